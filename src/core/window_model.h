@@ -1,0 +1,54 @@
+// The main window's controls as plain state. The core changes it; the Qt window and
+// the command line render it. Nothing here knows a widget.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pellox {
+
+struct SessionSettings;
+
+struct ControlState {
+    bool enabled = true;
+    bool visible = true;
+    bool operator==(const ControlState&) const = default;
+};
+
+inline constexpr const char* kConnectText = "Connect";
+inline constexpr const char* kDisconnectText = "Disconnect";
+
+struct WindowModel {
+    ControlState load{false, true};
+    ControlState erase{false, true};
+    ControlState write{false, true};
+    ControlState connect{true, true};
+    std::string connectText = kConnectText;
+    ControlState firmware{true, false};  // created at run time, then hidden
+    ControlState progress{true, false};  // range 0..100; positions above 100 show full
+    int progressPosition = 0;
+    std::string statusText;
+    bool statusVisible = true;
+
+    // Called after every change, so a view can repaint during a long blocking exchange.
+    std::function<void()> listener;
+    void Changed() const {
+        if (listener) listener();
+    }
+
+    void SetProgress(int position) {
+        progressPosition = position;
+        Changed();
+    }
+};
+
+// Button rules used by the operation starters and by the completion of an operation.
+// With a target connected `on` enables or disables Write and Erase; without one it
+// enables and shows, or disables and hides, the Firmware button. Load and Connect
+// follow `on` in both cases.
+void EnableOperationButtons(WindowModel& window, const SessionSettings& settings, bool on);
+// Shows or hides Write, Erase, Load and Connect; the Firmware button stays hidden while
+// a target is connected and otherwise follows the others.
+void ShowOperationButtons(WindowModel& window, const SessionSettings& settings, bool on);
+
+}  // namespace pellox

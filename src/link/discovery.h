@@ -1,0 +1,44 @@
+// Finding the box once at start: the first port that answers the probe with six bytes
+// decides the outcome; a ready box leaves its port open for the rest of the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellox {
+
+class Link;
+class MessageSink;
+struct WindowModel;
+
+inline constexpr uint32_t kMinimumCapacityKb = 640;
+inline constexpr int kProbeReplyLength = 6;
+inline constexpr int kCapacityReplyLength = 7;
+
+// What discovery learns, kept for the rest of the run.
+struct ProgrammerInfo {
+    uint32_t firmwareReady = 0;       // byte 4 of the probe reply; 0 = needs new firmware
+    uint32_t programmerCapacity = 0;  // image capacity in KB, never below 640 once read
+};
+
+enum class DiscoveryOutcome {
+    NoPortList,       // "Can not find USB device!"
+    NoBox,            // "Can not find Pellox!"
+    WrongSignature,   // "Pellox is unnormal!"
+    FirmwareNotReady, // "Please upgrade the firmware!"
+    CapacityFailed,   // "Pellox is unnormal!"
+    Ready,            // "Pellox is OK!"
+};
+
+// The text of the message that ends the outcome.
+const char* DiscoveryMessage(DiscoveryOutcome outcome);
+
+// Tries the ports in order. `ports` is nullopt when the system offers no list of serial
+// ports at all. Ports that do not open are skipped silently. Sets the Load, Connect and
+// Firmware controls and the status text of `window`, and shows one message.
+DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
+                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages);
+
+}  // namespace pellox

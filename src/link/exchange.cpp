@@ -1,0 +1,93 @@
+#include "link/exchange.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "link/serial_port.h"
+
+namespace pellox {
+
+int Link::StoreCommand(uint8_t code) {
+    buffer_[0] = kCommandMark;
+    buffer_[1] = code;
+    return 2;
+}
+
+int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload) {
+    buffer_[0] = kCommandMark;
+    buffer_[1] = code;
+    PutLE16(&buffer_[2], count);
+    std::size_t n = std::min(payload.size(), buffer_.size() - 4);
+    std::copy_n(payload.begin(), n, buffer_.begin() + 4);
+    return static_cast<int>(4 + n);
+}
+
+bool Link::SendFrame(int length) {
+    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
+    return port_.Write(buffer_.data(), length) == length;
+}
+
+int Link::ReadInto(std::size_t offset, int maximum) {
+    if (offset >= buffer_.size() || maximum <= 0) return 0;
+    int room = static_cast<int>(buffer_.size() - offset);
+    return port_.Read(buffer_.data() + offset, std::min(maximum, room));
+}
+
+ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {
+    if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
+    pauser_.PauseMs(kQuickPauseMs);
+    return ReadInto(0, replyLength) == replyLength ? ExchangeResult::Ok : ExchangeResult::NoReply;
+}
+
+ExchangeResult Link::Poll(const PollSpec& spec) {
+    for (int poll = 0; poll < spec.budget; ++poll) {
+        if (spec.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
+        int got = ReadInto(0, spec.replyLength);
+        if (got == spec.replyLength) {
+            uint8_t status = buffer_[1];
+            if (!spec.status || status == *spec.status) return ExchangeResult::Ok;
+            if (spec.abortStatus && status == *spec.abortStatus) return ExchangeResult::Refused;
+        }
+        if (spec.order == PollOrder::ReadFirst) pauser_.PauseMs(kPollPauseMs);
+    }
+    return ExchangeResult::NoReply;
+}
+
+ExchangeResult Link::PolledExchange(int frameLength, const PollSpec& spec) {
+    if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
+    return Poll(spec);
+}
+
+ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLength,
+                                     uint8_t status) {
+    if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
+    pauser_.PauseMs(pauseMs);
+    int got = ReadInto(0, replyLength);
+    return StatusTest(buffer_.data(), got, replyLength, status) ? ExchangeResult::Ok
+                                                               : ExchangeResult::NoReply;
+}
+
+ExchangeResult Link::RetriedStart(uint8_t code) {
+    const PollSpec spec{kAckLength, kStatusDone, kRetriedStartPolls, PollOrder::PauseFirst, {}};
+    for (int attempt = 0; attempt < kRetriedStartTries; ++attempt) {
+        // A reply read into the buffer overwrote the frame: store it again each time.
+        int length = StoreCommand(code);
+        ExchangeResult result = PolledExchange(length, spec);
+        if (result != ExchangeResult::NoReply) return result;
+    }
+    return ExchangeResult::NoReply;
+}
+
+ExchangeResult Link::VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
+                                   int* tailBytes) {
+    const PollSpec head{kReplyHeadLength, code, budget, order, {}};
+    ExchangeResult result = PolledExchange(frameLength, head);
+    if (tailBytes) *tailBytes = 0;
+    if (result != ExchangeResult::Ok) return result;
+    int wanted = GetLE16(&buffer_[2]) + 1;  // the data and one closing byte
+    int got = ReadInto(kReplyHeadLength, wanted);
+    if (tailBytes) *tailBytes = got;
+    return ExchangeResult::Ok;
+}
+
+}  // namespace pellox

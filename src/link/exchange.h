@@ -1,0 +1,89 @@
+// Sending frames and waiting for replies. Every frame goes out of the one frame buffer
+// and the direct exchanges read their reply back into it. Waits are counted in polls
+// (one pause of kPollPauseMs and one read), never in clock time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "link/frames.h"
+
+namespace pellox {
+
+class CSerialPort;
+class Pauser;
+
+enum class PollOrder {
+    PauseFirst,  // pause before every read
+    ReadFirst,   // read first, pause only after a failed poll
+};
+
+enum class ExchangeResult {
+    Ok,
+    WriteFailed,  // the frame was not written in full: "Programmer is broken"
+    NoReply,      // budget spent or single read failed; the caller names the step
+    Refused,      // a reply with the abort status ended the polls at once
+};
+
+struct PollSpec {
+    int replyLength = kAckLength;
+    std::optional<uint8_t> status = kStatusDone;  // nullopt: any reply of the length
+    int budget = 100;
+    PollOrder order = PollOrder::PauseFirst;
+    std::optional<uint8_t> abortStatus;           // a reply with this status fails at once
+};
+
+inline constexpr int kPollPauseMs = 1;
+inline constexpr int kQuickPauseMs = 10;
+inline constexpr int kRetriedStartTries = 5;
+inline constexpr int kRetriedStartPolls = 500;
+
+class Link {
+public:
+    using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
+
+    Link(CSerialPort& port, Pauser& pauser) : port_(port), pauser_(pauser) {}
+
+    FrameBuffer& Buffer() { return buffer_; }
+    const FrameBuffer& Buffer() const { return buffer_; }
+    uint8_t* Frame() { return buffer_.data(); }
+    CSerialPort& Port() { return port_; }
+    Pauser& Pauses() { return pauser_; }
+
+    // Stores 0xAA and the code. Returns the frame length, 2.
+    int StoreCommand(uint8_t code);
+    // Stores 0xAA, the code, the count and the payload. Returns 4 + payload size.
+    int StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload);
+
+    // Writes the first `length` bytes of the frame buffer; true only when all went out.
+    bool SendFrame(int length);
+
+    // SendFrame, a pause of kQuickPauseMs, one read of at most `replyLength`; Ok only
+    // when exactly that many bytes came (the caller tests their content).
+    ExchangeResult QuickExchange(int frameLength, int replyLength);
+    // SendFrame, then polls until a reply passes the status test or the budget is spent.
+    ExchangeResult PolledExchange(int frameLength, const PollSpec& spec);
+    // Polls only: for a reply to a frame already sent.
+    ExchangeResult Poll(const PollSpec& spec);
+    // SendFrame, one pause, one read; status test.
+    ExchangeResult DelayedExchange(int frameLength, int pauseMs, int replyLength, uint8_t status);
+    // Up to kRetriedStartTries tries of the frame 0xAA code with a pause-first poll of
+    // kRetriedStartPolls for a 6-byte acknowledgement.
+    ExchangeResult RetriedStart(uint8_t code);
+    // Polls for a 4-byte head with status `code`, then reads count + 1 further bytes into
+    // the buffer from byte 4 without waiting. `*tailBytes` receives what that read got.
+    ExchangeResult VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
+                                 int* tailBytes = nullptr);
+
+    // One read of at most `maximum` bytes into the buffer at `offset`, never past its end.
+    int ReadInto(std::size_t offset, int maximum);
+
+private:
+    CSerialPort& port_;
+    Pauser& pauser_;
+    FrameBuffer buffer_{};
+};
+
+}  // namespace pellox

@@ -1,0 +1,127 @@
+// Command and reply frames of the box protocol, and the index of command codes.
+//
+// Command frame: 0xAA, code, [16-bit little-endian count, payload].
+// Reply frame:   0x55, status, 16-bit little-endian count, data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pellox {
+
+inline constexpr uint8_t kCommandMark = 0xAA;
+inline constexpr uint8_t kReplyMark = 0x55;
+inline constexpr uint8_t kStatusDone = 0x06;
+// Bytes 0-1 of an acknowledgement read as a little-endian number: 0x55 then 0x06.
+inline constexpr uint16_t kAcknowledgeWord = 0x0655;
+
+inline constexpr int kLongestFrame = 264;   // count 0x0104: 4-byte address + 256 bytes
+inline constexpr int kAckLength = 6;
+inline constexpr int kReplyHeadLength = 4;
+// The variable replies carry a 16-bit count followed by count + 1 bytes from byte 4, so a
+// buffer of 4 + 65536 bytes holds any reply a box can announce.
+inline constexpr std::size_t kFrameBufferSize = kReplyHeadLength + 0x10000;
+
+namespace cmd {
+inline constexpr uint8_t kProbe = 0x00;
+inline constexpr uint8_t kConnectTarget = 0x01;
+inline constexpr uint8_t kRXDeviceInquiry = 0x02;
+inline constexpr uint8_t kRXDeviceSelect = 0x03;
+inline constexpr uint8_t kRXClockModeInquiry = 0x04;
+inline constexpr uint8_t kRXClockModeSelect = 0x05;
+inline constexpr uint8_t kRXMultiplierInquiry = 0x06;
+inline constexpr uint8_t kRXFrequencyInquiry = 0x07;
+inline constexpr uint8_t kRXNewBitRate = 0x08;
+inline constexpr uint8_t kRXUserBootAreaInquiry = 0x09;
+inline constexpr uint8_t kRXUserAreaInquiry = 0x0A;
+inline constexpr uint8_t kRXEraseBlockInquiry = 0x0B;
+inline constexpr uint8_t kRXProgrammingUnitInquiry = 0x0C;
+inline constexpr uint8_t kRXProgramEraseState = 0x0D;
+inline constexpr uint8_t kRXIdCodeCheck = 0x0E;
+inline constexpr uint8_t kWriteStart = 0x0F;
+inline constexpr uint8_t kRXProgramPage = 0x10;
+inline constexpr uint8_t kEraseStart = 0x11;
+inline constexpr uint8_t kRXEraseBlock = 0x12;
+inline constexpr uint8_t kCapacityQuery = 0x1D;
+inline constexpr uint8_t kLoadStart = 0x20;
+inline constexpr uint8_t kLoadRecord = 0x21;
+inline constexpr uint8_t kLoadEnd = 0x22;
+inline constexpr uint8_t kFirmwareStart = 0x23;
+inline constexpr uint8_t kFirmwareRecord = 0x24;
+inline constexpr uint8_t kFirmwareEnd = 0x25;
+inline constexpr uint8_t kBoxRestart = 0x26;
+inline constexpr uint8_t kTargetPower = 0x30;
+inline constexpr uint8_t kRXDataAreaAvailability = 0x40;
+inline constexpr uint8_t kRXDataAreaInquiry = 0x41;
+inline constexpr uint8_t kRL78EraseBlock = 0x61;
+inline constexpr uint8_t kRL78ProgramPage = 0x62;
+inline constexpr uint8_t kRL78BitRate = 0x63;
+inline constexpr uint8_t kRL78Signature = 0x60;
+inline constexpr uint8_t kRX65xSignature = 0x70;
+inline constexpr uint8_t kRX65xBootStart = 0x71;
+inline constexpr uint8_t kRX65xFrequency = 0x72;
+inline constexpr uint8_t kRX65xBitRate = 0x73;
+inline constexpr uint8_t kRX65xIdInquiry = 0x75;
+inline constexpr uint8_t kRX65xIdCode = 0x76;
+inline constexpr uint8_t kRX65xEraseBlock = 0x78;
+inline constexpr uint8_t kRX65xProgramPage = 0x7A;
+inline constexpr uint8_t kRX65xDataAreaPage = 0x7E;
+inline constexpr uint8_t kRX65xAreaCount = 0x80;
+inline constexpr uint8_t kRX65xAreaInquiry = 0x81;
+inline constexpr uint8_t kRASignature = 0x90;
+inline constexpr uint8_t kRABitRate = 0x91;
+inline constexpr uint8_t kRAIdCode = 0x93;
+inline constexpr uint8_t kRAEraseBlock = 0x95;
+inline constexpr uint8_t kRAProgramPage = 0x97;
+inline constexpr uint8_t kRAAreaInquiry = 0x9A;
+}  // namespace cmd
+
+// Box addresses of the Load and firmware records.
+namespace box_address {
+inline constexpr uint32_t kTitleRecord = 0xFFF48000;
+inline constexpr uint32_t kTargetRecord = 0xFFF48100;
+inline constexpr uint32_t kParameterRecord = 0xFFF48200;
+inline constexpr uint32_t kPageListRecords = 0xFFF48300;
+inline constexpr uint32_t kImagePages = 0xFFF4B000;
+}  // namespace box_address
+
+// Status test: exactly `expectedLength` bytes came and byte 1 is the expected status.
+// Byte 0 is not examined.
+inline bool StatusTest(const uint8_t* reply, int got, int expectedLength, uint8_t status) {
+    return got == expectedLength && expectedLength >= 2 && reply[1] == status;
+}
+
+// Full test: exactly `expectedLength` bytes came and they begin 0x55 0x06.
+inline bool FullTest(const uint8_t* reply, int got, int expectedLength) {
+    return got == expectedLength && expectedLength >= 2 &&
+           static_cast<uint16_t>(reply[0] | (reply[1] << 8)) == kAcknowledgeWord;
+}
+
+inline void PutLE16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLE32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline void PutBE16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
+inline void PutBE32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+inline uint16_t GetLE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+inline uint32_t GetLE24(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16);
+}
+inline uint32_t GetLE32(const uint8_t* at) {
+    return GetLE24(at) | (static_cast<uint32_t>(at[3]) << 24);
+}
+inline uint32_t GetBE32(const uint8_t* at) {
+    return (static_cast<uint32_t>(at[0]) << 24) | (static_cast<uint32_t>(at[1]) << 16) |
+           (static_cast<uint32_t>(at[2]) << 8) | static_cast<uint32_t>(at[3]);
+}
+
+}  // namespace pellox

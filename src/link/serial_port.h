@@ -1,0 +1,44 @@
+// The one path to the box: a serial port opened exclusively at a given bit rate with
+// 8 data bits and 2 stop bits. Reads never wait for bytes that have not arrived;
+// writes are bounded by kWriteTimeoutMs. Failures are false or 0, never exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pellox {
+
+class CSerialPort {
+public:
+    static constexpr int kWriteTimeoutMs = 1000;
+    static constexpr int kBoxBitRate = 1000000;
+
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens the device (a path such as /dev/ttyACM0) for exclusive use. Returns true at
+    // once, changing nothing, when the port is already open. A failed open holds nothing.
+    bool Open(const std::string& device, int bitRate);
+    // Always true; closing a closed port does nothing.
+    bool Close();
+    // At most `maximum` of the bytes queued now; 0 when closed, nothing queued or failed.
+    int Read(uint8_t* buffer, int maximum);
+    // The count written, or 0 when closed, failed, or not finished within
+    // kWriteTimeoutMs. A write still pending then is discarded from the output queue,
+    // so that no tail of it reaches the box in front of the next frame.
+    int Write(const uint8_t* buffer, int count);
+    int BytesWaiting();
+    bool SendByte(uint8_t value);
+
+    bool IsOpen() const { return isOpen; }
+    const std::string& Device() const { return device_; }
+
+private:
+    int handle = -1;
+    bool isOpen = false;
+    std::string device_;
+};
+
+}  // namespace pellox

@@ -1,0 +1,120 @@
+// POSIX termios backend of CSerialPort.
+#include "link/serial_port.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/serial_rate.h"
+
+namespace pellox {
+
+namespace {
+
+// Raw byte transport: no line editing, echo, signals or character translation. Parity,
+// flow control and modem-line settings stay as the driver reported them.
+void MakeRaw(termios& tio) {
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB);
+    tio.c_cflag |= CS8 | CSTOPB | CREAD;  // 8 data bits, 2 stop bits
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+CSerialPort::~CSerialPort() { Close(); }
+
+bool CSerialPort::Open(const std::string& device, int bitRate) {
+    if (isOpen) return true;
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    auto fail = [fd] {
+        ::close(fd);
+        return false;
+    };
+    // Exclusive use: the advisory lock holds against every process (root included),
+    // TIOCEXCL keeps out programs that do not lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail();
+    if (!::isatty(fd)) return fail();
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return fail();
+    MakeRaw(tio);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail();
+    if (!SetSerialBitRate(fd, bitRate)) return fail();
+    ::ioctl(fd, TIOCEXCL);
+    ::tcflush(fd, TCIOFLUSH);
+    handle = fd;
+    device_ = device;
+    isOpen = true;
+    return true;
+}
+
+bool CSerialPort::Close() {
+    if (!isOpen || handle < 0) return true;
+    ::ioctl(handle, TIOCNXCL);
+    ::close(handle);  // releases the lock too
+    handle = -1;
+    isOpen = false;
+    device_.clear();
+    return true;
+}
+
+int CSerialPort::BytesWaiting() {
+    if (!isOpen || handle < 0) return 0;
+    int queued = 0;
+    if (::ioctl(handle, FIONREAD, &queued) != 0 || queued < 0) return 0;
+    return queued;
+}
+
+int CSerialPort::Read(uint8_t* buffer, int maximum) {
+    if (!isOpen || handle < 0 || buffer == nullptr || maximum <= 0) return 0;
+    int queued = BytesWaiting();
+    if (queued == 0) return 0;
+    int wanted = maximum < queued ? maximum : queued;
+    ssize_t got;
+    do {
+        got = ::read(handle, buffer, static_cast<size_t>(wanted));
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<int>(got) : 0;
+}
+
+int CSerialPort::Write(const uint8_t* buffer, int count) {
+    if (!isOpen || handle < 0 || buffer == nullptr || count <= 0) return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    int written = 0;
+    while (written < count) {
+        ssize_t n = ::write(handle, buffer + written, static_cast<size_t>(count - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            ::tcflush(handle, TCOFLUSH);
+            return 0;
+        }
+        pollfd pfd{handle, POLLOUT, 0};
+        int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return 0;
+        if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return 0;
+    }
+    return written;
+}
+
+bool CSerialPort::SendByte(uint8_t value) {
+    Write(&value, 1);
+    return true;
+}
+
+}  // namespace pellox

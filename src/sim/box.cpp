@@ -1,0 +1,192 @@
+#include "sim/box.h"
+
+#include <algorithm>
+
+namespace pellox::sim {
+
+Bytes MakeReply(uint8_t status, const Bytes& data, std::optional<uint16_t> count) {
+    Bytes reply{0x55, status, 0, 0};
+    uint16_t n = count ? *count : static_cast<uint16_t>(data.size());
+    reply[2] = static_cast<uint8_t>(n);
+    reply[3] = static_cast<uint8_t>(n >> 8);
+    reply.insert(reply.end(), data.begin(), data.end());
+    return reply;
+}
+
+Bytes Ack() { return Bytes{0x55, 0x06, 0x00, 0x00, 0x00, 0x00}; }
+
+Box::Box(BoxSettings settings) : settings_(settings) {}
+
+void Box::AddTarget(std::shared_ptr<TargetModel> target) { targets_.push_back(std::move(target)); }
+void Box::AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
+void Box::ClearFaults() { faults_.clear(); }
+
+std::optional<std::size_t> Box::FrameLength(uint8_t code, uint16_t count) const {
+    switch (code) {
+        case kCodeProbe:
+        case kCodeCapacity: return 2;
+        case kCodePower:
+        case kCodeConnect: return 4 + static_cast<std::size_t>(count);
+        default: break;
+    }
+    if (connected_) return connected_->FrameLength(code, count);
+    for (const auto& t : targets_) {
+        if (auto n = t->FrameLength(code, count)) return n;
+    }
+    return std::nullopt;
+}
+
+std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
+    std::vector<Output> out;
+    pending_.insert(pending_.end(), data, data + size);
+    for (;;) {
+        // Resynchronise on the command mark: anything else in front of it is noise.
+        auto mark = std::find(pending_.begin(), pending_.end(), uint8_t{0xAA});
+        if (mark != pending_.begin()) {
+            std::lock_guard lock(logMutex_);
+            log_.push_back({true, Bytes(pending_.begin(), mark)});
+            pending_.erase(pending_.begin(), mark);
+        }
+        if (pending_.size() < 2) break;
+        uint8_t code = pending_[1];
+        uint16_t count = pending_.size() >= 4 ? pending_[2] | (pending_[3] << 8) : 0;
+        auto length = FrameLength(code, count);
+        if (length && *length > 2 && pending_.size() < 4) break;  // count not here yet
+        if (!length) {
+            // Unknown command: log the two bytes and drop them.
+            std::lock_guard lock(logMutex_);
+            log_.push_back({true, Bytes(pending_.begin(), pending_.begin() + 2)});
+            pending_.erase(pending_.begin(), pending_.begin() + 2);
+            continue;
+        }
+        if (pending_.size() < *length) break;
+        Frame frame{code, Bytes(pending_.begin(), pending_.begin() + *length)};
+        pending_.erase(pending_.begin(), pending_.begin() + *length);
+        {
+            std::lock_guard lock(logMutex_);
+            log_.push_back({true, frame.bytes});
+        }
+        if (auto reply = Answer(frame)) {
+            if (settings_.pacedBitRate > 0) {
+                // Wire time of the frame and of the reply at 11 bits a byte.
+                std::size_t bytes = frame.bytes.size() + reply->size();
+                int ms = static_cast<int>((bytes * 11 * 1000 + settings_.pacedBitRate - 1) /
+                                          static_cast<std::size_t>(settings_.pacedBitRate));
+                out.push_back({ms, {}});
+            }
+            Emit(code, std::move(*reply), out);
+        }
+    }
+    return out;
+}
+
+void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
+    auto fault = std::find_if(faults_.begin(), faults_.end(), [code](const Fault& f) {
+        return f.times != 0 && (!f.code || *f.code == code);
+    });
+    auto send = [this, &out](int pause, Bytes bytes) {
+        {
+            std::lock_guard lock(logMutex_);
+            log_.push_back({false, bytes});
+        }
+        out.push_back({pause, std::move(bytes)});
+    };
+    if (fault == faults_.end()) {
+        send(0, std::move(reply));
+        return;
+    }
+    if (fault->times > 0) --fault->times;
+    switch (fault->kind) {
+        case Fault::Kind::NoAnswer:
+            return;
+        case Fault::Kind::WrongStatus:
+            if (reply.size() >= 2) reply[1] = fault->status;
+            send(0, std::move(reply));
+            return;
+        case Fault::Kind::WrongMark:
+            if (!reply.empty()) reply[0] = fault->mark;
+            send(0, std::move(reply));
+            return;
+        case Fault::Kind::Split: {
+            std::size_t at = std::min(fault->splitAt, reply.size());
+            send(0, Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(at)));
+            send(fault->pauseMs, Bytes(reply.begin() + static_cast<std::ptrdiff_t>(at), reply.end()));
+            return;
+        }
+        case Fault::Kind::StrayBefore: {
+            Bytes bytes = fault->stray;
+            bytes.insert(bytes.end(), reply.begin(), reply.end());
+            send(0, std::move(bytes));
+            return;
+        }
+        case Fault::Kind::Delay:
+            send(fault->pauseMs, std::move(reply));
+            return;
+    }
+}
+
+std::optional<Bytes> Box::Answer(const Frame& frame) {
+    switch (frame.code) {
+        case kCodeProbe: {
+            Bytes reply = Ack();
+            if (settings_.wrongSignature) reply[1] = 0x15;
+            reply[4] = settings_.firmwareReady;
+            return reply;
+        }
+        case kCodeCapacity:
+            return Bytes{0x55, 0x1D, 0x02, 0x00, static_cast<uint8_t>(settings_.capacityKb),
+                         static_cast<uint8_t>(settings_.capacityKb >> 8), 0x00};
+        case kCodePower:
+            power_ = frame.PayloadSize() >= 1 ? frame.Payload()[0] : 0;
+            return Ack();
+        case kCodeConnect: {
+            connected_.reset();
+            if (frame.PayloadSize() >= 2) {
+                for (const auto& t : targets_) {
+                    if (t->Connect(frame.Payload()[0], frame.Payload()[1])) {
+                        connected_ = t;
+                        break;
+                    }
+                }
+            }
+            if (!connected_) return MakeReply(0x15, {0, 0});  // no such target: refused
+            return Ack();
+        }
+        default:
+            break;
+    }
+    if (connected_) return connected_->Handle(frame);
+    return std::nullopt;
+}
+
+std::vector<LogEntry> Box::Log() const {
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+std::size_t Box::LogSize() const {
+    std::lock_guard lock(logMutex_);
+    return log_.size();
+}
+
+std::vector<LogEntry> Box::LogSince(std::size_t first) const {
+    std::lock_guard lock(logMutex_);
+    if (first >= log_.size()) return {};
+    return std::vector<LogEntry>(log_.begin() + static_cast<std::ptrdiff_t>(first), log_.end());
+}
+
+std::vector<Frame> Box::FramesReceived() const {
+    std::lock_guard lock(logMutex_);
+    std::vector<Frame> frames;
+    for (const auto& e : log_) {
+        if (e.fromHost && e.bytes.size() >= 2 && e.bytes[0] == 0xAA) frames.push_back({e.bytes[1], e.bytes});
+    }
+    return frames;
+}
+
+void Box::ClearLog() {
+    std::lock_guard lock(logMutex_);
+    log_.clear();
+}
+
+}  // namespace pellox::sim

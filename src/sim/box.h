@@ -1,0 +1,125 @@
+// The simulated box: takes the bytes a host writes, cuts them into command frames and
+// answers as the real box would. No I/O here; PtySimulator carries the bytes.
+//
+// Targets plug in through TargetModel: the box itself answers probe, capacity and
+// supply, and hands every other frame to the target chosen by the connect frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellox::sim {
+
+using Bytes = std::vector<uint8_t>;
+
+// Command codes the box itself answers.
+inline constexpr uint8_t kCodeProbe = 0x00;
+inline constexpr uint8_t kCodeConnect = 0x01;
+inline constexpr uint8_t kCodeCapacity = 0x1D;
+inline constexpr uint8_t kCodePower = 0x30;
+
+// A reply: 0x55, status, 16-bit little-endian count, data.
+Bytes MakeReply(uint8_t status, const Bytes& data = {}, std::optional<uint16_t> count = {});
+// The 6-byte acknowledgement 55 06 00 00 00 00.
+Bytes Ack();
+
+struct Frame {
+    uint8_t code = 0;
+    Bytes bytes;  // the whole frame as received, from 0xAA on
+    uint16_t Count() const { return bytes.size() >= 4 ? bytes[2] | (bytes[3] << 8) : 0; }
+    // Payload from byte 4.
+    const uint8_t* Payload() const { return bytes.data() + 4; }
+    std::size_t PayloadSize() const { return bytes.size() > 4 ? bytes.size() - 4 : 0; }
+};
+
+class TargetModel {
+public:
+    virtual ~TargetModel() = default;
+    // Total length of a frame with this code and count field, or nullopt when the target
+    // does not know the code. Most frames are 2 bytes or 4 + count.
+    virtual std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const = 0;
+    // The reply to a frame, or nullopt to stay silent.
+    virtual std::optional<Bytes> Handle(const Frame& frame) = 0;
+    // Called on the connect frame (0x01) with its group and interface mode; a target that
+    // does not serve the group answers false and the box refuses.
+    virtual bool Connect(uint8_t group, uint8_t interfaceMode) = 0;
+};
+
+// How one reply misbehaves. A fault applies to replies to `code` (any code when unset)
+// and is used `times` times (always when negative).
+struct Fault {
+    enum class Kind { NoAnswer, WrongStatus, WrongMark, Split, StrayBefore, Delay };
+    Kind kind = Kind::NoAnswer;
+    std::optional<uint8_t> code;
+    int times = -1;
+    uint8_t status = 0x15;      // WrongStatus: the status byte sent instead
+    uint8_t mark = 0x00;        // WrongMark: the first byte sent instead of 0x55
+    int pauseMs = 20;           // Split: pause between the pieces; Delay: before answering
+    std::size_t splitAt = 3;    // Split: length of the first piece
+    Bytes stray = {0x00};       // StrayBefore: bytes sent in front of the reply
+};
+
+struct BoxSettings {
+    uint8_t firmwareReady = 1;
+    uint16_t capacityKb = 2048;
+    bool wrongSignature = false;  // the probe answers 55 15 instead of 55 06
+    // 0: answer at once. Otherwise replies leave no sooner than the wire at this rate
+    // (11 bits a byte: start, 8 data, 2 stop) would carry the frame and its reply.
+    int pacedBitRate = 0;
+};
+
+// One piece of bytes that leaves the box, with the pause to keep before it.
+struct Output {
+    int pauseBeforeMs = 0;
+    Bytes bytes;
+};
+
+struct LogEntry {
+    bool fromHost = true;  // true: a frame received; false: bytes sent
+    Bytes bytes;
+};
+
+class Box {
+public:
+    explicit Box(BoxSettings settings = {});
+
+    BoxSettings& Settings() { return settings_; }
+    // Adds a target model for the groups it serves; the connect frame picks the first
+    // model that accepts the group.
+    void AddTarget(std::shared_ptr<TargetModel> target);
+    void AddFault(Fault fault);
+    void ClearFaults();
+
+    // Takes bytes from the host; returns what to send back, in order.
+    std::vector<Output> Receive(const uint8_t* data, std::size_t size);
+
+    std::vector<LogEntry> Log() const;
+    std::size_t LogSize() const;
+    std::vector<LogEntry> LogSince(std::size_t first) const;
+    std::vector<Frame> FramesReceived() const;
+    void ClearLog();
+    uint8_t PowerOutput() const { return power_; }
+    std::shared_ptr<TargetModel> ConnectedTarget() const { return connected_; }
+
+private:
+    std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const;
+    std::optional<Bytes> Answer(const Frame& frame);
+    void Emit(uint8_t code, Bytes reply, std::vector<Output>& out);
+
+    BoxSettings settings_;
+    std::vector<std::shared_ptr<TargetModel>> targets_;
+    std::shared_ptr<TargetModel> connected_;
+    std::vector<Fault> faults_;
+    Bytes pending_;
+    uint8_t power_ = 0;
+    mutable std::mutex logMutex_;
+    std::vector<LogEntry> log_;
+};
+
+}  // namespace pellox::sim

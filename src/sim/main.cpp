@@ -1,0 +1,64 @@
+// pellox-sim: a simulated box on a pseudo-terminal, for demos and tests without hardware.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "sim/options.h"
+#include "sim/pty_simulator.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+std::string Hex(const pellox::sim::Bytes& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pellox::sim::SimOptions options;
+    std::string error;
+    if (!pellox::sim::ParseSimOptions(argc, argv, options, error)) {
+        std::cerr << "pellox-sim: " << error << "\n" << pellox::sim::SimUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << pellox::sim::SimUsage();
+        return 0;
+    }
+    pellox::sim::PtySimulator simulator(options.box);
+    pellox::sim::ApplyOptions(options, simulator);
+    if (!options.quiet) {
+        simulator.SetLogListener([](const pellox::sim::LogEntry& e) {
+            std::fprintf(stderr, "%s %s\n", e.fromHost ? "<-" : "->", Hex(e.bytes).c_str());
+        });
+    }
+    if (!simulator.Start()) {
+        std::cerr << "pellox-sim: cannot open a pseudo-terminal: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (!options.link.empty() && !simulator.LinkDevice(options.link)) {
+        std::cerr << "pellox-sim: cannot create link " << options.link << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << simulator.DevicePath() << std::endl;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop) ::pause();
+    simulator.Stop();
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "sim/pty_simulator.h"
+
+namespace pellox::sim {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long& value) {
+    const char* begin = text.c_str();
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    auto [end, ec] = std::from_chars(begin, text.c_str() + text.size(), value, base);
+    return ec == std::errc() && end == text.c_str() + text.size();
+}
+
+// "KIND" or "KIND:CODE", KIND one of none, status, split, stray, delay.
+bool ParseFault(const std::string& spec, Fault& fault, std::string& error) {
+    std::string kind = spec, code;
+    if (auto colon = spec.find(':'); colon != std::string::npos) {
+        kind = spec.substr(0, colon);
+        code = spec.substr(colon + 1);
+    }
+    if (kind == "silent") fault.kind = Fault::Kind::NoAnswer;
+    else if (kind == "status") fault.kind = Fault::Kind::WrongStatus;
+    else if (kind == "mark") fault.kind = Fault::Kind::WrongMark;
+    else if (kind == "split") fault.kind = Fault::Kind::Split;
+    else if (kind == "stray") fault.kind = Fault::Kind::StrayBefore;
+    else if (kind == "delay") fault.kind = Fault::Kind::Delay;
+    else {
+        error = "unknown fault '" + kind + "'";
+        return false;
+    }
+    if (!code.empty()) {
+        long value = 0;
+        if (!ParseNumber(code, value) || value < 0 || value > 255) {
+            error = "bad command code '" + code + "'";
+            return false;
+        }
+        fault.code = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
+    std::string arg = argv[i];
+    auto value = [&](long& out, long lo, long hi) {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        std::string text = argv[++i];
+        if (!ParseNumber(text, out) || out < lo || out > hi) {
+            error = "bad value '" + text + "' for " + arg;
+            return false;
+        }
+        return true;
+    };
+    long v = 0;
+    if (arg == "--firmware-ready") {
+        if (!value(v, 0, 255)) return false;
+        options.box.firmwareReady = static_cast<uint8_t>(v);
+    } else if (arg == "--capacity") {
+        if (!value(v, 0, 65535)) return false;
+        options.box.capacityKb = static_cast<uint16_t>(v);
+    } else if (arg == "--wrong-signature") {
+        options.box.wrongSignature = true;
+    } else if (arg == "--paced") {
+        options.box.pacedBitRate = 1000000;
+    } else if (arg == "--fault" || arg == "--fault-pause") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        if (arg == "--fault-pause") {
+            if (!value(v, 0, 60000)) return false;
+            if (options.faults.empty()) {
+                error = "--fault-pause follows a --fault";
+                return false;
+            }
+            options.faults.back().pauseMs = static_cast<int>(v);
+        } else {
+            Fault fault;
+            if (!ParseFault(argv[++i], fault, error)) return false;
+            options.faults.push_back(fault);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--link") {
+            if (i + 1 >= argc) {
+                error = "--link needs a path";
+                return false;
+            }
+            options.link = argv[++i];
+        } else if (!ParseSimOption(argc, argv, i, options, error)) {
+            if (error.empty()) error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
+    for (const Fault& f : options.faults) simulator.AddFault(f);
+}
+
+std::string SimOptionsHelp() {
+    return "  --firmware-ready N   byte 4 of the probe reply (default 1; 0 asks for new firmware)\n"
+           "  --capacity KB        image capacity the box reports (default 2048)\n"
+           "  --wrong-signature    answer the probe with 55 15 instead of 55 06\n"
+           "  --paced              answer no sooner than the wire at 1,000,000 bit/s allows\n"
+           "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
+           "                       silent, status (wrong status byte), mark (00 in place\n"
+           "                       of 55), split (reply in two pieces), stray (a stray\n"
+           "                       byte before the reply), delay\n"
+           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n";
+}
+
+std::string SimUsage() {
+    return "usage: pellox-sim [options]\n"
+           "Runs a simulated box on a pseudo-terminal, prints its device path and logs every\n"
+           "frame received (<-) and every reply sent (->) on standard error. Stop with Ctrl-C.\n\n"
+           "  --link PATH          also make PATH a symbolic link to the device\n"
+           "  --quiet              no frame log\n" +
+           SimOptionsHelp();
+}
+
+}  // namespace pellox::sim

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "link/serial_port.h"
+#include "support/raw_pty.h"
+#include "support/sim_fixture.h"
+
+namespace pellox {
+namespace {
+
+using testing::RawPty;
+
+TEST(SerialPort, ReadTakesAtMostWhatIsQueuedAndLeavesTheRest) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+
+    pty.Send({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_TRUE(testing::WaitForQueued(port, 10));
+    uint8_t buf[16] = {};
+    EXPECT_EQ(port.Read(buf, 6), 6);
+    EXPECT_EQ(buf[5], 5);
+    EXPECT_EQ(port.BytesWaiting(), 4);
+    EXPECT_EQ(port.Read(buf, 6), 4);
+    EXPECT_EQ(buf[0], 6);
+    // Nothing queued: returns at once with nothing.
+    EXPECT_EQ(port.Read(buf, 6), 0);
+
+    pty.Send({0xA, 0xB, 0xC});
+    ASSERT_TRUE(testing::WaitForQueued(port, 3));
+    EXPECT_EQ(port.Read(buf, 6), 3);
+}
+
+TEST(SerialPort, WriteReachesTheOtherSide) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    const uint8_t frame[] = {0xAA, 0x00, 0x0A, 0x0D, 0x11, 0x13};  // no byte is translated
+    EXPECT_EQ(port.Write(frame, 6), 6);
+    EXPECT_EQ(pty.Receive(6), std::vector<uint8_t>(frame, frame + 6));
+    EXPECT_TRUE(port.SendByte(0x7F));
+    EXPECT_EQ(pty.Receive(1), std::vector<uint8_t>{0x7F});
+}
+
+TEST(SerialPort, LineSettingsAreRawEightDataBitsTwoStopBitsAtTheRequestedRate) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), 1000000));
+    auto s = testing::ReadLineSettings(pty.DevicePath());
+    EXPECT_EQ(s.outputRate, 1000000);
+    EXPECT_TRUE(s.eightDataBits);
+    EXPECT_TRUE(s.twoStopBits);
+    EXPECT_FALSE(s.canonical);
+    EXPECT_FALSE(s.echo);
+
+    // Open on an open port changes nothing, not even the rate.
+    EXPECT_TRUE(port.Open(pty.DevicePath(), 115200));
+    EXPECT_EQ(testing::ReadLineSettings(pty.DevicePath()).outputRate, 1000000);
+}
+
+TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
+    CSerialPort never;
+    uint8_t buf[4] = {1, 2, 3, 4};
+    EXPECT_EQ(never.Read(buf, 4), 0);
+    EXPECT_EQ(never.Write(buf, 4), 0);
+    EXPECT_EQ(never.BytesWaiting(), 0);
+    EXPECT_TRUE(never.Close());
+    EXPECT_TRUE(never.Close());
+
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(port.Write(buf, 4), 0);
+    EXPECT_EQ(port.Read(buf, 4), 0);
+}
+
+TEST(SerialPort, FailedOpenHoldsNothing) {
+    const int before = testing::CountOpenDescriptors();
+    CSerialPort port;
+    EXPECT_FALSE(port.Open("/dev/pellox-no-such-device", CSerialPort::kBoxBitRate));
+    // A device that opens but is no terminal rejects the line settings and is closed again.
+    EXPECT_FALSE(port.Open("/dev/null", CSerialPort::kBoxBitRate));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(testing::CountOpenDescriptors(), before);
+}
+
+TEST(SerialPort, SecondOpenOfAnOpenDeviceFails) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort first, second;
+    ASSERT_TRUE(first.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    EXPECT_FALSE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+}
+
+}  // namespace
+}  // namespace pellox

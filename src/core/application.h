@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "core/window_model.h"
+#include "image/program_image.h"
 #include "link/discovery.h"
 #include "link/exchange.h"
 #include "link/serial_port.h"
@@ -31,6 +32,7 @@ public:
 
     MessageSink& messages;
     SessionSettings settings;
+    ProgramImage image;
     ProgrammerInfo programmer;
     WindowModel window;
     CSerialPort port;

@@ -15,6 +15,7 @@
 #include "link/discovery.h"
 #include "link/exchange.h"
 #include "link/serial_port.h"
+#include "operations/operation_state.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -33,6 +34,7 @@ public:
     MessageSink& messages;
     SessionSettings settings;
     ProgramImage image;
+    OperationState operation;
     ProgrammerInfo programmer;
     WindowModel window;
     CSerialPort port;

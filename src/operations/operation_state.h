@@ -5,11 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/window_model.h"
 #include "session/session_settings.h"
 
 namespace pellox {
-
-struct WindowModel;
 
 namespace op {
 inline constexpr uint8_t kErase = 0;
@@ -41,13 +40,6 @@ struct OperationState {
 };
 
 // One step of Connect: counter + 1, bar at counter * 105 / total.
-inline void AdvanceConnectProgress(OperationState& state, WindowModel& window);
-
-}  // namespace pellox
-
-#include "core/window_model.h"
-
-namespace pellox {
 inline void AdvanceConnectProgress(OperationState& state, WindowModel& window) {
     ++state.connectStep;
     uint32_t total = state.connectTotal ? state.connectTotal : 1;

@@ -19,13 +19,21 @@ public:
     SleepPauser real;
 };
 
-// A target that answers the load start frame, so that retried starts can succeed.
+// A target that answers the load start frame with an acknowledgement and 0x0B with a
+// variable reply: 9 data bytes and a closing byte.
 class StartTarget final : public sim::TargetModel {
 public:
     std::optional<std::size_t> FrameLength(uint8_t code, uint16_t) const override {
-        return code == 0x20 ? std::optional<std::size_t>(2) : std::nullopt;
+        return code == 0x20 || code == 0x0B ? std::optional<std::size_t>(2) : std::nullopt;
     }
-    std::optional<sim::Bytes> Handle(const sim::Frame&) override { return sim::Ack(); }
+    std::optional<sim::Bytes> Handle(const sim::Frame& f) override {
+        if (f.code == 0x0B) {
+            sim::Bytes reply = sim::MakeReply(0x0B, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+            reply.push_back(0xEE);  // closing byte
+            return reply;
+        }
+        return sim::Ack();
+    }
     bool Connect(uint8_t group, uint8_t) override { return group == 0x10; }
 };
 
@@ -131,6 +139,28 @@ TEST_F(ExchangeTest, RetriedStartSucceedsOnALaterTry) {
     simulator->ClearLog();
     EXPECT_EQ(link->RetriedStart(cmd::kLoadStart), ExchangeResult::Ok);
     EXPECT_EQ(simulator->FramesReceived().size(), 3u);
+}
+
+TEST_F(ExchangeTest, VariableReplyReadsTheCountedTailAfterTheHead) {
+    simulator->WithBox([](sim::Box& box) {
+        box.AddTarget(std::make_shared<StartTarget>());
+        return 0;
+    });
+    const uint8_t group[] = {0x10, 0x00};
+    ASSERT_EQ(link->PolledExchange(link->StoreCommand(cmd::kConnectTarget, 2, group), {}),
+              ExchangeResult::Ok);
+    link->Buffer()[14] = 0x77;  // past the reply: must stay untouched
+    int tail = 0;
+    ASSERT_EQ(link->VariableReply(link->StoreCommand(0x0B), 0x0B, 100, PollOrder::PauseFirst, &tail),
+              ExchangeResult::Ok);
+    EXPECT_EQ(tail, 10);
+    EXPECT_EQ(link->Buffer()[4], 1);
+    EXPECT_EQ(link->Buffer()[12], 9);
+    EXPECT_EQ(link->Buffer()[13], 0xEE);
+    EXPECT_EQ(link->Buffer()[14], 0x77);
+    // A head with another status is no reply.
+    EXPECT_EQ(link->VariableReply(link->StoreCommand(0x0B), 0x0A, 20, PollOrder::ReadFirst),
+              ExchangeResult::NoReply);
 }
 
 TEST_F(ExchangeTest, ShortWriteIsReportedAsWriteFailed) {

@@ -1,0 +1,35 @@
+// Running the programs themselves from end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pellox::testing {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args`, waits at most `timeoutMs` (then kills it), and returns its
+// exit code and output.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         int timeoutMs = 30000);
+
+// A program left running in the background until the object is destroyed (SIGTERM, then
+// SIGKILL). ReadLine waits (bounded) for one line of its standard output.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args);
+    ~BackgroundProcess();
+    bool Started() const { return pid_ > 0; }
+    std::string ReadLine(int timeoutMs = 5000);
+
+private:
+    int pid_ = -1;
+    int outFd_ = -1;
+    std::string buffered_;
+};
+
+}  // namespace pellox::testing

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Set-up of NewPellox on a fresh Debian 12 machine.
+#
+#   bash tools/setup.sh run    install what is missing, build, start the program
+#   bash tools/setup.sh test   install what is missing, build both builds, run every test
+#
+# Needs root (or sudo) only for apt-get.
+set -euo pipefail
+
+mode="${1:-}"
+case "$mode" in
+  run|test) ;;
+  *) echo "usage: bash tools/setup.sh run|test" >&2; exit 2 ;;
+esac
+
+cd "$(dirname "$0")/.."
+
+# Build tools, Qt 6 with Qt Serial Port, the test and benchmark libraries, clang with its
+# libFuzzer runtime, and the fonts the window uses (metric-compatible Arial substitutes,
+# and a face with the Chinese glyphs of the about entry).
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libgtest-dev libbenchmark-dev
+  fonts-liberation2 fonts-wqy-microhei fontconfig
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ "$mode" = run ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
+  bin=build/default/src
+  # A real box wins; without one the program runs against the simulated box.
+  simulate=(--simulate)
+  if "$bin/pellox" probe >/dev/null 2>&1; then simulate=(); fi
+  if [ -x "$bin/ui/newpellox" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    exec "$bin/ui/newpellox" "${simulate[@]}"
+  fi
+  echo "No display found: running the command-line front end instead."
+  exec "$bin/pellox" probe "${simulate[@]}"
+fi
+
+# test: both builds, every test. CTest time-outs bound every test.
+for preset in default asan; do
+  echo "== Build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== Tests: $preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+# Fuzz targets run for a fixed time from their seed corpora.
+for script in .ci/fuzz-*.sh; do
+  [ -e "$script" ] || continue
+  echo "== Fuzz: $script"
+  bash "$script"
+done

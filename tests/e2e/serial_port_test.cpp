@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "link/serial_port.h"
 #include "support/raw_pty.h"
 #include "support/sim_fixture.h"
@@ -98,6 +100,31 @@ TEST(SerialPort, SecondOpenOfAnOpenDeviceFails) {
     EXPECT_FALSE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
     first.Close();
     EXPECT_TRUE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+}
+
+}  // namespace
+}  // namespace pellox
+
+namespace pellox {
+namespace {
+
+TEST(SerialPort, WriteThatCannotFinishGivesZeroAfterTheBoundAndThePortStaysUsable) {
+    testing::RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    // Nobody reads the other side: a large write fills the terminal's queues and stalls.
+    std::vector<uint8_t> big(1 << 20, 0x11);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Write(big.data(), static_cast<int>(big.size())), 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, CSerialPort::kWriteTimeoutMs - 50);
+    EXPECT_LT(ms, CSerialPort::kWriteTimeoutMs + 1000);
+    // The abandoned frame is dropped; the next one goes out whole.
+    pty.Receive(1 << 20, 200);  // whatever had already left before the time-out
+    const uint8_t frame[] = {0xAA, 0x00};
+    EXPECT_EQ(port.Write(frame, 2), 2);
+    EXPECT_EQ(pty.Receive(2, 1000), (std::vector<uint8_t>{0xAA, 0x00}));
 }
 
 }  // namespace

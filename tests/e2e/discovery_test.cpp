@@ -12,12 +12,13 @@ namespace {
 
 // One port in a discovery case.
 struct PortSpec {
-    enum Kind { Missing, Box } kind = Box;
+    enum Kind { Missing, Box, Busy } kind = Box;  // Busy: a box another program holds open
     sim::BoxSettings settings{};
     std::function<void(sim::Box&)> setup{};
 };
 
 PortSpec Missing() { return {PortSpec::Missing}; }
+PortSpec Busy() { return {PortSpec::Busy}; }
 PortSpec GoodBox(uint16_t capacity = 2048) {
     PortSpec p;
     p.settings.capacityKb = capacity;
@@ -57,6 +58,7 @@ void RunCase(const Case& c) {
     SCOPED_TRACE(c.name);
     std::vector<std::unique_ptr<sim::PtySimulator>> sims;
     std::optional<std::vector<std::string>> paths;
+    std::vector<std::unique_ptr<CSerialPort>> holders;
     if (c.ports) {
         paths.emplace();
         for (const auto& spec : *c.ports) {
@@ -69,6 +71,10 @@ void RunCase(const Case& c) {
             if (spec.setup) s->WithBox([&](sim::Box& b) { spec.setup(b); return 0; });
             ASSERT_TRUE(s->Start());
             paths->push_back(s->DevicePath());
+            if (spec.kind == PortSpec::Busy) {
+                holders.push_back(std::make_unique<CSerialPort>());
+                ASSERT_TRUE(holders.back()->Open(s->DevicePath(), CSerialPort::kBoxBitRate));
+            }
             sims.push_back(std::move(s));
         }
     }
@@ -121,6 +127,8 @@ TEST(Discovery, OutcomesFromPortLists) {
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::Split)); })},
          {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {1, 2}}},
         {"the first box wins", std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
+         {O::Ready, 1, true, true, true, "", 2048, {1}}},
+        {"a port another program holds is skipped", std::vector<PortSpec>{Busy(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},
         {"a wrong answer stops the search",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, wrongSignature}, GoodBox()},

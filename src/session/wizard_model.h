@@ -1,0 +1,152 @@
+// The target setup wizard as plain state: one page index and the controls of the wizard
+// dialog (visible, checked, text), changed by the dialog's handlers. The Qt dialog renders
+// it; the command line drives it through ApplyWizardChoices so that its checks and
+// messages are exactly the dialog's.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "session/session_settings.h"
+
+namespace pellox {
+
+class MessageSink;
+
+// Control ids of the wizard dialog.
+namespace wizard_id {
+inline constexpr int kOk = 1;
+inline constexpr int kBack = 2;  // also the dialog's cancel identity: Escape, close box
+inline constexpr int kNext = 3;
+inline constexpr int kRadio1 = 1009;
+inline constexpr int kRadio2 = 1010;
+inline constexpr int kRadio3 = 1011;
+inline constexpr int kIdEdit = 1012;
+inline constexpr int kCharacterBox = 1013;
+inline constexpr int kPrompt = 1014;
+inline constexpr int kClockEdit = 1015;
+inline constexpr int kMhz = 1016;
+inline constexpr int kClockLabel = 1017;
+inline constexpr int kForgetId = 1035;
+}  // namespace wizard_id
+
+namespace wizard_page {
+inline constexpr uint8_t kChipType = 0;
+inline constexpr uint8_t kGroup = 1;
+inline constexpr uint8_t kSupply = 2;
+inline constexpr uint8_t kMode = 3;
+inline constexpr uint8_t kBitRate = 4;
+inline constexpr uint8_t kIdCode = 5;
+}  // namespace wizard_page
+
+// The group page sets no prompt of its own in the dialog's resource; ours names the page.
+inline constexpr const char* kGroupPrompt = "Please select chip group";
+inline constexpr const char* kForgetIdText = "Forget ther ID code";
+inline constexpr std::size_t kIdHexLimit = 32;
+inline constexpr std::size_t kIdCharacterLimit = 16;
+inline constexpr std::size_t kClockLimit = 2;
+inline constexpr uint16_t kClockMinMhz = 1;
+inline constexpr uint16_t kClockMaxMhz = 20;
+
+struct WizardControl {
+    bool visible = true;
+    bool checked = false;
+    std::string text;
+    bool operator==(const WizardControl&) const = default;
+};
+
+struct WizardEdit {
+    bool visible = true;
+    std::string text;  // one byte per character, as the box receives it
+    std::size_t limit = 0;
+};
+
+// The wizard dialog of one run. Every choice is stored in `settings` at the click; the
+// typed clock and ID code are checked and stored by Ok().
+class WizardModel {
+public:
+    WizardModel(SessionSettings& settings, MessageSink& messages);
+    WizardModel(const WizardModel&) = delete;
+    WizardModel& operator=(const WizardModel&) = delete;
+
+    uint8_t Page() const { return page_; }
+    // The last page of the chosen group: OK is offered there.
+    uint8_t LastPage() const;
+
+    // Handlers of the dialog's controls.
+    void ClickRadio(int id);  // kRadio1..kRadio3; clicks on a hidden radio are ignored
+    void Next();
+    void Back();  // <Back, Escape and the close box
+    bool Ok();    // true when the wizard ends; false leaves it on its page
+    void ClickCharacterBox();
+    void ClickForgetId();
+    // Typed text; longer text is cut to the edit's limit, as the edit would.
+    void SetIdText(std::string text);
+    void SetClockText(std::string text);
+
+    std::array<WizardControl, 3> radios;  // 1009, 1010, 1011
+    WizardControl prompt;                 // 1014
+    WizardEdit idEdit;                    // 1012
+    WizardControl characterBox;           // 1013
+    WizardEdit clockEdit;                 // 1015
+    WizardControl mhz;                    // 1016
+    WizardControl clockLabel;             // 1017
+    WizardControl ok;                     // 1
+    WizardControl back;                   // 2
+    WizardControl next;                   // 3
+    bool forgetIdCreated = false;         // 1035 exists from the first entry of page 5
+    WizardControl forgetId;
+
+private:
+    void EnterForward();
+    void EnterBackward();
+    void ShowChipTypePage(bool backward);
+    void ShowGroupTexts();
+    void ShowSupplyTexts();
+    void ShowModePage();
+    void ShowBitRateTexts();
+    void ShowRadios(bool first, bool second, bool third);
+    void Check(int index);  // 0..2, the others unchecked; -1 unchecks all
+    bool CheckIdCode(std::array<uint8_t, kIdCodeSize>& code);
+
+    SessionSettings& settings_;
+    MessageSink& messages_;
+    uint8_t page_ = wizard_page::kChipType;
+};
+
+// Family of a group code (high digit − 1); 0xFF for codes outside the table.
+uint8_t FamilyOfGroup(uint8_t groupCode);
+
+// Choices of the wizard given as plain values, for the command line. Absent values keep
+// what the wizard preselects when its page is passed with Next>.
+struct WizardChoices {
+    uint8_t group = group::kRL78;
+    std::optional<uint8_t> powerOutput;    // 50, 33 or 0
+    std::optional<uint8_t> interfaceMode;  // 0 SCI, 1 FINE
+    std::optional<uint32_t> bitRate;       // 115200, 250000, 500000
+    std::optional<std::string> clock;      // the clock edit's text (RX)
+    std::optional<std::string> idCode;     // the ID edit's text (RX, RA)
+    bool characterInput = false;
+    bool forgetIdCode = false;
+};
+
+enum class WizardOutcome {
+    Accepted,  // the wizard ended with OK; `settings` holds the choices
+    Refused,   // OK's checks refused the input; the message went to the sink
+    Invalid,   // a value the wizard does not offer for this group; see `error`
+};
+
+struct WizardResult {
+    WizardOutcome outcome = WizardOutcome::Invalid;
+    std::string error;
+};
+
+// Walks the wizard's pages with the given choices and presses OK. Questions are put to
+// `messages` as the dialog would put them.
+WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages,
+                                const WizardChoices& choices);
+
+}  // namespace pellox

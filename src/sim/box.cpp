@@ -67,13 +67,17 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
             log_.push_back({true, frame.bytes});
         }
         if (auto reply = Answer(frame)) {
+            int ms = 0;
             if (settings_.pacedBitRate > 0) {
                 // Wire time of the frame and of the reply at 11 bits a byte.
                 std::size_t bytes = frame.bytes.size() + reply->size();
-                int ms = static_cast<int>((bytes * 11 * 1000 + settings_.pacedBitRate - 1) /
-                                          static_cast<std::size_t>(settings_.pacedBitRate));
-                out.push_back({ms, {}});
+                ms = static_cast<int>((bytes * 11 * 1000 + settings_.pacedBitRate - 1) /
+                                      static_cast<std::size_t>(settings_.pacedBitRate));
             }
+            bool boxCode = code == kCodeProbe || code == kCodeCapacity || code == kCodePower ||
+                           code == kCodeConnect;
+            if (!boxCode && connected_) ms += connected_->ReplyDelayMs(frame);
+            if (ms > 0) out.push_back({ms, {}});
             Emit(code, std::move(*reply), out);
         }
     }

@@ -49,6 +49,9 @@ public:
     // Called on the connect frame (0x01) with its group and interface mode; a target that
     // does not serve the group answers false and the box refuses.
     virtual bool Connect(uint8_t group, uint8_t interfaceMode) = 0;
+    // How long the target works on a frame before its reply leaves (such as the time to
+    // program a page), on top of any wire pacing.
+    virtual int ReplyDelayMs(const Frame&) const { return 0; }
 };
 
 // How one reply misbehaves. A fault applies to replies to `code` (any code when unset)

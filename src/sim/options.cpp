@@ -75,6 +75,43 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.box.wrongSignature = true;
     } else if (arg == "--paced") {
         options.box.pacedBitRate = 1000000;
+    } else if (arg == "--target") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        std::string name = argv[++i];
+        auto kind = TargetKindFromName(name);
+        if (!kind) {
+            error = "unknown target '" + name + "'";
+            return false;
+        }
+        options.target.kind = kind;
+    } else if (arg == "--code-flash-end") {
+        if (!value(v, 0, 0xFFFFFF)) return false;
+        options.target.codeFlashEnd = static_cast<uint32_t>(v);
+    } else if (arg == "--data-flash-end") {
+        if (!value(v, 0, 0xFFFFFF)) return false;
+        options.target.dataFlashEnd = static_cast<uint32_t>(v);
+    } else if (arg == "--device-code") {
+        if (!value(v, 0, 0xFFFFFF)) return false;
+        options.target.deviceCode = std::array<uint8_t, 3>{static_cast<uint8_t>(v >> 16),
+                                                           static_cast<uint8_t>(v >> 8),
+                                                           static_cast<uint8_t>(v)};
+    } else if (arg == "--device-name") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        std::string name = argv[++i];
+        if (name.size() > kRL78DeviceNameLength) {
+            error = "--device-name takes at most 10 characters";
+            return false;
+        }
+        options.target.deviceName = name;
+    } else if (arg == "--page-program-ms") {
+        if (!value(v, 0, 10000)) return false;
+        options.target.pageProgramMs = static_cast<int>(v);
     } else if (arg == "--fault" || arg == "--fault-pause") {
         if (i + 1 >= argc) {
             error = arg + " needs a value";
@@ -116,11 +153,46 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
             return false;
         }
     }
+    return CheckSimOptions(options, error);
+}
+
+bool CheckSimOptions(const SimOptions& options, std::string& error) {
+    const SimTargetOptions& t = options.target;
+    TargetKind kind = t.kind.value_or(TargetKind::RL78);
+    bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
+    if (!IsRL78(kind) && flashMapGiven) {
+        error = "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
+                "rl78 and rl78g10 targets";
+        return false;
+    }
+    if (kind == TargetKind::RL78G10) {
+        if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
+            error = "an rl78g10 target reports its code flash end in 16 bits";
+            return false;
+        }
+        if (t.dataFlashEnd || t.deviceCode || t.deviceName) {
+            error = "an rl78g10 target reports only its code flash end";
+            return false;
+        }
+    }
     return true;
 }
 
-void ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
+TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
+    TargetConfig config = TargetConfig::Default(options.kind.value_or(TargetKind::RL78));
+    if (options.codeFlashEnd) config.codeFlashEnd = *options.codeFlashEnd;
+    if (options.dataFlashEnd) config.dataFlashEnd = *options.dataFlashEnd;
+    if (options.deviceCode) config.deviceCode = *options.deviceCode;
+    if (options.deviceName) config.deviceName = *options.deviceName;
+    config.pageProgramMs = options.pageProgramMs;
+    return config;
+}
+
+std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
+    auto target = std::make_shared<FlashTarget>(MakeTargetConfig(options.target));
+    simulator.WithBox([&target](Box& box) { box.AddTarget(target); });
     for (const Fault& f : options.faults) simulator.AddFault(f);
+    return target;
 }
 
 std::string SimOptionsHelp() {
@@ -128,6 +200,14 @@ std::string SimOptionsHelp() {
            "  --capacity KB        image capacity the box reports (default 2048)\n"
            "  --wrong-signature    answer the probe with 55 15 instead of 55 06\n"
            "  --paced              answer no sooner than the wire at 1,000,000 bit/s allows\n"
+           "  --target KIND        the target on the box: rl78 (default), rl78g10, rx1xx,\n"
+           "                       rx61x, rx65x, ra2, ra4, ra6\n"
+           "  --code-flash-end N   rl78, rl78g10: last code flash address (default 0x3FFFF,\n"
+           "                       rl78g10 0xFFF)\n"
+           "  --data-flash-end N   rl78: last data flash address, 0 for none (default 0xF1FFF)\n"
+           "  --device-code HEX    rl78: signature bytes 4-6, as 0x10000A (default 0x100006)\n"
+           "  --device-name TEXT   rl78: device name, up to 10 characters\n"
+           "  --page-program-ms N  time the target takes to program one page (default 0)\n"
            "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
            "                       silent, status (wrong status byte), mark (00 in place\n"
            "                       of 55), split (reply in two pieces), stray (a stray\n"

@@ -2,17 +2,33 @@
 // option of the front ends.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/box.h"
+#include "sim/target.h"
 
 namespace pellox::sim {
 
 class PtySimulator;
 
+// The simulated target: its kind and what the options change of its default description.
+struct SimTargetOptions {
+    std::optional<TargetKind> kind;  // --target; rl78 when not given
+    std::optional<uint32_t> codeFlashEnd;
+    std::optional<uint32_t> dataFlashEnd;
+    std::optional<std::array<uint8_t, 3>> deviceCode;
+    std::optional<std::string> deviceName;
+    int pageProgramMs = 0;
+};
+
 struct SimOptions {
     BoxSettings box;
+    SimTargetOptions target;
     std::vector<Fault> faults;
     std::string link;
     bool quiet = false;
@@ -24,8 +40,13 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
 // Parses one option at argv[i] (advancing i past a value); false with an empty error
 // when the option is not a simulator option.
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error);
-// Adds the targets and faults of the options to a simulator that has not started.
-void ApplyOptions(const SimOptions& options, PtySimulator& simulator);
+// Checks the target options against each other (sizes that the chosen kind can report).
+bool CheckSimOptions(const SimOptions& options, std::string& error);
+// The description of the simulated target that the options ask for.
+TargetConfig MakeTargetConfig(const SimTargetOptions& options);
+// Adds the target and the faults of the options to a simulator that has not started.
+// Returns the target, so that a caller can look at its flash.
+std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator);
 std::string SimUsage();
 std::string SimOptionsHelp();
 

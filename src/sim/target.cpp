@@ -1,0 +1,471 @@
+#include "sim/target.h"
+
+#include <algorithm>
+
+namespace pellox::sim {
+
+namespace {
+
+// Frame codes the targets serve (the simulator keeps its own list on purpose).
+constexpr uint8_t kSignature = 0x60;
+constexpr uint8_t kRL78Erase = 0x61;
+constexpr uint8_t kRL78Write = 0x62;
+constexpr uint8_t kRL78BitRate = 0x63;
+constexpr uint8_t kProgramEraseState = 0x0D;
+constexpr uint8_t kWriteStart = 0x0F;
+constexpr uint8_t kRXWrite = 0x10;
+constexpr uint8_t kEraseStart = 0x11;
+constexpr uint8_t kRXErase = 0x12;
+constexpr uint8_t kRX65xErase = 0x78;
+constexpr uint8_t kRX65xWrite = 0x7A;
+constexpr uint8_t kRX65xExtraWrite = 0x7E;
+constexpr uint8_t kRAErase = 0x95;
+constexpr uint8_t kRAWrite = 0x97;
+
+constexpr uint8_t kWriteStartMode = 0x43;  // byte 4 of AA 0F 01 00 43
+constexpr std::size_t kRL78SignatureLength = 27;
+constexpr std::size_t kRL78G10SignatureLength = 9;
+constexpr std::size_t kRL78WriteLength = 264;
+constexpr std::size_t kPageSize = 256;
+constexpr uint32_t kRL78DataFlashFirst = kRL78DataFlashStart;
+// A description whose blocks would number more than this is cut short: no host lists more.
+constexpr std::size_t kMaxSimBlocks = 65536;
+
+uint32_t LE24(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+}
+uint32_t LE32(const uint8_t* p) {
+    return LE24(p) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint32_t BE32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+bool IsRX12(TargetKind kind) {
+    return kind == TargetKind::RX1xx || kind == TargetKind::RX61x;
+}
+
+}  // namespace
+
+uint8_t GroupOf(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::RL78:
+            return 0x10;
+        case TargetKind::RL78G10:
+            return 0x11;
+        case TargetKind::RX1xx:
+            return 0x20;
+        case TargetKind::RX61x:
+            return 0x21;
+        case TargetKind::RX65x:
+            return 0x22;
+        case TargetKind::RA2:
+            return 0x30;
+        case TargetKind::RA4:
+            return 0x31;
+        case TargetKind::RA6:
+            return 0x32;
+    }
+    return 0;
+}
+
+const char* TargetKindName(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::RL78:
+            return "rl78";
+        case TargetKind::RL78G10:
+            return "rl78g10";
+        case TargetKind::RX1xx:
+            return "rx1xx";
+        case TargetKind::RX61x:
+            return "rx61x";
+        case TargetKind::RX65x:
+            return "rx65x";
+        case TargetKind::RA2:
+            return "ra2";
+        case TargetKind::RA4:
+            return "ra4";
+        case TargetKind::RA6:
+            return "ra6";
+    }
+    return "";
+}
+
+std::optional<TargetKind> TargetKindFromName(const std::string& name) {
+    for (TargetKind k :
+         {TargetKind::RL78, TargetKind::RL78G10, TargetKind::RX1xx, TargetKind::RX61x,
+          TargetKind::RX65x, TargetKind::RA2, TargetKind::RA4, TargetKind::RA6}) {
+        if (name == TargetKindName(k)) return k;
+    }
+    return std::nullopt;
+}
+
+bool IsRL78(TargetKind kind) {
+    return kind == TargetKind::RL78 || kind == TargetKind::RL78G10;
+}
+bool IsRA(TargetKind kind) {
+    return kind == TargetKind::RA2 || kind == TargetKind::RA4 || kind == TargetKind::RA6;
+}
+
+TargetConfig TargetConfig::Default(TargetKind kind) {
+    TargetConfig c;
+    c.kind = kind;
+    switch (kind) {
+        case TargetKind::RL78:
+            break;
+        case TargetKind::RL78G10:
+            c.deviceName.clear();
+            c.codeFlashEnd = 0x0FFF;
+            c.dataFlashEnd = 0;
+            break;
+        case TargetKind::RX1xx:
+            c.areas = {{sim_area::kCode, 0xFFFC0000, 0xFFFFFFFF, 0x800},
+                       {sim_area::kRXData, 0x00100000, 0x00101FFF, 0x400}};
+            c.blocks = UniformBlocks(0xFFFFFFFF, 0x800, 128, 0x00100000, 0x400, 8);
+            break;
+        case TargetKind::RX61x:
+            c.areas = {{sim_area::kCode, 0xFFF80000, 0xFFFFFFFF, 0x4000},
+                       {sim_area::kRXData, 0x00100000, 0x00107FFF, 0x800}};
+            c.blocks = UniformBlocks(0xFFFFFFFF, 0x4000, 32, 0x00100000, 0x800, 16);
+            break;
+        case TargetKind::RX65x:
+            c.areas = {{sim_area::kCode, 0xFFF00000, 0xFFFFFFFF, 0x8000},
+                       {sim_area::kRX65xData, 0x00100000, 0x00107FFF, 0x40},
+                       {sim_area::kRX65xExtra, 0x00120040, 0x0012007F, 0x40}};
+            break;
+        case TargetKind::RA2:
+        case TargetKind::RA4:
+        case TargetKind::RA6:
+            c.areas = {{sim_area::kCode, 0x00000000, 0x0000FFFF, 0x2000},
+                       {sim_area::kCode, 0x00010000, 0x0007FFFF, 0x8000},
+                       {sim_area::kRAData, 0x08000000, 0x08001FFF, 0x40},
+                       {sim_area::kRAExtra, 0x0100A130, 0x0100A16F, 0x40}};
+            break;
+    }
+    if (!IsRL78(kind)) c.deviceName.clear();
+    return c;
+}
+
+std::vector<SimBlock> RL78Blocks(const TargetConfig& config) {
+    std::vector<SimBlock> blocks;
+    uint32_t unit = 1;
+    if (config.kind == TargetKind::RL78 && config.deviceCode == kRL78TwoKbDeviceCode) unit = 2;
+    uint64_t n = ((static_cast<uint64_t>(config.codeFlashEnd) + 1) >> 10) / unit;
+    uint64_t size = unit * 1024ull;
+    for (uint64_t i = 0; i < n && blocks.size() < kMaxSimBlocks; ++i) {
+        blocks.push_back(
+            {static_cast<uint32_t>(i * size), static_cast<uint32_t>((i + 1) * size - 1)});
+    }
+    if (config.kind == TargetKind::RL78 && config.dataFlashEnd != 0) {
+        for (uint64_t a = kRL78DataFlashFirst;
+             a < config.dataFlashEnd && blocks.size() < kMaxSimBlocks; a += kRL78DataBlockSize) {
+            blocks.push_back(
+                {static_cast<uint32_t>(a), static_cast<uint32_t>(a + kRL78DataBlockSize - 1)});
+        }
+    }
+    return blocks;
+}
+
+std::vector<SimBlock> BlocksFromAreas(TargetKind kind, const std::vector<SimArea>& areas) {
+    std::vector<SimBlock> blocks;
+    for (const SimArea& area : areas) {
+        if (area.blockSize == 0 || area.end < area.start) continue;
+        if (kind == TargetKind::RX65x) {
+            if (area.type != sim_area::kCode) continue;
+            // From the top down; 64-bit so that an area starting at 0 ends the listing.
+            for (int64_t e = area.end;
+                 e >= static_cast<int64_t>(area.start) &&
+                 e + 1 >= static_cast<int64_t>(area.blockSize) && blocks.size() < kMaxSimBlocks;
+                 e -= area.blockSize) {
+                blocks.push_back(
+                    {static_cast<uint32_t>(e + 1 - area.blockSize), static_cast<uint32_t>(e)});
+            }
+        } else if (IsRA(kind)) {
+            if (area.type != sim_area::kCode && area.type != sim_area::kRAData) continue;
+            uint64_t step = area.blockSize;
+            if (area.type == sim_area::kRAData && step < 1024) step = 1024;
+            for (uint64_t a = area.start; a < area.end && blocks.size() < kMaxSimBlocks;
+                 a += step) {
+                blocks.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(a + step - 1)});
+            }
+        }
+    }
+    return blocks;
+}
+
+std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, uint32_t dataStart,
+                                    uint32_t d, uint32_t e) {
+    std::vector<SimBlock> blocks;
+    for (uint64_t j = 0; j < c && s != 0 && blocks.size() < kMaxSimBlocks; ++j) {
+        int64_t end = static_cast<int64_t>(codeEnd) - static_cast<int64_t>(s * j);
+        if (end + 1 < static_cast<int64_t>(s)) break;
+        blocks.push_back({static_cast<uint32_t>(end + 1 - s), static_cast<uint32_t>(end)});
+    }
+    for (uint64_t j = 0; j < e && dataStart != 0 && blocks.size() < kMaxSimBlocks; ++j) {
+        uint64_t start = dataStart + d * j;
+        blocks.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(start + d - 1)});
+    }
+    return blocks;
+}
+
+FlashTarget::FlashTarget(TargetConfig config) : config_(std::move(config)) {
+    if (config_.kind == TargetKind::RL78G10) {
+        config_.codeFlashEnd &= 0xFFFF;
+        config_.dataFlashEnd = 0;
+    } else if (config_.kind == TargetKind::RL78) {
+        config_.codeFlashEnd &= 0xFFFFFF;
+        config_.dataFlashEnd &= 0xFFFFFF;
+    }
+    if (IsRL78(config_.kind)) {
+        flash_.AddRegion(0, config_.codeFlashEnd);
+        if (config_.dataFlashEnd >= kRL78DataFlashFirst)
+            flash_.AddRegion(kRL78DataFlashFirst, config_.dataFlashEnd);
+        blocks_ = config_.blocks.empty() ? RL78Blocks(config_) : config_.blocks;
+    } else {
+        for (const SimArea& a : config_.areas) flash_.AddRegion(a.start, a.end);
+        blocks_ =
+            config_.blocks.empty() ? BlocksFromAreas(config_.kind, config_.areas) : config_.blocks;
+    }
+}
+
+bool FlashTarget::HasPreparation() const {
+    return IsRX12(config_.kind);
+}
+
+std::optional<std::size_t> FlashTarget::FrameLength(uint8_t code, uint16_t count) const {
+    if (count > kMaxFrameCount) return std::nullopt;
+    const std::size_t plain = 4 + static_cast<std::size_t>(count);
+    switch (config_.kind) {
+        case TargetKind::RL78:
+            if (code == kRL78BitRate) return plain;
+            [[fallthrough]];
+        case TargetKind::RL78G10:
+            if (code == kSignature) return 2;
+            if (code == kRL78Erase) return plain + 1;  // the option byte follows the count
+            if (code == kRL78Write) return plain;
+            return std::nullopt;
+        case TargetKind::RX1xx:
+        case TargetKind::RX61x:
+            if (code == kProgramEraseState || code == kEraseStart) return 2;
+            if (code == kWriteStart || code == kRXWrite) return plain;
+            if (code == kRXErase) {
+                // RX61x-RX64x adds the block unit after the block number.
+                if (count == 1 && config_.kind == TargetKind::RX61x) return plain + 1;
+                return plain;
+            }
+            return std::nullopt;
+        case TargetKind::RX65x:
+            if (code == kRX65xErase) return plain + 1;  // one byte after the address
+            if (code == kRX65xWrite || code == kRX65xExtraWrite) return plain;
+            return std::nullopt;
+        case TargetKind::RA2:
+        case TargetKind::RA4:
+        case TargetKind::RA6:
+            if (code == kRAErase || code == kRAWrite) return plain;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool FlashTarget::Connect(uint8_t group, uint8_t interfaceMode) {
+    std::lock_guard lock(mutex_);
+    if (group != GroupOf(config_.kind) || interfaceMode > 1) {
+        state_.connected = false;
+        return false;
+    }
+    state_.connected = true;
+    state_.interfaceMode = interfaceMode;
+    state_.bitRate = 0;
+    state_.programState = config_.programStateAtConnect;
+    state_.eraseMode = false;
+    state_.writeMode = false;
+    return true;
+}
+
+int FlashTarget::ReplyDelayMs(const Frame& frame) const {
+    if (config_.pageProgramMs <= 0) return 0;
+    switch (frame.code) {
+        case kRL78Write:
+            return IsRL78(config_.kind) ? config_.pageProgramMs : 0;
+        case kRXWrite:
+            // The end marker programs nothing.
+            return IsRX12(config_.kind) && frame.Count() > 4 ? config_.pageProgramMs : 0;
+        case kRX65xWrite:
+        case kRX65xExtraWrite:
+            return config_.kind == TargetKind::RX65x ? config_.pageProgramMs : 0;
+        case kRAWrite:
+            return IsRA(config_.kind) ? config_.pageProgramMs : 0;
+        default:
+            return 0;
+    }
+}
+
+std::optional<Bytes> FlashTarget::ReadFlash(uint32_t address, std::size_t length) const {
+    std::lock_guard lock(mutex_);
+    return flash_.Read(address, length);
+}
+
+bool FlashTarget::Preload(uint32_t address, const Bytes& bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes.empty() || !flash_.Contains(address, bytes.size())) return false;
+    // Erased first, so that the stored bytes are exactly the given ones.
+    flash_.Erase(address, static_cast<uint32_t>(address + (bytes.size() - 1)));
+    return flash_.Program(address, bytes.data(), bytes.size());
+}
+
+FlashTarget::State FlashTarget::GetState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+Bytes FlashTarget::Refuse() {
+    ++state_.refused;
+    return MakeReply(kStatusRefused, {0, 0});
+}
+
+Bytes FlashTarget::Signature() const {
+    Bytes data;
+    if (config_.kind == TargetKind::RL78G10) {
+        data = {static_cast<uint8_t>(config_.codeFlashEnd),
+                static_cast<uint8_t>(config_.codeFlashEnd >> 8), 0x00, 0x00, 0x03};
+        Bytes reply = MakeReply(0x06, data);
+        reply.resize(kRL78G10SignatureLength, 0x00);
+        return reply;
+    }
+    data.assign(config_.deviceCode.begin(), config_.deviceCode.end());
+    std::string name = config_.deviceName;
+    name.resize(kRL78DeviceNameLength, ' ');
+    data.insert(data.end(), name.begin(), name.end());
+    for (uint32_t v : {config_.codeFlashEnd, config_.dataFlashEnd}) {
+        data.push_back(static_cast<uint8_t>(v));
+        data.push_back(static_cast<uint8_t>(v >> 8));
+        data.push_back(static_cast<uint8_t>(v >> 16));
+    }
+    data.insert(data.end(), {0x01, 0x00, 0x00, 0x03});  // firmware version, closing byte
+    Bytes reply = MakeReply(0x06, data);
+    reply.resize(kRL78SignatureLength, 0x00);
+    return reply;
+}
+
+Bytes FlashTarget::EraseBlock(uint32_t start, uint32_t end) {
+    if (!flash_.Erase(start, end)) return Refuse();
+    ++state_.blocksErased;
+    return Ack();
+}
+
+Bytes FlashTarget::EraseByNumber(uint32_t number) {
+    if (number >= blocks_.size()) return Refuse();
+    return EraseBlock(blocks_[number].start, blocks_[number].end);
+}
+
+Bytes FlashTarget::EraseByAddress(uint32_t address) {
+    auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                           [address](const SimBlock& b) { return b.start == address; });
+    if (it == blocks_.end()) return Refuse();
+    return EraseBlock(it->start, it->end);
+}
+
+Bytes FlashTarget::EraseRange(uint32_t first, uint32_t last) {
+    auto it = std::find(blocks_.begin(), blocks_.end(), SimBlock{first, last});
+    if (it == blocks_.end()) return Refuse();
+    return EraseBlock(first, last);
+}
+
+Bytes FlashTarget::ProgramBytes(uint32_t address, const uint8_t* data, std::size_t length) {
+    if (length == 0 || length > kPageSize || !flash_.Program(address, data, length))
+        return Refuse();
+    ++state_.pagesWritten;
+    return Ack();
+}
+
+std::optional<Bytes> FlashTarget::Handle(const Frame& frame) {
+    std::lock_guard lock(mutex_);
+    return HandleLocked(frame);
+}
+
+std::optional<Bytes> FlashTarget::HandleLocked(const Frame& frame) {
+    const Bytes& f = frame.bytes;
+    auto length = FrameLength(frame.code, frame.Count());
+    // The box cuts frames by FrameLength; anything else did not come from it.
+    if (!length || f.size() != *length || f.size() < 2) return Refuse();
+    if (!state_.connected) return Refuse();
+    const uint16_t count = frame.Count();
+
+    switch (frame.code) {
+        case kSignature:
+            return Signature();
+        case kRL78BitRate: {
+            if (count != 2) return Refuse();
+            uint32_t rate = ((f[4] << 8) | f[5]) * 100u;
+            if (rate != 115200 && rate != 250000 && rate != 500000 && rate != 1000000)
+                return Refuse();
+            state_.bitRate = rate;
+            return Ack();
+        }
+        case kRL78Erase:
+            // Bytes 4-6: the block's start address (24-bit little-endian); byte 7: option.
+            if (count != 3) return Refuse();
+            return EraseByAddress(LE24(&f[4]));
+        case kRL78Write: {
+            // Bytes 4-7: the page within its 1 KB block, 0, then the block's page number
+            // (16-bit little-endian): the address is bytes 5-7 read as a 24-bit number plus
+            // byte 4 pages.
+            if (count != kRL78WriteLength - 4 || f[4] > 3 || f[5] != 0) return Refuse();
+            uint32_t address = LE24(&f[5]) + f[4] * static_cast<uint32_t>(kPageSize);
+            return ProgramBytes(address, &f[8], kPageSize);
+        }
+        case kProgramEraseState:
+            state_.programState = true;
+            return Ack();  // byte 4 = 0: no ID code asked
+        case kEraseStart:
+            if (!state_.programState) return Refuse();
+            state_.eraseMode = true;
+            return Ack();
+        case kWriteStart:
+            if (!state_.programState || count != 1 || f[4] != kWriteStartMode) return Refuse();
+            state_.writeMode = true;
+            return Ack();
+        case kRXErase: {
+            if (!state_.eraseMode) return Refuse();
+            if (count == 1) {
+                if (f[4] == 0xFF) {
+                    state_.eraseMode = false;
+                    return Ack();
+                }
+                return EraseByNumber(f[4]);
+            }
+            if (count == 4) {
+                uint32_t address = LE32(&f[4]);
+                if (address == 0xFFFFFFFF) {
+                    state_.eraseMode = false;
+                    return Ack();
+                }
+                return EraseByAddress(address);
+            }
+            return Refuse();
+        }
+        case kRX65xErase:
+            if (count != 4) return Refuse();
+            return EraseByAddress(LE32(&f[4]));
+        case kRAErase:
+            if (count != 8) return Refuse();
+            return EraseRange(LE32(&f[4]), LE32(&f[8]));
+        case kRXWrite:
+        case kRX65xWrite:
+        case kRX65xExtraWrite:
+        case kRAWrite: {
+            if (HasPreparation() && !state_.writeMode) return Refuse();
+            if (count < 4) return Refuse();
+            uint32_t address = BE32(&f[4]);
+            if (HasPreparation() && count == 4 && address == 0xFFFFFFFF) {
+                state_.writeMode = false;
+                return Ack();
+            }
+            return ProgramBytes(address, f.data() + 8, count - 4u);
+        }
+        default:
+            return Refuse();
+    }
+}
+
+}  // namespace pellox::sim

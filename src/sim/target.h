@@ -1,0 +1,154 @@
+// Simulated targets with flash memory, behind the simulated box.
+//
+// One FlashTarget plays one microcontroller of one group. RL78 and RL78G10 targets answer
+// the connect sequence (0x01, 0x63, 0x60) from their signature settings; every kind serves
+// the erase and write frames of its group on real flash memory, so a test can read back
+// where the written bytes landed. RX and RA targets describe their flash by areas and a
+// numbered block table, which a test copies into the host's session settings until the
+// host can ask the target for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/box.h"
+#include "sim/flash.h"
+
+namespace pellox::sim {
+
+enum class TargetKind { RL78, RL78G10, RX1xx, RX61x, RX65x, RA2, RA4, RA6 };
+
+// The group code of the connect frame that selects the kind.
+uint8_t GroupOf(TargetKind kind);
+// "rl78", "rl78g10", "rx1xx", "rx61x", "rx65x", "ra2", "ra4", "ra6".
+const char* TargetKindName(TargetKind kind);
+std::optional<TargetKind> TargetKindFromName(const std::string& name);
+bool IsRL78(TargetKind kind);
+bool IsRA(TargetKind kind);
+
+// Area type codes as RX65x-RX72x and RA targets report them.
+namespace sim_area {
+inline constexpr uint8_t kCode = 0x00;
+inline constexpr uint8_t kRAData = 0x01;
+inline constexpr uint8_t kRAExtra = 0x02;
+inline constexpr uint8_t kRXData = 0x01;  // the data area of RX1xx-RX2xx and RX61x-RX64x
+inline constexpr uint8_t kRX65xData = 0x20;
+inline constexpr uint8_t kRX65xExtra = 0x30;
+}  // namespace sim_area
+
+struct SimArea {
+    uint8_t type = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;  // inclusive
+    uint32_t blockSize = 0;
+};
+
+struct SimBlock {
+    uint32_t start = 0;
+    uint32_t end = 0;  // inclusive
+    bool operator==(const SimBlock&) const = default;
+};
+
+// RL78 data flash always begins here.
+inline constexpr uint32_t kRL78DataFlashStart = 0xF1000;
+inline constexpr uint32_t kRL78DataBlockSize = 0x400;
+// The device code whose code flash is erased in blocks of 2 KB.
+inline constexpr std::array<uint8_t, 3> kRL78TwoKbDeviceCode{0x10, 0x00, 0x0A};
+inline constexpr std::size_t kRL78DeviceNameLength = 10;
+// Status of a refused frame.
+inline constexpr uint8_t kStatusRefused = 0x15;
+// The longest count a frame may carry (a 4-byte address and 256 data bytes); a frame that
+// announces more is not taken as a frame at all.
+inline constexpr uint16_t kMaxFrameCount = 260;
+
+struct TargetConfig {
+    TargetKind kind = TargetKind::RL78;
+
+    // RL78 and RL78G10: what the signature reply (0x60) carries.
+    std::array<uint8_t, 3> deviceCode{0x10, 0x00, 0x06};  // bytes 4-6 (RL78)
+    std::string deviceName = "SIM-RL78  ";                // bytes 7-16, padded with blanks
+    uint32_t codeFlashEnd = 0x3FFFF;                      // 24 bits for RL78, 16 bits for RL78G10
+    uint32_t dataFlashEnd = 0xF1FFF;                      // RL78 only; 0: no data flash
+
+    // RX and RA: the flash areas and the erase blocks in the host's numbering (the
+    // block number of an RX1xx-RX2xx or RX61x-RX64x erase frame indexes this table).
+    std::vector<SimArea> areas;
+    std::vector<SimBlock> blocks;
+    // RX1xx-RX2xx and RX61x-RX64x: start in the program and erase state, as if 0x0D had
+    // been answered during connect.
+    bool programStateAtConnect = false;
+
+    // Time the target takes to program one page: the reply to a write frame waits this long.
+    int pageProgramMs = 0;
+
+    // A complete description of each kind: RL78 256 KB code flash with 4 KB data flash,
+    // RL78G10 4 KB, RX and RA with code, data and (RX65x-RX72x, RA) extra areas.
+    static TargetConfig Default(TargetKind kind);
+};
+
+// The erase blocks of an RL78 or RL78G10 target as the host derives them from the
+// signature: code blocks upward from 0 (2 KB for the device code 10 00 0A on RL78,
+// otherwise 1 KB), then 1 KB data blocks from 0xF1000 (RL78).
+std::vector<SimBlock> RL78Blocks(const TargetConfig& config);
+// The erase blocks of RX65x-RX72x (code areas from their top downward) and RA targets
+// (code and data areas upward, data areas with blocks under 1 KB in 1 KB units).
+std::vector<SimBlock> BlocksFromAreas(TargetKind kind, const std::vector<SimArea>& areas);
+// RX1xx-RX2xx uniform description: C code blocks of S bytes from `codeEnd` downward, then
+// E data blocks of D bytes from `dataStart` upward.
+std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, uint32_t dataStart,
+                                    uint32_t d, uint32_t e);
+
+class FlashTarget final : public TargetModel {
+public:
+    explicit FlashTarget(TargetConfig config);
+
+    std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const override;
+    std::optional<Bytes> Handle(const Frame& frame) override;
+    bool Connect(uint8_t group, uint8_t interfaceMode) override;
+    int ReplyDelayMs(const Frame& frame) const override;
+
+    const TargetConfig& Config() const { return config_; }
+    // The blocks an erase frame may name, in the host's numbering.
+    const std::vector<SimBlock>& Blocks() const { return blocks_; }
+    // Flash contents, or nullopt when the range is not all flash. Safe from any thread.
+    std::optional<Bytes> ReadFlash(uint32_t address, std::size_t length) const;
+    // Stores bytes as if programmed earlier (for tests of erase); false outside the flash.
+    bool Preload(uint32_t address, const Bytes& bytes);
+
+    // What the target has been told, for tests.
+    struct State {
+        bool connected = false;
+        uint8_t interfaceMode = 0;
+        uint32_t bitRate = 0;       // 0x63, bit/s
+        bool programState = false;  // RX1xx/RX61x: after 0x0D
+        bool eraseMode = false;     // RX1xx/RX61x: after 0x11, until the end marker
+        bool writeMode = false;     // RX1xx/RX61x: after 0x0F, until the end marker
+        unsigned blocksErased = 0;
+        unsigned pagesWritten = 0;
+        unsigned refused = 0;
+    };
+    State GetState() const;
+
+private:
+    bool HasPreparation() const;
+    Bytes Refuse();
+    Bytes Signature() const;
+    Bytes EraseBlock(uint32_t start, uint32_t end);
+    Bytes EraseByNumber(uint32_t number);
+    Bytes EraseByAddress(uint32_t address);
+    Bytes EraseRange(uint32_t first, uint32_t last);
+    Bytes ProgramBytes(uint32_t address, const uint8_t* data, std::size_t length);
+    std::optional<Bytes> HandleLocked(const Frame& frame);
+
+    TargetConfig config_;
+    std::vector<SimBlock> blocks_;
+    mutable std::mutex mutex_;
+    FlashMemory flash_;
+    State state_;
+};
+
+}  // namespace pellox::sim

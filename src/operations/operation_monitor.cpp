@@ -1,0 +1,156 @@
+#include "operations/operation_monitor.h"
+
+#include "core/application.h"
+#include "core/clock.h"
+#include "core/window_model.h"
+
+namespace pellox {
+
+namespace {
+
+constexpr std::array<OperationProfile, 4> kProfiles{{
+    {kFastTickPeriodMs, kEraseBudgetTicks, "Erase successfully completed.", "Erase error!", true},
+    {kFastTickPeriodMs, kWriteBudgetTicks, "Write successfully completed.", "Write error!", true},
+    {kSlowTickPeriodMs, kLoadBudgetTicks, "Load successfully completed.", "Load error!", false},
+    {kSlowTickPeriodMs, kFirmwareBudgetTicks, "Load successfully completed.", "Frimware error!",
+     false},
+}};
+
+}  // namespace
+
+const OperationProfile* ProfileOf(uint8_t operationCode) {
+    return operationCode < kProfiles.size() ? &kProfiles[operationCode] : nullptr;
+}
+
+OperationMonitor::OperationMonitor(Application& app, TimerService& timers)
+    : app_(app), timers_(timers) {}
+
+void OperationMonitor::Attach(uint8_t operationCode, MonitoredOperation& operation) {
+    if (operationCode < operations_.size()) operations_[operationCode] = &operation;
+}
+
+void OperationMonitor::ShowOperationLayout() {
+    WindowModel& w = app_.window;
+    EnableOperationButtons(w, app_.settings, false);
+    w.connect.visible = false;
+    w.progress = {true, true};
+    w.progressPosition = 0;
+    w.Changed();
+}
+
+void OperationMonitor::Arm() {
+    const OperationProfile* profile = ProfileOf(app_.operation.code);
+    if (!profile) return;
+    app_.operation.awaitingReply = 0;
+    running_ = true;
+    outcome_ = MonitorOutcome::Running;
+    timers_.Start(kMonitorTimerId, profile->periodMs);
+}
+
+bool OperationMonitor::AnswerWaiting() const {
+    const OperationState& s = app_.operation;
+    return running_ && s.awaitingReply == 1 &&
+           app_.port.BytesWaiting() >= static_cast<int>(s.expectedReplyLength);
+}
+
+void OperationMonitor::Tick(int timerId) {
+    if (timerId != kMonitorTimerId || !running_) return;
+    const uint8_t code = app_.operation.code;
+    const OperationProfile* profile = ProfileOf(code);
+    MonitoredOperation* operation = profile ? operations_[code] : nullptr;
+    if (!operation) return;
+    if (app_.operation.awaitingReply == 1) {
+        AnswerPhase(*profile, *operation);
+    } else {
+        SendPhase(*profile, *operation);
+    }
+}
+
+void OperationMonitor::AnswerPhase(const OperationProfile& profile,
+                                   MonitoredOperation& operation) {
+    OperationState& s = app_.operation;
+    // The reply buffer holds kAckLength bytes; a longer expected length is never read.
+    int wanted = s.expectedReplyLength < reply_.size() ? s.expectedReplyLength
+                                                       : static_cast<int>(reply_.size());
+    int got = app_.port.Read(reply_.data(), wanted);
+    if (got == kAckLength) {
+        if (FullTest(reply_.data(), got, kAckLength)) {
+            s.awaitingReply = 0;
+            operation.AcknowledgeStep();
+            return;
+        }
+        StopTimer();
+        outcome_ = MonitorOutcome::Refused;
+        app_.messages.Show(Error(profile.errorText, Icon::None));
+        app_.window.progressPosition = 0;
+        HideBar();
+        return;
+    }
+    // None or a piece: the bytes are dropped and the tick counts against the budget.
+    if (--s.timeoutCounter > 0) return;
+    StopTimer();
+    outcome_ = MonitorOutcome::TimedOut;
+    app_.messages.Show(Error(kTimeOutText));
+    if (profile.resetBarOnTimeOut) {
+        app_.window.progressPosition = 0;
+        HideBar();
+    }
+}
+
+void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOperation& operation) {
+    OperationState& s = app_.operation;
+    StepOutcome step = operation.SendStep();
+    switch (step.kind) {
+        case StepOutcome::Kind::Sent:
+            s.timeoutCounter = profile.budgetTicks;
+            s.expectedReplyLength = kAckLength;
+            s.awaitingReply = 1;
+            return;
+        case StepOutcome::Kind::WriteFailed:
+            StopTimer();
+            outcome_ = MonitorOutcome::WriteFailed;
+            app_.messages.Show(Error(kProgrammerBrokenText));
+            return;
+        case StepOutcome::Kind::Finished:
+            Complete(profile);
+            return;
+        case StepOutcome::Kind::Failed:
+            StopTimer();
+            outcome_ = MonitorOutcome::Failed;
+            app_.messages.Show(step.message);
+            return;
+    }
+}
+
+void OperationMonitor::StopTimer() {
+    timers_.Stop(kMonitorTimerId);
+    running_ = false;
+}
+
+void OperationMonitor::HideBar() {
+    app_.window.progress.visible = false;
+    app_.window.Changed();
+}
+
+void OperationMonitor::Complete(const OperationProfile& profile) {
+    StopTimer();
+    OperationState& s = app_.operation;
+    s.code = op::kErase;
+    s.subStep = 0;
+    s.remainingFrames = 0;
+    outcome_ = MonitorOutcome::Completed;
+    app_.messages.Show(Info(profile.successText, Icon::None));
+    WindowModel& w = app_.window;
+    ShowOperationButtons(w, app_.settings, true);
+    EnableOperationButtons(w, app_.settings, true);
+    w.progress.visible = false;
+    w.connect = {true, true};
+    w.Changed();
+}
+
+bool OperationMonitor::EndPoll() {
+    const PollSpec spec{kAckLength, kStatusDone, kEndPollBudget, PollOrder::PauseFirst, {}};
+    return app_.link.Poll(spec) == ExchangeResult::Ok;
+}
+
+}  // namespace pellox

@@ -1,0 +1,72 @@
+#include "operations/tick_loop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <time.h>
+
+namespace pellox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sleeps until `when` on the monotonic clock that steady_clock reads.
+void SleepUntil(Clock::time_point when) {
+    auto since = when.time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(seconds.count());
+    ts.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void TickLoop::Start(int timerId, int periodMs) {
+    periods_[timerId] = std::max(periodMs, 1);
+    restarted_ = true;
+}
+
+void TickLoop::Stop(int timerId) { periods_.erase(timerId); }
+
+bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
+                   std::chrono::milliseconds limit) {
+    ticks_ = 0;
+    earlyTicks_ = 0;
+    const auto deadline = Clock::now() + limit;
+    auto period = std::chrono::milliseconds(Armed(timerId) ? periods_[timerId] : 1);
+    auto next = Clock::now() + period;
+    restarted_ = false;
+    while (Armed(timerId)) {
+        bool early = false;
+        for (;;) {
+            auto now = Clock::now();
+            if (now >= deadline) return false;
+            if (now >= next) break;
+            if (ready && ready()) {
+                early = true;
+                break;
+            }
+            SleepUntil(ready ? std::min(next, now + kReadyCheckInterval) : std::min(next, deadline));
+        }
+        ++ticks_;
+        if (early) ++earlyTicks_;
+        tick(timerId);
+        if (!Armed(timerId)) break;
+        if (restarted_) {
+            restarted_ = false;
+            period = std::chrono::milliseconds(periods_[timerId]);
+            next = Clock::now() + period;
+            continue;
+        }
+        if (early) continue;
+        auto now = Clock::now();
+        next += period;
+        if (next <= now) next += ((now - next) / period + 1) * period;
+    }
+    return true;
+}
+
+}  // namespace pellox

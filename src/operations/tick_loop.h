@@ -1,0 +1,44 @@
+// A TimerService for programs without an event loop (the command line, benchmarks and
+// tests): it delivers the ticks itself, on the calling thread, at the armed period.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "core/clock.h"
+
+namespace pellox {
+
+// How often Run asks its `ready` function between two period ticks.
+inline constexpr std::chrono::microseconds kReadyCheckInterval{100};
+
+class TickLoop final : public TimerService {
+public:
+    void Start(int timerId, int periodMs) override;
+    void Stop(int timerId) override;
+    bool Armed(int timerId) const { return periods_.count(timerId) != 0; }
+
+    using TickFn = std::function<void(int timerId)>;
+    using ReadyFn = std::function<bool()>;
+
+    // Delivers ticks of `timerId` on a fixed grid of its period until the timer is stopped
+    // (true) or `limit` has passed (false, the timer stays armed). A tick that runs late
+    // skips the grid points it missed instead of catching up in a burst. When `ready` is
+    // given it is asked every kReadyCheckInterval between grid points, and a tick is
+    // delivered at once when it answers true; the grid stays where it was.
+    bool Run(int timerId, const TickFn& tick, const ReadyFn& ready,
+             std::chrono::milliseconds limit);
+
+    // Ticks delivered by the last Run, and how many of them came early through `ready`.
+    long Ticks() const { return ticks_; }
+    long EarlyTicks() const { return earlyTicks_; }
+
+private:
+    std::map<int, int> periods_;
+    bool restarted_ = false;  // Start was called during a tick: the grid begins anew
+    long ticks_ = 0;
+    long earlyTicks_ = 0;
+};
+
+}  // namespace pellox

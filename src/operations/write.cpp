@@ -1,0 +1,172 @@
+#include "operations/write.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/application.h"
+
+namespace pellox {
+
+namespace {
+
+constexpr uint32_t kAddressEndMarker = 0xFFFFFFFF;
+constexpr uint16_t kRL78WriteCount = 0x0104;  // 4 address bytes + 256 data bytes
+constexpr int kRL78WriteFrame = 264;
+
+// The last of the first AreaCount areas with `type`, or nullptr.
+const FlashArea* LastAreaOfType(const SessionSettings& s, uint8_t type) {
+    const std::size_t count = std::min<std::size_t>(s.AreaCount, kMaxAreas);
+    const FlashArea* found = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (s.Areas[i].Type == type) found = &s.Areas[i];
+    }
+    return found;
+}
+
+}  // namespace
+
+bool WriteHasEndMarker(uint8_t targetGroup) {
+    return targetGroup == group::kRX1xx || targetGroup == group::kRX61x;
+}
+
+bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
+    const FlashArea* area = nullptr;
+    uint8_t shortCommand = 0;
+    if (s.TargetFamily == family::kRA) {
+        plan.command = cmd::kRAProgramPage;
+        area = LastAreaOfType(s, area_type::kRAExtra);
+        shortCommand = cmd::kRAProgramPage;
+    } else if (s.TargetGroup == group::kRX65x) {
+        plan.command = cmd::kRX65xProgramPage;
+        area = LastAreaOfType(s, area_type::kRX65xExtra);
+        shortCommand = cmd::kRX65xDataAreaPage;
+    } else if (WriteHasEndMarker(s.TargetGroup)) {
+        plan.command = cmd::kRXProgramPage;
+    } else {
+        return false;
+    }
+    const uint64_t pageStart = static_cast<uint64_t>(page) * kImagePageSize;
+    const uint64_t pageEnd = pageStart + kImagePageSize - 1;
+    plan.address = static_cast<uint32_t>(pageStart);
+    plan.offset = 0;
+    plan.length = kImagePageSize;
+    // An area whose end lies before its start describes nothing; the page goes out whole.
+    if (area && area->Start <= area->End && pageStart <= area->End && pageEnd >= area->Start) {
+        const uint64_t first = std::max<uint64_t>(area->Start, pageStart);
+        const uint64_t last = std::min<uint64_t>(area->End, pageEnd);
+        plan.command = shortCommand;
+        plan.address = static_cast<uint32_t>(first);
+        plan.offset = static_cast<uint16_t>(first - pageStart);
+        plan.length = static_cast<uint16_t>(last - first + 1);
+    }
+    return true;
+}
+
+int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_t pageIndex,
+                    bool endMarker, uint8_t* frame) {
+    frame[0] = kCommandMark;
+    if (endMarker) {
+        frame[1] = cmd::kRXProgramPage;
+        PutLE16(frame + 2, 4);
+        PutBE32(frame + 4, kAddressEndMarker);
+        return 8;
+    }
+    if (pageIndex >= kImagePages || pageIndex >= image.PageList.size() ||
+        (pageIndex + 1u) * kImagePageSize > image.ImageBuffer.size()) {
+        return 0;
+    }
+    const uint32_t p = image.PageList[pageIndex];
+    const uint8_t* data = image.Page(pageIndex);
+    if (s.TargetFamily == family::kRL78) {
+        frame[1] = cmd::kRL78ProgramPage;
+        PutLE16(frame + 2, kRL78WriteCount);
+        frame[4] = static_cast<uint8_t>(p % 4);
+        frame[5] = 0x00;
+        PutLE16(frame + 6, p & ~3u);
+        std::memcpy(frame + 8, data, kImagePageSize);
+        return kRL78WriteFrame;
+    }
+    WritePlan plan;
+    if (!PlanRxRaWrite(s, p, plan)) return 0;
+    frame[1] = plan.command;
+    PutLE16(frame + 2, plan.length + 4u);
+    PutBE32(frame + 4, plan.address);
+    std::memcpy(frame + 8, data + plan.offset, plan.length);
+    return 8 + plan.length;
+}
+
+StepOutcome WriteOperation::SendStep() {
+    ProgramImage& image = app_.image;
+    const uint16_t remaining = image.PageCount;
+    // Nothing left: the operation completes. The count stays at 0 rather than wrapping.
+    if (remaining == 0) return StepOutcome::Finished();
+    image.PageCount = remaining - 1;
+    const bool endMarker =
+        image.PageCount == 0 && WriteHasEndMarker(app_.settings.TargetGroup) &&
+        app_.settings.TargetFamily != family::kRA;
+    int length = BuildWriteFrame(app_.settings, image, app_.operation.pageIndex, endMarker,
+                                 app_.link.Frame());
+    if (length == 0) return StepOutcome::Failed(Error("Write error!", Icon::None));
+    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+}
+
+void WriteOperation::AcknowledgeStep() {
+    OperationState& s = app_.operation;
+    ++s.pageIndex;
+    const uint32_t total = app_.image.LoadedPageCount ? app_.image.LoadedPageCount : 1;
+    s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
+    app_.window.SetProgress(s.progressPosition);
+}
+
+namespace {
+
+// A polled preparation exchange; false after its message.
+bool Prepare(Application& app, int frameLength, int polls) {
+    const PollSpec spec{kAckLength, kStatusDone, polls, PollOrder::PauseFirst, {}};
+    ExchangeResult r = app.link.PolledExchange(frameLength, spec);
+    if (r == ExchangeResult::WriteFailed) {
+        app.messages.Show(Error(kProgrammerBrokenText));
+        return false;
+    }
+    if (r != ExchangeResult::Ok) {
+        app.messages.Show(Info(kConnectAbnormalText));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void StartWrite(Application& app, OperationMonitor& monitor, ImageChooser& chooser) {
+    if (!chooser.ChooseImageFile()) {
+        app.window.progress.visible = false;
+        app.window.connect.visible = true;
+        app.window.Changed();
+        return;
+    }
+    ProgramImage& image = app.image;
+    if (image.PageCount == 0) {
+        app.messages.Show(Info(kImageFormatText, Icon::Warning));
+        return;
+    }
+    monitor.ShowOperationLayout();
+    app.operation.pageIndex = 0;
+    app.operation.code = op::kWrite;
+    if (WriteHasEndMarker(app.settings.TargetGroup)) {
+        ++image.PageCount;  // the end-marker step
+        if (app.settings.ProgramStateEntered == 0) {
+            if (!Prepare(app, app.link.StoreCommand(cmd::kRXProgramEraseState),
+                         kWriteProgramStatePolls)) {
+                return;
+            }
+            app.settings.ProgramStateEntered = 1;
+        }
+        const uint8_t mode[] = {kWriteStartMode};
+        if (!Prepare(app, app.link.StoreCommand(cmd::kWriteStart, 1, mode), kWriteStartPolls)) {
+            return;
+        }
+    }
+    monitor.Arm();
+}
+
+}  // namespace pellox

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "operations/block_selection.h"
+#include "operations/operation_state.h"
+#include "session/session_settings.h"
+#include "support/recording_messages.h"
+
+namespace pellox {
+namespace {
+
+// Appends blocks of `size` bytes from `start` to the settings' block table.
+void AddBlocks(SessionSettings& s, uint32_t start, uint32_t size, int count) {
+    for (int i = 0; i < count; ++i) {
+        s.BlockStart[s.BlockCount] = start + static_cast<uint32_t>(i) * size;
+        s.BlockEnd[s.BlockCount] = start + static_cast<uint32_t>(i + 1) * size - 1;
+        ++s.BlockCount;
+    }
+}
+
+SessionSettings RL78(uint32_t codeFlashEnd, uint32_t blockSize, int codeBlocks, int dataBlocks) {
+    SessionSettings s;
+    s.TargetFamily = family::kRL78;
+    s.TargetGroup = group::kRL78;
+    s.CodeFlashEnd = codeFlashEnd;
+    AddBlocks(s, 0, blockSize, codeBlocks);
+    AddBlocks(s, 0xF1000, 0x400, dataBlocks);
+    return s;
+}
+
+TEST(BlockRows, RL78CodeBlocksThenDataBlocksWithTheirNumbering) {
+    SessionSettings s = RL78(0x1FFFF, 0x800, 64, 4);
+    auto rows = BuildBlockRows(s);
+    ASSERT_EQ(rows.size(), 68u);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(rows[i].name, "EB" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[64 + i].name, "DB" + std::to_string(i));
+    EXPECT_EQ(rows[0].address, "0x00000");
+    EXPECT_EQ(rows[1].address, "0x00800");
+    EXPECT_EQ(rows[2].address, "0x01000");
+    EXPECT_EQ(rows[32].address, "0x10000");
+    EXPECT_EQ(rows[64].address, "0xF1000");
+    EXPECT_EQ(rows[67].address, "0xF1C00");
+    for (const auto& row : rows) EXPECT_FALSE(row.checked);
+}
+
+TEST(BlockRows, ExamplesOfTheAddressTexts) {
+    SessionSettings rl78 = RL78(0x3FFFF, 0x400, 256, 1);
+    auto rows = BuildBlockRows(rl78);
+    EXPECT_EQ(rows[0].name, "EB0");
+    EXPECT_EQ(rows[0].address, "0x00000");
+    EXPECT_EQ(rows[3].name, "EB3");
+    EXPECT_EQ(rows[3].address, "0x00C00");
+    EXPECT_EQ(rows[256].name, "DB0");
+    EXPECT_EQ(rows[256].address, "0xF1000");
+
+    // RX: code blocks are those at or above the code flash start; data rows get "0x00".
+    SessionSettings rx;
+    rx.TargetFamily = family::kRX;
+    rx.TargetGroup = group::kRX61x;
+    rx.CodeFlashStart = 0xFFF80000;
+    rx.BlockCount = 3;
+    rx.BlockStart[0] = 0xFFFF8000;
+    rx.BlockStart[1] = 0xFFFF0000;
+    rx.BlockStart[2] = 0x00100000;
+    rows = BuildBlockRows(rx);
+    EXPECT_EQ(rows[0].name, "EB0");
+    EXPECT_EQ(rows[0].address, "0xFFFF8000");
+    EXPECT_EQ(rows[1].address, "0xFFFF0000");
+    EXPECT_EQ(rows[2].name, "DB0");
+    EXPECT_EQ(rows[2].address, "0x00100000");
+}
+
+TEST(BlockRows, ZeroPrefixOfCodeRows) {
+    struct Case {
+        uint32_t end, address;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {0x10001, 0x0, "0000"},   {0x10001, 0xFF, "0000"}, {0x10001, 0x100, "00"},
+        {0x10001, 0xFFF, "00"},   {0x10001, 0x1000, "0"},  {0x10001, 0xFFFF, "0"},
+        {0x10001, 0x10000, ""},   {0x10000, 0x0, "000"},   {0x10000, 0xFF, "000"},
+        {0x10000, 0x100, "0"},    {0x1001, 0xFFF, "0"},    {0x1001, 0x1000, ""},
+        {0x1000, 0x0, "00"},      {0x1000, 0xFF, "00"},    {0x1000, 0x100, ""},
+        {0x3FF, 0x0, "00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(CodeRowZeroPrefix(c.end, c.address), c.prefix)
+            << std::hex << "end 0x" << c.end << " address 0x" << c.address;
+    }
+}
+
+TEST(BlockRows, DataRowsCountFromTheLastCodeRowMetBefore) {
+    // RA areas in area order may put data blocks before code blocks, or code after data.
+    SessionSettings ra;
+    ra.TargetFamily = family::kRA;
+    ra.TargetGroup = group::kRA4;
+    ra.CodeFlashEnd = 0x3FFFF;
+    ra.BlockCount = 5;
+    const uint32_t starts[] = {0x40100000, 0x40100400, 0x8000, 0x40100800, 0x10000};
+    for (int i = 0; i < 5; ++i) ra.BlockStart[i] = starts[i];
+    auto rows = BuildBlockRows(ra);
+    const char* names[] = {"DB0", "DB1", "EB2", "DB0", "EB4"};
+    const char* addresses[] = {"0x40100000", "0x40100400", "0x08000", "0x40100800", "0x10000"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rows[i].name, names[i]) << i;
+        EXPECT_EQ(rows[i].address, addresses[i]) << i;
+    }
+}
+
+TEST(BlockRows, AnOversizedBlockCountIsCutAtTheTable) {
+    SessionSettings s = RL78(0xFFFFF, 0x400, 0, 0);
+    s.BlockCount = 0xFFFF;
+    EXPECT_EQ(BuildBlockRows(s).size(), kMaxBlocks);
+}
+
+class BlockSelectionTest : public ::testing::Test {
+protected:
+    SessionSettings settings = RL78(0x1FFFF, 0x800, 64, 4);
+    OperationState state;
+    testing::RecordingMessages messages;
+};
+
+TEST_F(BlockSelectionTest, OkTakesTheCheckedRowsInListOrder) {
+    BlockSelection dialog(settings, state);
+    dialog.SetChecked(5, true);
+    dialog.SetChecked(2, true);
+    dialog.SetChecked(9999, true);  // no such row: ignored
+    EXPECT_TRUE(dialog.Accept(messages));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(state.eraseRemaining, 2);
+    EXPECT_EQ(state.eraseStepTotal, 2);
+    EXPECT_EQ(state.eraseList[0], 2);
+    EXPECT_EQ(state.eraseList[1], 5);
+    EXPECT_EQ(settings.BlockUnit, 1);  // 0 becomes 1
+
+    settings.BlockUnit = 2;
+    BlockSelection again(settings, state);
+    again.SetAll(true);
+    EXPECT_TRUE(again.Accept(messages));
+    EXPECT_EQ(state.eraseRemaining, 68);
+    EXPECT_EQ(state.eraseList[67], 67);
+    EXPECT_EQ(settings.BlockUnit, 2);  // kept
+}
+
+TEST_F(BlockSelectionTest, SelectAllClearedClearsRowsCheckedByHand) {
+    BlockSelection dialog(settings, state);
+    dialog.SetChecked(1, true);
+    dialog.SetChecked(60, true);
+    dialog.SetAll(true);
+    for (std::size_t i = 0; i < dialog.Rows().size(); ++i) EXPECT_TRUE(dialog.IsChecked(i));
+    dialog.SetAll(false);
+    for (std::size_t i = 0; i < dialog.Rows().size(); ++i) EXPECT_FALSE(dialog.IsChecked(i));
+}
+
+TEST_F(BlockSelectionTest, OkWithNothingCheckedWarnsAndKeepsTheOldListButZeroesTheCounts) {
+    state.eraseList[0] = 7;
+    state.eraseRemaining = 3;
+    state.eraseStepTotal = 3;
+    BlockSelection dialog(settings, state);
+    EXPECT_FALSE(dialog.Accept(messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "You haven't selected erase block.");
+    EXPECT_EQ(messages.shown[0].caption, "WARNING");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
+    EXPECT_EQ(state.eraseRemaining, 0);
+    EXPECT_EQ(state.eraseStepTotal, 0);
+    EXPECT_EQ(state.eraseList[0], 7);
+}
+
+}  // namespace
+}  // namespace pellox

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "link/frames.h"
+#include "operations/erase.h"
+#include "session/session_settings.h"
+
+namespace pellox {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+SessionSettings Target(uint8_t family, uint8_t group) {
+    SessionSettings s;
+    s.TargetFamily = family;
+    s.TargetGroup = group;
+    s.BlockUnit = 1;
+    s.BlockCount = 8;
+    for (uint32_t i = 0; i < 8; ++i) {
+        s.BlockStart[i] = 0x00FF8000 + i * 0x400;
+        s.BlockEnd[i] = s.BlockStart[i] + 0x3FF;
+    }
+    return s;
+}
+
+// The frame as sent, built into a buffer whose old contents are all 0xEE.
+Bytes Frame(const SessionSettings& s, uint16_t block, bool endMarker) {
+    std::array<uint8_t, kLongestFrame> buffer;
+    buffer.fill(0xEE);
+    int n = BuildEraseFrame(s, block, endMarker, buffer.data());
+    return Bytes(buffer.begin(), buffer.begin() + n);
+}
+
+TEST(EraseFrames, EveryGroupsFrame) {
+    SessionSettings rx1xxUniform = Target(family::kRX, group::kRX1xx);
+    rx1xxUniform.RXBlockInfoForm = kRXBlockInfoUniform;
+    SessionSettings rx61x = Target(family::kRX, group::kRX61x);
+    rx61x.BlockUnit = 2;
+    SessionSettings rl78 = Target(family::kRL78, group::kRL78);
+    rl78.BlockStart[3] = 0xC00;
+    SessionSettings g10 = Target(family::kRL78, group::kRL78G10);
+    g10.BlockStart[0] = 0x000;
+    g10.BlockStart[1] = 0x400;
+
+    struct Case {
+        const char* what;
+        SessionSettings settings;
+        uint16_t block;
+        bool endMarker;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        // Byte 8 of the RX65x-RX72x frame is a defined 0x00, not the buffer's old byte.
+        {"RX65x", Target(family::kRX, group::kRX65x), 2, false,
+         {0xAA, 0x78, 0x04, 0x00, 0x00, 0x88, 0xFF, 0x00, 0x00}},
+        {"RX61x", rx61x, 3, false, {0xAA, 0x12, 0x01, 0x00, 0x03, 0x02}},
+        {"RX61x marker", rx61x, 0, true, {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x02}},
+        {"RX1xx uniform", rx1xxUniform, 1, false,
+         {0xAA, 0x12, 0x04, 0x00, 0x00, 0x84, 0xFF, 0x00}},
+        {"RX1xx uniform marker", rx1xxUniform, 0, true,
+         {0xAA, 0x12, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"RX1xx listed", Target(family::kRX, group::kRX1xx), 7, false,
+         {0xAA, 0x12, 0x01, 0x00, 0x07}},
+        {"RX1xx listed marker", Target(family::kRX, group::kRX1xx), 0, true,
+         {0xAA, 0x12, 0x01, 0x00, 0xFF}},
+        {"RA", Target(family::kRA, group::kRA6), 1, false,
+         {0xAA, 0x95, 0x08, 0x00, 0x00, 0x84, 0xFF, 0x00, 0xFF, 0x87, 0xFF, 0x00}},
+        {"RL78", rl78, 3, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x0C, 0x00, 0x01}},
+        {"RL78G10 block 0", g10, 0, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
+        {"RL78G10 block 1", g10, 1, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x04, 0x00, 0x01}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Frame(c.settings, c.block, c.endMarker), c.frame) << c.what;
+}
+
+TEST(EraseFrames, NoFrameForAnUnknownGroupOrABlockOutsideTheTable) {
+    EXPECT_TRUE(Frame(Target(family::kRL78, group::kNone), 0, false).empty());
+    EXPECT_TRUE(Frame(Target(family::kRL78, group::kRL78), kMaxBlocks, false).empty());
+    EXPECT_TRUE(Frame(Target(family::kRA, group::kRA2), 0xFFFF, false).empty());
+    // The end marker names no block, so any index will do.
+    EXPECT_EQ(Frame(Target(family::kRX, group::kRX1xx), 0xFFFF, true).size(), 5u);
+}
+
+TEST(EraseFrames, OnlyRX1xxAndRX61xHaveAnEndMarker) {
+    EXPECT_TRUE(EraseHasEndMarker(group::kRX1xx));
+    EXPECT_TRUE(EraseHasEndMarker(group::kRX61x));
+    for (uint8_t g : {group::kRL78, group::kRL78G10, group::kRX65x, group::kRA2, group::kRA6}) {
+        EXPECT_FALSE(EraseHasEndMarker(g)) << int(g);
+    }
+}
+
+}  // namespace
+}  // namespace pellox

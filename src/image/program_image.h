@@ -26,6 +26,11 @@ struct ProgramImage {
     std::string FileTitle;       // file name without folder and last extension
     std::string FileTimeStamp;   // "%Y%m%d%H%M%S", local time, of the last file read
     uint32_t FileSize = 0;       // low 32 bits of the size of the last file read
+    // Path and reading mode of the last file read. A repeated choice must match them as
+    // well as size and time stamp, so that neither another file of the same size and
+    // second nor the same file in the other mode is taken as the image in the buffer.
+    std::string LoadedFilePath;
+    uint8_t LoadedBinaryMode = 0;
     uint8_t BinaryMode = 0;      // 1: the next read takes the file as raw firmware bytes
     uint32_t AddressOffset = 0;  // Intel HEX base address (record types 02 and 04)
     uint8_t SerialPagePending = 0;

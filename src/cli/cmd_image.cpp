@@ -1,0 +1,212 @@
+// pellox image: read an image file as the window would for a target group and tell
+// what the image then holds.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "cli/cli.h"
+#include "core/sha256.h"
+#include "image/file_choice.h"
+#include "image/image_reader.h"
+#include "session/session_settings.h"
+
+namespace pellox::cli {
+namespace {
+
+constexpr uint8_t kKnownGroups[] = {group::kRL78, group::kRL78G10, group::kRX1xx, group::kRX61x,
+                                    group::kRX65x, group::kRA2,    group::kRA4,   group::kRA6};
+constexpr uint8_t kDefaultGroup = group::kRX1xx;
+constexpr uint32_t kDefaultCapacityKb = 640;
+
+struct ImageOptions {
+    std::string file;
+    uint8_t group = kDefaultGroup;
+    uint32_t capacityKb = kDefaultCapacityKb;
+    bool binary = false;
+    bool json = false;
+    bool help = false;
+};
+
+// "0x20" or "20", one of the known group codes.
+bool ParseGroup(const std::string& text, uint8_t& code) {
+    std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2)
+                                                                              : text;
+    if (digits.empty() || digits.size() > 2) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return false;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    for (uint8_t known : kKnownGroups) {
+        if (known == value) {
+            code = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseCapacity(const std::string& text, uint32_t& kb) {
+    if (text.empty() || text.size() > 9) return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    kb = value;
+    return true;
+}
+
+// Returns an empty string when the options are complete, otherwise what is wrong.
+std::string ParseOptions(int argc, char** argv, ImageOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--binary") {
+            options.binary = true;
+        } else if (arg == "--group") {
+            if (!value(text) || !ParseGroup(text, options.group))
+                return "--group needs one of 0x10 0x11 0x20 0x21 0x22 0x30 0x31 0x32";
+        } else if (arg == "--capacity") {
+            if (!value(text) || !ParseCapacity(text, options.capacityKb))
+                return "--capacity needs a number of KB";
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return "only one FILE, please";
+        }
+    }
+    if (!options.help && options.file.empty()) return "FILE missing";
+    return {};
+}
+
+// The read without a window: no dialog to show, the reader runs at once.
+class DirectLoading final : public LoadingDialog {
+public:
+    bool Run(const ImageRead& read) override {
+        NoProgress progress;
+        return read(progress);
+    }
+};
+
+std::string Hex32(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The page list as ranges of addresses: runs of consecutive rising page numbers.
+std::string PageRanges(const ProgramImage& image) {
+    std::ostringstream out;
+    std::size_t i = 0;
+    while (i < image.PageCount) {
+        std::size_t j = i;
+        while (j + 1 < image.PageCount && image.PageList[j] != 0xFFFFFFFF &&
+               image.PageList[j + 1] == image.PageList[j] + 1) {
+            ++j;
+        }
+        uint64_t first = uint64_t{image.PageList[i]} * kImagePageSize;
+        uint64_t last = (uint64_t{image.PageList[j]} + 1) * kImagePageSize - 1;
+        out << "  " << Hex32(first) << "-" << Hex32(last) << "  (" << (j - i + 1)
+            << (j == i ? " page" : " pages") << ")\n";
+        i = j + 1;
+    }
+    return out.str();
+}
+
+std::string PagesSha256(const ProgramImage& image) {
+    return Sha256::Hex(image.ImageBuffer.data(), std::size_t{image.PageCount} * kImagePageSize);
+}
+
+void PrintJson(const ProgramImage& image, bool ok, const ConsoleMessages& messages) {
+    std::ostringstream out;
+    out << "{\"ok\":" << (ok ? "true" : "false") << ",\"message\":"
+        << (messages.shown.empty() ? "null" : JsonString(messages.shown.back().text))
+        << ",\"pageCount\":" << image.PageCount << ",\"pageList\":[";
+    for (std::size_t i = 0; i < image.PageCount; ++i) out << (i ? "," : "") << image.PageList[i];
+    out << "],\"pl\":" << image.PL << ",\"snAddr\":" << image.SNAddr
+        << ",\"snDate\":" << image.SNDate << ",\"snStar\":" << image.SNStar
+        << ",\"snMax\":" << image.SNMax << ",\"pagesSha256\":" << JsonString(PagesSha256(image))
+        << "}\n";
+    std::cout << out.str();
+}
+
+void PrintText(const ProgramImage& image, bool binary) {
+    std::cout << "Pages: " << image.PageCount << "\n";
+    if (binary) {
+        std::cout << "Raw binary: " << std::size_t{image.PageCount} * kImagePageSize
+                  << " bytes in whole pages\n";
+    } else if (image.PageCount > 0) {
+        std::cout << "Page list:\n" << PageRanges(image);
+    }
+    auto parameter = [](const char* name, uint32_t value) {
+        std::cout << name << (value == kNoParameter ? std::string("none") : Hex32(value)) << "\n";
+    };
+    parameter("PL:     ", image.PL);
+    parameter("SNAddr: ", image.SNAddr);
+    parameter("SNDate: ", image.SNDate);
+    parameter("SNStar: ", image.SNStar);
+    parameter("SNMax:  ", image.SNMax);
+    std::cout << "SHA-256 of the pages: " << PagesSha256(image) << "\n";
+}
+
+int RunImage(int argc, char** argv) {
+    ImageOptions options;
+    std::string error = ParseOptions(argc, argv, options);
+    if (!error.empty()) {
+        std::cerr << "pellox image: " << error << "\n"
+                  << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--json]\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::cout
+            << "usage: pellox image FILE [options]\n"
+               "Reads an image file (S-record or Intel HEX, with PL and SN lines) as the window\n"
+               "reads it for Load and Write, and prints the page count, the page list as\n"
+               "address ranges, the parameter values and the reader's message.\n"
+               "Exit status 0 when the read succeeds, 1 when it fails, 2 for wrong usage.\n\n"
+               "  --group CODE         target group: 0x10 (RL78, 1 KB blocks), 0x11 (RL78G10/\n"
+               "                       R7F80xx, flat), 0x20 0x21 0x22 0x30 0x31 0x32 (pages);\n"
+               "                       default 0x20\n"
+               "  --capacity KB        image capacity of the box in KB; default 640\n"
+               "  --binary             read the file as a raw firmware file\n"
+               "  --json               print one JSON object: ok, message, pageCount, pageList,\n"
+               "                       pl, snAddr, snDate, snStar, snMax, pagesSha256\n"
+               "  --help               this text\n";
+        return kExitOk;
+    }
+    ConsoleMessages messages(options.json);
+    ProgramImage image;
+    image.FilePath = options.file;
+    image.FileTitle = FileTitleOf(options.file);
+    image.BinaryMode = options.binary ? 1 : 0;
+    DirectLoading loading;
+    bool ok = LoadChosenFile(image, options.group, options.capacityKb, loading, messages);
+    if (options.json) {
+        PrintJson(image, ok, messages);
+    } else if (ok) {
+        PrintText(image, options.binary);
+    }
+    return ok ? kExitOk : kExitFailed;
+}
+
+const Registrar registrar({"image", "read an image file and show what it holds", RunImage});
+
+}  // namespace
+}  // namespace pellox::cli

@@ -1,0 +1,398 @@
+#include "image/image_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "image/parameter_lines.h"
+#include "image/record_fields.h"
+#include "session/session_settings.h"
+
+namespace pellox {
+namespace {
+
+constexpr uint32_t kNoUnit = 0xFFFFFFFF;  // no block or page read yet
+constexpr uint32_t kPagesPerBlock = 4;
+constexpr uint32_t kBlockShift = 10;  // 1 KB blocks
+constexpr uint32_t kPageShift = 8;    // 256-byte pages
+constexpr uint32_t kProgressBytesPerStep = 512;
+constexpr int kProgressMax = 100;
+
+// Digit values for the data bytes; kNotHex marks every other character.
+constexpr uint8_t kNotHex = 0x10;
+constexpr std::array<uint8_t, 256> MakeHexTable() {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                   : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                   : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                                          : kNotHex;
+    }
+    return table;
+}
+constexpr std::array<uint8_t, 256> kHex = MakeHexTable();
+
+// Data bytes first to first + count - 1 of a record whose byte k is at characters
+// digit0 + 2k and digit0 + 2k + 1. A byte with a non-hexadecimal digit reads 0xFF; a byte
+// cut to one digit by the end of the line reads that digit; bytes past the end 0xFF.
+void DecodeBytes(std::string_view line, std::size_t digit0, uint32_t first, uint32_t count,
+                 uint8_t* out) {
+    const auto* text = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t size = line.size();
+    std::size_t pos = digit0 + 2 * static_cast<std::size_t>(first);
+    uint32_t i = 0;
+    // Whole pairs.
+    if (pos < size) {
+        std::size_t pairs = (size - pos) / 2;
+        uint32_t whole = static_cast<uint32_t>(std::min<std::size_t>(pairs, count));
+        for (; i < whole; ++i, pos += 2) {
+            uint8_t hi = kHex[text[pos]];
+            uint8_t lo = kHex[text[pos + 1]];
+            out[i] = ((hi | lo) & kNotHex) ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
+        }
+        if (i < count && pos < size) {
+            uint8_t hi = kHex[text[pos]];
+            out[i++] = (hi & kNotHex) ? 0xFF : hi;
+        }
+    }
+    if (i < count) std::memset(out + i, 0xFF, count - i);
+}
+
+class RecordReader {
+public:
+    RecordReader(ProgramImage& image, ImageLayout layout, uint32_t capacity,
+                 uint64_t progressTotal, MessageSink& messages, ProgressSink& progress)
+        : image_(image),
+          layout_(layout),
+          capacity_(capacity),
+          progressTotal_(progressTotal),
+          messages_(messages),
+          progress_(progress) {}
+
+    // Reads the lines of `content` up to its end or an Intel HEX end record, then ends the
+    // read. False after a failure whose message has been shown.
+    bool Read(std::string_view content) {
+        const char* data = content.data();
+        std::size_t size = content.size();
+        std::size_t pos = 0;
+        while (pos < size) {
+            const void* newline = std::memchr(data + pos, '\n', size - pos);
+            std::size_t end = newline ? static_cast<const char*>(newline) - data : size;
+            std::string_view line(data + pos, end - pos);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            pos = end + 1;
+            LineResult result = HandleLine(line);
+            if (result == LineResult::Failed) return false;
+            if (result == LineResult::EndRecord) break;
+        }
+        return Finish();
+    }
+
+private:
+    enum class LineResult { Next, EndRecord, Failed };
+
+    LineResult HandleLine(std::string_view line) {
+        if (line.empty()) return LineResult::Next;
+        if (line[0] == ':') return HandleIntelHexLine(line);
+        std::string_view mark = Field(line, 0, 2);
+        if (mark.size() < 2) return LineResult::Next;
+        if (mark[0] == 'S' && mark[1] >= '1' && mark[1] <= '3') {
+            // S1, S2, S3: 4, 6 or 8 address digits; the count covers address and checksum.
+            uint32_t addressBytes = static_cast<uint32_t>(mark[1] - '1') + 2;
+            std::size_t digits = 2 * addressBytes;
+            auto count =
+                static_cast<uint16_t>(FieldValue(line, 2, 2) - static_cast<int64_t>(addressBytes) - 1);
+            auto start = static_cast<uint32_t>(FieldValue(line, 4, digits));
+            return DataRecord(line, 4 + digits, start, count) ? LineResult::Next
+                                                               : LineResult::Failed;
+        }
+        if (mark == "PL") {
+            return HandlePLLine(image_, line, LineForm::SRecord, messages_) ? LineResult::Next
+                                                                            : LineResult::Failed;
+        }
+        if (mark == "SN") HandleSNLine(image_, line, LineForm::SRecord);
+        return LineResult::Next;
+    }
+
+    LineResult HandleIntelHexLine(std::string_view line) {
+        std::string_view mark = Field(line, 1, 2);
+        if (mark == "PL") {
+            return HandlePLLine(image_, line, LineForm::IntelHex, messages_) ? LineResult::Next
+                                                                             : LineResult::Failed;
+        }
+        if (mark == "SN") {
+            HandleSNLine(image_, line, LineForm::IntelHex);
+            return LineResult::Next;
+        }
+        std::string_view type = Field(line, 7, 2);
+        if (type == "00") {
+            auto count = static_cast<uint16_t>(FieldValue(line, 1, 2));
+            uint32_t start = image_.AddressOffset + static_cast<uint32_t>(FieldValue(line, 3, 4));
+            return DataRecord(line, 9, start, count) ? LineResult::Next : LineResult::Failed;
+        }
+        if (type == "01") return LineResult::EndRecord;
+        if (type == "02" || type == "04") {
+            int64_t base = FieldValue(line, 9, 4) * (type == "02" ? 16 : 65536);
+            image_.AddressOffset = static_cast<uint32_t>(base + FieldValue(line, 3, 4));
+        }
+        return LineResult::Next;
+    }
+
+    // Puts `count` data bytes at addresses start, start + 1, ... (modulo 2^32) into the
+    // image, one run within a 256-byte page at a time: every rule of the layouts depends
+    // on the page (or block) of the address only.
+    bool DataRecord(std::string_view line, std::size_t digit0, uint32_t start, uint32_t count) {
+        uint32_t done = 0;
+        uint32_t address = start;
+        while (done < count) {
+            uint32_t inPage = address & 0xFF;
+            uint32_t run = std::min<uint32_t>(count - done, 256 - inPage);
+            bool ok = layout_ == ImageLayout::Flat    ? StoreFlat(line, digit0, done, run, address)
+                      : layout_ == ImageLayout::Block ? StoreBlock(line, digit0, done, run, address)
+                                                      : StorePage(line, digit0, done, run, address);
+            if (!ok) return false;
+            done += run;
+            address += run;
+        }
+        return true;
+    }
+
+    bool StoreFlat(std::string_view line, std::size_t digit0, uint32_t first, uint32_t run,
+                   uint32_t address) {
+        // Runs never cross a page, and the buffer ends on a page boundary.
+        if (address >= kImageBufferSize) return Fail(kAddressOutOfRange);
+        DecodeBytes(line, digit0, first, run, image_.ImageBuffer.data() + address);
+        auto pages = static_cast<uint16_t>((address >> kPageShift) + 1);
+        if (pages > image_.PageCount) image_.PageCount = pages;
+        return true;
+    }
+
+    bool StorePage(std::string_view line, std::size_t digit0, uint32_t first, uint32_t run,
+                   uint32_t address) {
+        uint32_t page = address >> kPageShift;
+        if (image_.SerialPagePending && !PlaceSerialUnit(page, image_.SNAddr >> kPageShift)) {
+            return false;
+        }
+        if (page != last_) {
+            if (!Append(page)) return false;
+            last_ = page;
+            uint64_t position = uint64_t{image_.PageCount} * kProgressMax / progressTotal_;
+            progress_.SetPosition(static_cast<int>(std::min<uint64_t>(position, kProgressMax)));
+        }
+        uint8_t* target = image_.Page(image_.PageCount - 1) + (address & 0xFF);
+        if (OverCapacity()) {
+            // The test follows every byte: the first byte of the run is the one that fails.
+            DecodeBytes(line, digit0, first, 1, target);
+            return Fail(kCodeSizeOver);
+        }
+        DecodeBytes(line, digit0, first, run, target);
+        return true;
+    }
+
+    bool StoreBlock(std::string_view line, std::size_t digit0, uint32_t first, uint32_t run,
+                    uint32_t address) {
+        uint32_t block = address >> kBlockShift;
+        if (image_.SerialPagePending && !PlaceSerialUnit(block, image_.SNAddr >> kBlockShift)) {
+            return false;
+        }
+        if (block != last_) {
+            last_ = block;
+            if (!Append(block)) return false;
+            if (OverCapacity()) return Fail(kCodeSizeOver);
+        }
+        uint32_t pageInBlock = (address >> kPageShift) % kPagesPerBlock;
+        uint8_t* target =
+            image_.Page(image_.PageCount - kPagesPerBlock + pageInBlock) + (address & 0xFF);
+        DecodeBytes(line, digit0, first, run, target);
+        return true;
+    }
+
+    // The page (or block) of SNAddr joins the page list when the first data byte beyond
+    // it arrives. If it is the unit in use, it is there already. If the data byte belongs
+    // to the unit in use, the SN unit goes in before that unit, so that the unit's later
+    // bytes stay with its earlier ones.
+    bool PlaceSerialUnit(uint32_t unit, uint32_t serialUnit) {
+        if (unit < serialUnit) return true;
+        image_.SerialPagePending = 0;
+        if (unit == serialUnit || serialUnit == last_) return true;
+        if (!Append(serialUnit)) return false;
+        if (unit == last_) SwapLastTwoUnits();
+        return true;
+    }
+
+    bool Finish() {
+        if (image_.SerialPagePending) {
+            image_.SerialPagePending = 0;
+            if (layout_ == ImageLayout::Flat) {
+                // The flat image covers the page of SNAddr by its count, when the buffer
+                // reaches that far.
+                uint32_t page = image_.SNAddr >> kPageShift;
+                if (page < kImagePages && page + 1 > image_.PageCount) {
+                    image_.PageCount = static_cast<uint16_t>(page + 1);
+                }
+            } else {
+                uint32_t shift = layout_ == ImageLayout::Block ? kBlockShift : kPageShift;
+                uint32_t serialUnit = image_.SNAddr >> shift;
+                if (serialUnit != last_ && !Append(serialUnit)) return false;
+            }
+        }
+        if (layout_ == ImageLayout::Flat) {
+            for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
+        }
+        if (OverCapacity()) return Fail(kCodeSizeOver);
+        return true;
+    }
+
+    uint32_t UnitPages() const { return layout_ == ImageLayout::Block ? kPagesPerBlock : 1; }
+
+    // Appends the page-list entries of one page (page layout) or one block (block layout).
+    bool Append(uint32_t unit) {
+        uint32_t pages = UnitPages();
+        if (image_.PageCount + pages > kImagePages) {
+            // The image is full. Where the capacity test would fail with this count, its
+            // message stands; otherwise the file needs more pages than the image holds.
+            return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_ ? kCodeSizeOver
+                                                                                 : kTooManyPages);
+        }
+        for (uint32_t i = 0; i < pages; ++i) {
+            image_.PageList[image_.PageCount++] = unit * pages + i;
+        }
+        return true;
+    }
+
+    // Swaps the last two units appended, entries and image pages.
+    void SwapLastTwoUnits() {
+        uint32_t pages = UnitPages();
+        std::size_t a = image_.PageCount - 2 * pages;
+        std::size_t b = image_.PageCount - pages;
+        std::swap_ranges(image_.PageList.begin() + a, image_.PageList.begin() + b,
+                         image_.PageList.begin() + b);
+        std::swap_ranges(image_.Page(a), image_.Page(b), image_.Page(b));
+    }
+
+    bool OverCapacity() const { return image_.PageCount / kPagesPerBlock > capacity_; }
+
+    bool Fail(const char* text) {
+        messages_.Show(Error(text));
+        return false;
+    }
+
+    ProgramImage& image_;
+    ImageLayout layout_;
+    uint32_t capacity_;
+    uint64_t progressTotal_;
+    MessageSink& messages_;
+    ProgressSink& progress_;
+    uint32_t last_ = kNoUnit;  // the block or page appended last
+};
+
+void ForgetLastRead(ProgramImage& image) {
+    image.FileSize = 0;
+    image.FileTimeStamp.clear();
+    image.LoadedPageCount = 0;
+    image.LoadedFilePath.clear();
+    image.LoadedBinaryMode = 0;
+}
+
+void StartImage(ProgramImage& image) {
+    std::fill(image.ImageBuffer.begin(), image.ImageBuffer.end(), uint8_t{0xFF});
+    std::fill(image.PageList.begin(), image.PageList.end(), uint32_t{0xFFFFFFFF});
+    image.PageCount = 0;
+    image.PL = kNoParameter;
+    image.SNAddr = kNoParameter;
+    image.SNDate = kNoParameter;
+    image.SNStar = kNoParameter;
+    image.SNMax = kNoParameter;
+    image.AddressOffset = 0;
+    image.SerialPagePending = 0;
+}
+
+// The whole of an open file; false on a read error.
+bool ReadAll(int fd, std::size_t sizeHint, std::unique_ptr<char[]>& buffer, std::size_t& length) {
+    std::size_t capacity = sizeHint + 1;  // one more, to see the end at once
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    length = 0;
+    for (;;) {
+        if (length == capacity) {
+            std::size_t bigger = capacity * 2;
+            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
+            std::memcpy(grown.get(), buffer.get(), length);
+            buffer = std::move(grown);
+            capacity = bigger;
+        }
+        ssize_t got = ::read(fd, buffer.get() + length, capacity - length);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        length += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace
+
+ImageLayout LayoutForGroup(uint8_t targetGroup) {
+    if (targetGroup == group::kRL78) return ImageLayout::Block;
+    if (targetGroup == group::kRL78G10) return ImageLayout::Flat;
+    return ImageLayout::Page;
+}
+
+bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
+                   uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                   ProgressSink& progress) {
+    ForgetLastRead(image);
+    StartImage(image);
+    progress.SetPosition(0);
+    if (image.BinaryMode) {
+        if (content.size() > kImageBufferSize) {
+            messages.Show(Error(kFirmwareTooLarge));
+            return false;
+        }
+        std::memcpy(image.ImageBuffer.data(), content.data(), content.size());
+        image.PageCount = static_cast<uint16_t>(content.size() / kImagePageSize);
+    } else {
+        RecordReader reader(image, LayoutForGroup(targetGroup), programmerCapacity,
+                            status.size / kProgressBytesPerStep + 2, messages, progress);
+        if (!reader.Read(content)) return false;
+    }
+    image.FileSize = static_cast<uint32_t>(status.size);
+    image.FileTimeStamp = status.timeStamp;
+    image.LoadedPageCount = image.PageCount;
+    image.LoadedFilePath = image.FilePath;
+    image.LoadedBinaryMode = image.BinaryMode;
+    return true;
+}
+
+bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
+                   MessageSink& messages, ProgressSink& progress) {
+    ForgetLastRead(image);
+    // Read-only in both modes. Non-blocking, so that a FIFO given as the path cannot hang
+    // the open; anything but a regular file is refused below.
+    int fd = ::open(image.FilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        messages.Show(Error(kCanNotOpenFile));
+        return false;
+    }
+    FileStatus status{static_cast<uint64_t>(info.st_size), FormatTimeStamp(info.st_mtime)};
+    std::unique_ptr<char[]> content;
+    std::size_t length = 0;
+    bool complete = ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length);
+    ::close(fd);
+    if (!complete) {
+        messages.Show(Error(kCanNotReadFile));
+        return false;
+    }
+    return ReadImageData(image, std::string_view(content.get(), length), status, targetGroup,
+                         programmerCapacity, messages, progress);
+}
+
+}  // namespace pellox

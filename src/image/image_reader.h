@@ -1,0 +1,57 @@
+// The file reader: fills the program image from a Motorola S-record file, an Intel HEX
+// file or a raw binary firmware file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/messages.h"
+#include "image/file_status.h"
+#include "image/program_image.h"
+
+namespace pellox {
+
+// Where the reader reports how far it has come (0 to 100); the loading dialog renders
+// it on its progress bar.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void SetPosition(int position) = 0;
+};
+
+class NoProgress final : public ProgressSink {
+public:
+    void SetPosition(int) override {}
+};
+
+// How addresses share image pages, chosen by the target group.
+enum class ImageLayout {
+    Block,  // RL78: whole 1 KB blocks, four page-list entries each
+    Flat,   // RL78G10/R7F80xx: image byte A holds address A
+    Page,   // every other group: one image page per 256-byte page that holds data
+};
+ImageLayout LayoutForGroup(uint8_t targetGroup);
+
+inline constexpr const char* kCanNotOpenFile = "Can not open file!";
+inline constexpr const char* kCanNotReadFile = "Can not read file!";
+inline constexpr const char* kCodeSizeOver = "CodeSize Over!";
+// Refusals of files that the image cannot hold whole.
+inline constexpr const char* kTooManyPages = "Too many pages in file!";
+inline constexpr const char* kAddressOutOfRange = "Address out of range!";
+inline constexpr const char* kFirmwareTooLarge = "Firmware file is too large!";
+
+// Reads image.FilePath: as raw bytes when image.BinaryMode is 1, otherwise as a record
+// file laid out for `targetGroup`. True when the image is ready. On failure the message
+// has been shown (caption "ERROR", error icon) and the last-read record (FileSize,
+// FileTimeStamp, LoadedPageCount, LoadedFilePath) matches no file. The file is opened
+// for reading only, in both modes.
+bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
+                   MessageSink& messages, ProgressSink& progress);
+
+// The same read over a file's content already in memory; `status` stands for the file's
+// size and time stamp.
+bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
+                   uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                   ProgressSink& progress);
+
+}  // namespace pellox

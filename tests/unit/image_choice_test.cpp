@@ -1,0 +1,219 @@
+// Choosing the file: dialogs, the size limit, the repeated-choice shortcut, titles and
+// the reading mode.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "image/file_choice.h"
+#include "unit/image_fixture.h"
+
+namespace pellox::testing {
+namespace {
+
+class FakeFileDialog final : public FileDialog {
+public:
+    std::optional<std::string> Open(const OpenFileRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::string>> answers;  // nullopt: the user cancels
+    std::vector<OpenFileRequest> requests;
+};
+
+class FakeLoadingDialog final : public LoadingDialog {
+public:
+    bool Run(const ImageRead& read) override {
+        ++runs;
+        return read(progress);
+    }
+    int runs = 0;
+    RecordingProgress progress;
+};
+
+class ImageChoice : public ::testing::Test {
+protected:
+    bool ChooseImage(std::optional<std::string> path, uint32_t capacity = kCapacity640) {
+        files.answers.push_back(std::move(path));
+        return ChooseImageFile(*image, group::kRX1xx, capacity, files, loading, messages);
+    }
+    bool ChooseFirmware(std::optional<std::string> path) {
+        files.answers.push_back(std::move(path));
+        return ChooseFirmwareFile(*image, group::kRX1xx, kCapacity640, files, loading, messages);
+    }
+    // Sets the modification time of a file, seconds since the epoch.
+    static void SetTime(const std::string& path, time_t seconds) {
+        timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+    FakeFileDialog files;
+    FakeLoadingDialog loading;
+    RecordingMessages messages;
+    TempDir dir;
+};
+
+TEST_F(ImageChoice, DialogsAskWithTheirFiltersAndTitle) {
+    ChooseImage(std::nullopt);
+    ChooseFirmware(std::nullopt);
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[0].title, "Select open file");
+    EXPECT_EQ(files.requests[0].filters,
+              (std::vector<FileFilter>{{"Motorola Format(*.mot)", "*.mot"},
+                                       {"Motorola Format(*.hex)", "*.hex"}}));
+    EXPECT_EQ(files.requests[1].title, "Select open file");
+    EXPECT_EQ(files.requests[1].filters, (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
+}
+
+TEST_F(ImageChoice, ReadsTheChosenFileInTheLoadingDialog) {
+    std::string path = dir.File("blink.test.mot", SRecord('1', 0x100, {1, 2, 3}));
+    ASSERT_TRUE(ChooseImage(path));
+    EXPECT_EQ(loading.runs, 1);
+    EXPECT_EQ(image->FilePath, path);
+    EXPECT_EQ(image->FileTitle, "blink.test");
+    EXPECT_EQ(image->BinaryMode, 0);
+    EXPECT_EQ(image->PageCount, 1);
+    EXPECT_EQ(image->Page(0)[0], 1);
+    EXPECT_EQ(loading.progress.positions.front(), 0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ImageChoice, FileTitleDropsFolderAndLastExtension) {
+    struct Case {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"C:\\work\\blink.test.mot", "blink.test"}, {"/home/u/blink.test.mot", "blink.test"},
+        {"/a.b/firmware", "firmware"},              {"app.hex", "app"},
+        {"/x/.mot", ".mot"},                        {"/x/name.", "name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileTitleOf(c.path), c.title) << c.path;
+}
+
+TEST_F(ImageChoice, CancelledDialogs) {
+    std::string bin = dir.File("fw.bin", std::string(512, '\x01'));
+    ASSERT_TRUE(ChooseFirmware(bin));
+    EXPECT_EQ(image->BinaryMode, 1);
+
+    EXPECT_FALSE(ChooseFirmware(std::nullopt));
+    EXPECT_EQ(image->BinaryMode, 1);  // unchanged by a cancelled firmware choice
+    EXPECT_FALSE(ChooseImage(std::nullopt));
+    EXPECT_EQ(image->BinaryMode, 0);  // an image choice clears it, even cancelled
+    EXPECT_EQ(loading.runs, 1);
+    EXPECT_EQ(image->FilePath, bin);
+}
+
+// 3,000,000 bytes is the largest file accepted.
+TEST_F(ImageChoice, SizeLimit) {
+    for (auto [size, accepted] : {std::pair{3000000, true}, std::pair{3000001, false}}) {
+        SCOPED_TRACE(size);
+        messages.shown.clear();
+        std::string path = dir.File("big" + std::to_string(size) + ".mot", "");
+        ASSERT_EQ(truncate(path.c_str(), size), 0);  // NUL bytes: one line, not a record
+        int runsBefore = loading.runs;
+        EXPECT_EQ(ChooseImage(path), accepted);
+        EXPECT_EQ(loading.runs - runsBefore, accepted ? 1 : 0);
+        EXPECT_EQ(image->FilePath, path);  // set even when refused
+        EXPECT_EQ(image->FileTitle, "big" + std::to_string(size));
+        if (!accepted) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, "Selected file is too large!");
+            EXPECT_EQ(messages.shown[0].caption, "ERROR");
+            EXPECT_EQ(messages.shown[0].icon, Icon::None);
+        }
+    }
+}
+
+TEST_F(ImageChoice, SameFileTwiceIsReadOnceAndRestoresThePageCount) {
+    std::string path = dir.File("app.mot", SRecord('1', 0x000, {1}) + SRecord('1', 0x100, {2}));
+    ASSERT_TRUE(ChooseImage(path));
+    ASSERT_EQ(loading.runs, 1);
+    image->PageCount = 0;  // Write counted it down
+    image->Page(0)[0] = 0x77;  // proves that nothing was read again
+    ASSERT_TRUE(ChooseImage(path));
+    EXPECT_EQ(loading.runs, 1);
+    EXPECT_EQ(image->PageCount, 2);
+    EXPECT_EQ(image->Page(0)[0], 0x77);
+}
+
+TEST_F(ImageChoice, TouchedFileIsReadAgain) {
+    std::string path = dir.File("app.mot", SRecord('1', 0x000, {1}));
+    SetTime(path, 1700000000);
+    ASSERT_TRUE(ChooseImage(path));
+    SetTime(path, 1700000001);
+    ASSERT_TRUE(ChooseImage(path));
+    EXPECT_EQ(loading.runs, 2);
+}
+
+// Size and time stamp are not enough to tell two files apart, nor is the file the same
+// image when read in the other mode: both are read again.
+TEST_F(ImageChoice, OtherFileOrOtherModeIsReadAgain) {
+    std::string a = dir.File("a.mot", SRecord('1', 0x000, {0xAA}));
+    std::string b = dir.File("b.mot", SRecord('1', 0x000, {0xBB}));
+    SetTime(a, 1700000000);
+    SetTime(b, 1700000000);
+    ASSERT_TRUE(ChooseImage(a));
+    ASSERT_TRUE(ChooseImage(b));
+    EXPECT_EQ(loading.runs, 2);
+    EXPECT_EQ(image->Page(0)[0], 0xBB);
+
+    ASSERT_TRUE(ChooseFirmware(b));
+    EXPECT_EQ(loading.runs, 3);
+    EXPECT_EQ(image->ImageBuffer[0], 'S');  // raw bytes of the file
+}
+
+// A failed read leaves part of its file in the buffer: neither it nor the file read
+// before may then count as read already.
+TEST_F(ImageChoice, FailedReadIsNeverTakenAsLoaded) {
+    std::string good = dir.File("good.mot", SRecord('1', 0x000, {0x11}));
+    std::string tooBig;
+    for (uint32_t p = 0; p < 8; ++p) tooBig += SRecord('1', p * 256, {0x22});
+    std::string bad = dir.File("bad.mot", tooBig);
+
+    ASSERT_TRUE(ChooseImage(good, /*capacity=*/1));
+    EXPECT_FALSE(ChooseImage(bad, /*capacity=*/1));
+    EXPECT_EQ(messages.Last(), "CodeSize Over!");
+    EXPECT_EQ(image->Page(0)[0], 0x22);
+
+    ASSERT_TRUE(ChooseImage(good, /*capacity=*/1));
+    EXPECT_EQ(loading.runs, 3);
+    EXPECT_EQ(image->Page(0)[0], 0x11);
+
+    EXPECT_FALSE(ChooseImage(bad, /*capacity=*/1));
+    EXPECT_FALSE(ChooseImage(bad, /*capacity=*/1));
+    EXPECT_EQ(loading.runs, 5);
+}
+
+TEST_F(ImageChoice, FirmwareFileIsReadAsRawBytes) {
+    std::string content(1000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    std::string path = dir.File("pellox_fw.bin", content);
+    ASSERT_TRUE(ChooseFirmware(path));
+    EXPECT_EQ(image->BinaryMode, 1);
+    EXPECT_EQ(image->FileTitle, "pellox_fw");
+    EXPECT_EQ(image->PageCount, 3);
+    EXPECT_EQ(0, std::memcmp(image->ImageBuffer.data(), content.data(), content.size()));
+}
+
+TEST_F(ImageChoice, MissingFileIsReportedByTheReader) {
+    EXPECT_FALSE(ChooseImage(dir.Path() + "/gone.mot"));
+    EXPECT_EQ(loading.runs, 1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Can not open file!"});
+}
+
+TEST(FileFilter, SplitsLabelsAndPatterns) {
+    EXPECT_EQ(ParseFileFilter("A|*.a|B|*.b|"),
+              (std::vector<FileFilter>{{"A", "*.a"}, {"B", "*.b"}}));
+    EXPECT_EQ(ParseFileFilter("*.bin|*.bin"), (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
+    EXPECT_EQ(ParseFileFilter("lonely|"), std::vector<FileFilter>{});
+    EXPECT_EQ(ParseFileFilter(""), std::vector<FileFilter>{});
+}
+
+}  // namespace
+}  // namespace pellox::testing

@@ -1,0 +1,121 @@
+// Helpers for the image reader tests: read a text as a file's content, find the image
+// byte of an address, write files into a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/image_reader.h"
+#include "image/program_image.h"
+#include "session/session_settings.h"
+#include "support/recording_messages.h"
+
+namespace pellox::testing {
+
+inline constexpr uint32_t kCapacity640 = 640;
+
+class RecordingProgress final : public ProgressSink {
+public:
+    void SetPosition(int position) override { positions.push_back(position); }
+    std::vector<int> positions;
+};
+
+// One read of an in-memory file content.
+struct TextRead {
+    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+    RecordingMessages messages;
+    RecordingProgress progress;
+    bool ok = false;
+
+    bool Run(std::string_view content, uint8_t group = group::kRX1xx,
+             uint32_t capacity = kCapacity640, bool binary = false) {
+        image->BinaryMode = binary ? 1 : 0;
+        FileStatus status{content.size(), "20240102030405"};
+        ok = ReadImageData(*image, content, status, group, capacity, messages, progress);
+        return ok;
+    }
+    std::vector<uint32_t> Pages() const {
+        return {image->PageList.begin(), image->PageList.begin() + image->PageCount};
+    }
+};
+
+// The image byte that holds `address`: in the last image page listed for its page, or
+// nullopt when no page in use is listed for it.
+inline std::optional<uint8_t> ByteAt(const ProgramImage& image, uint32_t address) {
+    for (std::size_t i = image.PageCount; i-- > 0;) {
+        if (image.PageList[i] == address / kImagePageSize) {
+            return image.Page(i)[address % kImagePageSize];
+        }
+    }
+    return std::nullopt;
+}
+
+// Bytes in the pages in use that are not 0xFF.
+inline std::size_t WrittenBytes(const ProgramImage& image) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::size_t{image.PageCount} * kImagePageSize; ++i) {
+        n += image.ImageBuffer[i] != 0xFF;
+    }
+    return n;
+}
+
+// An S-record line with a correct checksum; `type` '1', '2' or '3'.
+inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_t>& data) {
+    int addressBytes = type - '1' + 2;
+    std::vector<uint8_t> bytes;
+    bytes.push_back(static_cast<uint8_t>(addressBytes + data.size() + 1));
+    for (int i = addressBytes - 1; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<uint8_t>(~sum));
+    std::string line = std::string("S") + type;
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line + "\n";
+}
+
+inline std::string DataDir() { return std::string(PELLOX_TEST_DATA_DIR) + "/image/"; }
+
+inline std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/pellox-image-XXXXXX";
+        path_ = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name, std::string_view content) const {
+        std::string path = path_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(content.data(), content.size());
+        return path;
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace pellox::testing

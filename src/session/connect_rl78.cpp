@@ -1,0 +1,156 @@
+#include "session/connect_rl78.h"
+
+#include "core/application.h"
+#include "link/frames.h"
+#include "operations/operation_monitor.h"
+#include "session/connect.h"
+#include "session/connect_info.h"
+#include "session/session_settings.h"
+
+namespace pellox {
+
+namespace {
+// Device code (signature bytes 4-6) of the parts whose code flash is erased in 2 KB blocks.
+constexpr uint8_t kTwoKbDeviceCode[3] = {0x10, 0x00, 0x0A};
+constexpr std::size_t kDeviceNameBytes = 10;
+}  // namespace
+
+uint32_t RL78CodeBlockCount(uint32_t codeFlashEnd, uint8_t blockUnit) {
+    if (blockUnit == 0) return 0;
+    return static_cast<uint32_t>(((static_cast<uint64_t>(codeFlashEnd) + 1) >> 10) / blockUnit);
+}
+
+uint32_t RL78DataBlockCount(uint32_t dataFlashEnd) {
+    // One block for each a = 0xF1000, 0xF1400, ... below DataFlashEnd.
+    if (dataFlashEnd <= kRL78DataFlashStart) return 0;
+    return (dataFlashEnd - kRL78DataFlashStart + kRL78DataBlockSize - 1) / kRL78DataBlockSize;
+}
+
+bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& s) {
+    if (reply.size() < static_cast<std::size_t>(kRL78SignatureLength)) return false;
+    const bool twoKb = reply[4] == kTwoKbDeviceCode[0] && reply[5] == kTwoKbDeviceCode[1] &&
+                       reply[6] == kTwoKbDeviceCode[2];
+    const uint8_t unit = twoKb ? 2 : 1;
+    const uint32_t codeEnd = GetLE24(&reply[17]);
+    const uint32_t dataEnd = GetLE24(&reply[20]);
+    const uint32_t codeBlocks = RL78CodeBlockCount(codeEnd, unit);
+    const uint32_t dataBlocks = dataEnd != 0 ? RL78DataBlockCount(dataEnd) : 0;
+    // A 24-bit code flash end can describe up to 16384 blocks; the table holds 2000. No
+    // RL78 part has that much flash, so such a reply is taken as abnormal and not stored.
+    if (static_cast<uint64_t>(codeBlocks) + dataBlocks > kMaxBlocks) return false;
+
+    s.BlockUnit = unit;
+    s.DeviceName.fill(0);
+    s.DeviceName[0] = kDeviceNameBytes;
+    std::copy_n(&reply[7], kDeviceNameBytes, s.DeviceName.begin() + 1);
+    s.CodeFlashStart = 0;
+    s.CodeFlashEnd = codeEnd;
+    s.DataFlashEnd = dataEnd;
+
+    const uint32_t size = unit * kRL78BlockUnitBytes;
+    uint16_t n = 0;
+    for (uint32_t i = 0; i < codeBlocks; ++i, ++n) {
+        s.BlockStart[n] = i * size;
+        s.BlockEnd[n] = (i + 1) * size - 1;
+    }
+    if (dataEnd != 0) {
+        s.DataFlashStart = kRL78DataFlashStart;
+        for (uint32_t a = kRL78DataFlashStart; a < dataEnd; a += kRL78DataBlockSize, ++n) {
+            s.BlockStart[n] = a;
+            s.BlockEnd[n] = a + kRL78DataBlockSize - 1;
+        }
+    }
+    s.BlockCount = n;
+    return true;
+}
+
+void ApplyRL78G10Signature(std::span<const uint8_t> reply, SessionSettings& s) {
+    if (reply.size() < static_cast<std::size_t>(kRL78G10SignatureLength)) return;
+    s.DataFlashEnd = 0;
+    s.CodeFlashStart = 0;
+    s.CodeFlashEnd = GetLE16(&reply[4]);
+    s.BlockUnit = 1;
+    // At most 64 blocks: a 16-bit end always fits the table.
+    const uint32_t n = (s.CodeFlashEnd + 1) >> 10;
+    for (uint32_t i = 0; i < n; ++i) {
+        s.BlockStart[i] = i * kRL78BlockUnitBytes;
+        s.BlockEnd[i] = (i + 1) * kRL78BlockUnitBytes - 1;
+    }
+    s.BlockCount = static_cast<uint16_t>(n);
+    s.DeviceName.fill(0);
+}
+
+std::string RL78TypeLine(const SessionSettings& s) {
+    std::string line = "MCU Type: RL78_";
+    for (std::size_t i = 1; i <= kDeviceNameBytes && s.DeviceName[i] != 0; ++i) {
+        line += static_cast<char>(s.DeviceName[i]);
+    }
+    return line;
+}
+
+bool RunRL78Sequence(ConnectRun& run) {
+    Application& app = run.app;
+    SessionSettings& s = app.settings;
+    Link& link = app.link;
+
+    const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
+    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
+                      {kAckLength, kStatusDone, kRL78ConnectPolls, PollOrder::PauseFirst, {}},
+                      kConnectErrorText))
+        return false;
+    run.AdvanceProgress();
+
+    uint8_t rate[2];
+    PutBE16(rate, s.BitRate / 100);
+    if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate),
+                      {kAckLength, kStatusDone, kRL78BitRatePolls, PollOrder::PauseFirst, {}},
+                      kConnectErrorText))
+        return false;
+    run.AdvanceProgress();
+
+    if (!run.Exchange(
+            link.StoreCommand(cmd::kRL78Signature),
+            {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
+            kConnectAbnormalText))
+        return false;
+    run.AdvanceProgress();
+
+    if (!ApplyRL78Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78SignatureLength),
+                            s)) {
+        run.Fail(kConnectAbnormalText);
+        return false;
+    }
+    run.MCUInfo = BuildMCUInfo(RL78TypeLine(s), s, StartPrefix::RL78AndRA);
+    run.Finish();
+    run.AdvanceProgress();  // after TargetConnected is set
+    return true;
+}
+
+bool RunRL78G10Sequence(ConnectRun& run) {
+    Application& app = run.app;
+    SessionSettings& s = app.settings;
+    Link& link = app.link;
+
+    const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
+    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
+                      {kAckLength, kStatusDone, kRL78G10ConnectPolls, PollOrder::PauseFirst, {}},
+                      kConnectErrorText))
+        return false;
+    run.AdvanceProgress();
+
+    if (!run.Exchange(
+            link.StoreCommand(cmd::kRL78Signature),
+            {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
+            kConnectAbnormalText))
+        return false;
+    ApplyRL78G10Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78G10SignatureLength),
+                          s);
+    run.SilentStep();
+
+    run.MCUInfo = BuildMCUInfo(kRL78G10TypeLine, s, StartPrefix::RL78G10);
+    run.AdvanceProgress();
+    run.Finish();
+    return true;
+}
+
+}  // namespace pellox

@@ -1,0 +1,50 @@
+#include "ui/c_new_pellox_app.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/application.h"
+#include "sim/pty_simulator.h"
+#include "ui/c_new_pellox_dlg.h"
+#include "ui/fonts.h"
+#include "ui/init_dlg.h"
+#include "ui/main_window_actions_factory.h"
+#include "ui/qt_message_sink.h"
+#include "ui/qt_timer_service.h"
+
+namespace pellox {
+
+CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("NewPellox");
+    setApplicationVersion(PELLOX_VERSION);
+    // The profile the program has always named; nothing is ever stored under it.
+    setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
+    setWindowIcon(WindowIcon());
+    InstallFontSubstitutes();
+}
+
+int CNewPelloxApp::Run(const StartOptions& options) {
+    std::unique_ptr<sim::PtySimulator> simulator;
+    std::string error;
+    const auto ports = StartPorts(options, simulator, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "newpellox: %s\n", error.c_str());
+        return 1;
+    }
+
+    QtMessageSink messages;
+    Application app(messages);
+    QtTimerService timers;
+    QtWizardRunner wizard(messages);
+    std::unique_ptr<MainWindowActions> actions = MakeMainWindowActions(app, wizard, timers);
+    CNewPelloxDlg dialog(app, *actions, timers);
+    messages.SetParent(&dialog);
+    wizard.SetParent(&dialog);
+
+    // Discovery ends the initialisation, before the window shows.
+    dialog.Discover(ports);
+    dialog.exec();
+    return 0;
+}
+
+}  // namespace pellox

@@ -1,0 +1,173 @@
+#include "ui/c_new_pellox_dlg.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <algorithm>
+
+#include "core/application.h"
+#include "core/main_window_actions.h"
+#include "ui/c_about_dlg.h"
+#include "ui/dialog_units.h"
+#include "ui/fonts.h"
+#include "ui/qt_timer_service.h"
+#include "ui/resources.h"
+
+namespace pellox {
+
+namespace {
+
+constexpr int kDialogPointSize = 9;
+// The Firmware button is created at run time at a pixel rectangle (left, top, right, bottom).
+const QRect kFirmwareRect(QPoint(347, 180), QPoint(439, 209));
+// Fonts: face, cell height in pixels, weight.
+constexpr const char* kOperationFace = "Arial Black";
+constexpr int kOperationHeight = 25;
+constexpr int kOperationWeight = 700;
+constexpr const char* kConnectFace = "Arial";
+constexpr int kConnectHeight = 20;
+constexpr int kConnectWeight = 500;
+
+void Apply(QWidget* widget, const ControlState& state) {
+    if (widget->isEnabled() != state.enabled) widget->setEnabled(state.enabled);
+    if (widget->isHidden() == state.visible) widget->setVisible(state.visible);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id, const QRect& rect) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::number(id));
+    button->setGeometry(rect);
+    return button;
+}
+
+}  // namespace
+
+QIcon WindowIcon() {
+    EnsureResources();
+    QIcon icon;
+    icon.addFile(":/newpellox/icon_130_16.png");
+    icon.addFile(":/newpellox/icon_130_32.png");
+    icon.addFile(":/newpellox/icon_130.png");
+    return icon;
+}
+
+CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
+                             QWidget* parent)
+    : QDialog(parent), app_(app), actions_(actions), timers_(timers) {
+    setWindowTitle("NewPellox");
+    setWindowIcon(WindowIcon());
+    setFont(DialogFont(kDialogPointSize));
+    const DialogUnits du(font());
+    setFixedSize(du.Size(271, 218));
+
+    // The controls of the dialog's resource, in its order (the tab order).
+    picture_ = new QLabel(this);
+    picture_->setObjectName("picture");
+    EnsureResources();
+    const QPixmap bitmap(":/newpellox/bitmap_131.png");
+    picture_->setPixmap(bitmap);
+    picture_->setGeometry(QRect(QPoint(du.X(31), du.Y(16)), bitmap.size()));  // its own size
+    load_ = MakeButton(this, "Load", main_id::kLoad, du.Rect(22, 155, 55, 21));
+    erase_ = MakeButton(this, "Erase", main_id::kErase, du.Rect(111, 155, 55, 21));
+    write_ = MakeButton(this, "Write", main_id::kWrite, du.Rect(198, 155, 55, 21));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QString::number(main_id::kProgress));
+    progress_->setGeometry(du.Rect(21, 195, 228, 9));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    connect_ = MakeButton(this, "Connect", main_id::kConnect, du.Rect(21, 103, 53, 16));
+    status_ = new QLabel(this);
+    status_->setObjectName(QString::number(main_id::kStatus));
+    status_->setGeometry(du.Rect(102, 103, 148, 43));
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    for (QPushButton* button : {load_, erase_, write_, connect_}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    // Window menu: the about entry after a separator, as the title-bar menu has it.
+    windowMenu_ = new QMenu(this);
+    windowMenu_->addSeparator();
+    QAction* about = windowMenu_->addAction(QString::fromUtf8(kAboutEntry));
+    about->setObjectName("about");
+    connect(about, &QAction::triggered, this, &CNewPelloxDlg::ShowAbout);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+
+    const QFont operationFont =
+        CellHeightFont(kOperationFace, kOperationHeight, kOperationWeight, true);
+    for (QPushButton* button : {load_, write_, erase_}) button->setFont(operationFont);
+
+    // Created at run time; it keeps the system font, not the dialog's.
+    firmware_ = MakeButton(this, "Firmware", main_id::kFirmware, kFirmwareRect);
+    firmware_->setFont(QApplication::font());
+    firmware_->setAutoDefault(false);
+    firmware_->hide();
+
+    connect_->setFont(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false));
+
+    connect(load_, &QPushButton::clicked, this, [this] { actions_.Load(); });
+    connect(erase_, &QPushButton::clicked, this, [this] { actions_.Erase(); });
+    connect(write_, &QPushButton::clicked, this, [this] { actions_.Write(); });
+    connect(connect_, &QPushButton::clicked, this, [this] { actions_.Connect(); });
+    connect(firmware_, &QPushButton::clicked, this, [this] { actions_.Firmware(); });
+    timers_.SetTickHandler([this](int timerId) { actions_.Tick(timerId); });
+
+    // The window follows its model; a change during a blocking exchange repaints at once.
+    app_.window.listener = [this] {
+        Render();
+        if (progress_->isVisible()) progress_->repaint();
+        if (status_->isVisible()) status_->repaint();
+    };
+    Render();
+}
+
+CNewPelloxDlg::~CNewPelloxDlg() {
+    app_.window.listener = nullptr;
+    timers_.SetTickHandler(nullptr);
+}
+
+DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::string>>& ports) {
+    const DiscoveryOutcome outcome = app_.Discover(ports);
+    Render();
+    return outcome;
+}
+
+QWidget* CNewPelloxDlg::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CNewPelloxDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
+    windowMenu_->popup(event->globalPos());
+}
+
+void CNewPelloxDlg::Render() {
+    const WindowModel& w = app_.window;
+    Apply(load_, w.load);
+    Apply(erase_, w.erase);
+    Apply(write_, w.write);
+    Apply(connect_, w.connect);
+    const QString connectText = QString::fromStdString(w.connectText);
+    if (connect_->text() != connectText) connect_->setText(connectText);
+    Apply(firmware_, w.firmware);
+    Apply(progress_, w.progress);
+    progress_->setValue(std::clamp(w.progressPosition, 0, 100));
+    const QString status = QString::fromStdString(w.statusText);
+    if (status_->text() != status) status_->setText(status);
+    if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
+}
+
+}  // namespace pellox

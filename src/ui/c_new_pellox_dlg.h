@@ -1,0 +1,80 @@
+// CNewPelloxDlg: the main window (dialog 110). It renders the core's window model and
+// hands every click and timer tick to the MainWindowActions it was given.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/discovery.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace pellox {
+
+class Application;
+class MainWindowActions;
+class QtTimerService;
+
+// Control ids of the main window.
+namespace main_id {
+inline constexpr int kLoad = 1001;
+inline constexpr int kErase = 1002;
+inline constexpr int kWrite = 1003;
+inline constexpr int kProgress = 1004;
+inline constexpr int kConnect = 1006;
+inline constexpr int kStatus = 1010;
+inline constexpr int kFirmware = 2033;  // created at run time
+}  // namespace main_id
+
+// Icon 130 in the sizes the resources hold.
+QIcon WindowIcon();
+
+// String 101: the window-menu entry of the about box.
+inline constexpr const char* kAboutEntry = "关于 NewPellox(&A)...";
+
+class CNewPelloxDlg final : public QDialog {
+    Q_OBJECT
+public:
+    CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
+                  QWidget* parent = nullptr);
+    ~CNewPelloxDlg() override;
+
+    // The last step of the initialisation: finds the box among `ports` (nullopt: the
+    // system lists no serial ports) and shows the outcome.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports);
+
+    // The control with this id (main_id), or null.
+    QWidget* Control(int id) const;
+    // The window's menu: on Linux the window manager owns the title-bar menu, so the
+    // entry is offered by a right click on the window and by Alt+Space.
+    QMenu* WindowMenu() const { return windowMenu_; }
+    // Runs the about box modally.
+    void ShowAbout();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void Render();
+
+    Application& app_;
+    MainWindowActions& actions_;
+    QtTimerService& timers_;
+    QPushButton* write_ = nullptr;
+    QPushButton* load_ = nullptr;
+    QPushButton* erase_ = nullptr;
+    QPushButton* connect_ = nullptr;
+    QPushButton* firmware_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* picture_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+};
+
+}  // namespace pellox

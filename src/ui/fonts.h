@@ -1,0 +1,19 @@
+// The faces the window names and their stand-ins where the faces are missing.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace pellox {
+
+// Registers metric-compatible substitutes: Liberation Sans (or Arimo) for "Arial", and
+// the heaviest sans face at hand for "Arial Black". Call once after the application object
+// exists.
+void InstallFontSubstitutes();
+
+// A font whose character cell (ascent + descent) is `cellHeight` pixels, the way a
+// positive font height in logical units has always been read on the desktop the layouts
+// come from; Qt's pixel size is the em height, which is smaller.
+QFont CellHeightFont(const QString& family, int cellHeight, int weight, bool italic);
+
+}  // namespace pellox

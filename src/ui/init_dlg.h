@@ -1,0 +1,77 @@
+// InitDlg: the target setup wizard (dialog 132, caption "Initiation"). It renders the
+// wizard model and forwards every click and key to it; the page rules live in the model.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QRadioButton>
+#include <array>
+
+#include "session/wizard_model.h"
+#include "session/wizard_runner.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pellox {
+
+class MessageSink;
+
+// A radio button whose mark only the program sets: a click reports itself and leaves the
+// mark alone.
+class ProgramMarkedRadio final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override {}
+};
+
+class InitDlg final : public QDialog {
+    Q_OBJECT
+public:
+    InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* parent = nullptr);
+
+    WizardModel& Model() { return model_; }
+    // The control with this id (1, 2, 3, 1009 ... 1017, 1035), or null while absent.
+    QWidget* Control(int id) const;
+
+public slots:
+    // <Back holds the dialog's cancel identity: Escape and the close box go back a page
+    // and never close the wizard.
+    void reject() override;
+
+private:
+    void Render();
+    void CreateForgetIdButton();
+    void OnOk();
+
+    WizardModel model_;
+    std::array<QRadioButton*, 3> radios_{};
+    QLabel* prompt_ = nullptr;
+    QLineEdit* idEdit_ = nullptr;
+    QCheckBox* characterBox_ = nullptr;
+    QLineEdit* clockEdit_ = nullptr;
+    QLabel* mhz_ = nullptr;
+    QLabel* clockLabel_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPointer<QRadioButton> forgetId_;
+};
+
+// Runs a new InitDlg modally for each call.
+class QtWizardRunner final : public WizardRunner {
+public:
+    explicit QtWizardRunner(MessageSink& messages) : messages_(messages) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    bool Run(SessionSettings& settings) override;
+
+private:
+    MessageSink& messages_;
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace pellox

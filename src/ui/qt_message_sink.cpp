@@ -1,0 +1,34 @@
+#include "ui/qt_message_sink.h"
+
+namespace pellox {
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (message.icon) {
+        case Icon::Information:
+            icon = QMessageBox::Information;
+            break;
+        case Icon::Error:
+            icon = QMessageBox::Critical;
+            break;
+        case Icon::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case Icon::None:
+            break;
+    }
+    auto box = std::make_unique<QMessageBox>(
+        icon, QString::fromStdString(message.caption), QString::fromStdString(message.text),
+        message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+Answer QtMessageSink::Show(const Message& message) {
+    auto box = MakeMessageBox(message, parent_.data());
+    const int button = box->exec();
+    if (!message.yesNo) return Answer::Ok;
+    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+}  // namespace pellox

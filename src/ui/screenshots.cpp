@@ -1,0 +1,142 @@
+#include "ui/screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "core/application.h"
+#include "sim/pty_simulator.h"
+#include "ui/c_about_dlg.h"
+#include "ui/c_new_pellox_dlg.h"
+#include "ui/init_dlg.h"
+#include "ui/qt_message_sink.h"
+#include "ui/qt_timer_service.h"
+#include "ui/wizard_only_actions.h"
+
+namespace pellox {
+
+namespace {
+
+// Keeps the messages instead of showing them, so that nothing waits for a click.
+class KeptMessages final : public MessageSink {
+public:
+    Answer Show(const Message& message) override {
+        shown.push_back(message);
+        return message.yesNo ? Answer::Yes : Answer::Ok;
+    }
+    std::vector<Message> shown;
+};
+
+class Shooter {
+public:
+    explicit Shooter(const QString& dir) : dir_(dir) {}
+
+    void Save(QWidget& widget, const QString& name) {
+        widget.show();
+        QApplication::processEvents();
+        const QString path = dir_.filePath(name + ".png");
+        if (widget.grab().save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "newpellox: cannot write %s\n", qPrintable(path));
+            ok_ = false;
+        }
+        widget.hide();
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    QDir dir_;
+    bool ok_ = true;
+};
+
+struct OutcomeCase {
+    const char* name;
+    std::function<std::optional<std::vector<std::string>>(sim::PtySimulator&)> ports;
+    sim::BoxSettings box;
+    std::vector<sim::Fault> faults;
+};
+
+void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
+    sim::PtySimulator simulator(c.box);
+    for (const auto& fault : c.faults) simulator.AddFault(fault);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    Application app(messages);
+    QtTimerService timers;
+    QtWizardRunner wizard(messages);
+    WizardOnlyActions actions(app.settings, wizard);
+    CNewPelloxDlg dialog(app, actions, timers);
+    dialog.Discover(c.ports(simulator));
+    shooter.Save(dialog, QString("main_%1").arg(c.name));
+    if (!messages.shown.empty()) {
+        auto box = MakeMessageBox(messages.shown.back(), &dialog);
+        shooter.Save(*box, QString("message_%1").arg(c.name));
+    }
+    if (std::string(c.name) == "ready") {
+        CAboutDlg about(&dialog);
+        shooter.Save(about, "about");
+        QMenu* menu = dialog.WindowMenu();
+        shooter.Save(*menu, "window_menu");
+    }
+}
+
+QPushButton* Button(InitDlg& dialog, int id) {
+    return static_cast<QPushButton*>(dialog.Control(id));
+}
+
+void ShootWizard(Shooter& shooter, const char* family, int familyRadio) {
+    static const char* const kPageNames[] = {"chip_type", "group",    "supply",
+                                             "mode",      "bit_rate", "id_code"};
+    SessionSettings settings;
+    KeptMessages messages;
+    InitDlg dialog(settings, messages);
+    static_cast<QAbstractButton*>(dialog.Control(familyRadio))->click();
+    if (familyRadio == wizard_id::kRadio1) shooter.Save(dialog, "wizard_0_chip_type");
+    while (Button(dialog, wizard_id::kNext)->isVisibleTo(&dialog)) {
+        Button(dialog, wizard_id::kNext)->click();
+        const int page = dialog.Model().Page();
+        shooter.Save(dialog,
+                     QString("wizard_%1_%2_%3").arg(family).arg(page).arg(kPageNames[page]));
+    }
+}
+
+}  // namespace
+
+int TakeScreenshots(const std::string& dir) {
+    const QString folder = QString::fromStdString(dir);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "newpellox: cannot create %s\n", dir.c_str());
+        return 1;
+    }
+    Shooter shooter(folder);
+    auto simulated = [](sim::PtySimulator& s) {
+        return std::optional<std::vector<std::string>>({s.DevicePath()});
+    };
+    sim::BoxSettings wrongSignature;
+    wrongSignature.wrongSignature = true;
+    sim::BoxSettings oldFirmware;
+    oldFirmware.firmwareReady = 0;
+    sim::Fault noCapacity;
+    noCapacity.kind = sim::Fault::Kind::NoAnswer;
+    noCapacity.code = sim::kCodeCapacity;
+    const OutcomeCase cases[] = {
+        {"no_usb_device", [](auto&) { return std::optional<std::vector<std::string>>(); }, {}, {}},
+        {"no_pellox", [](auto&) { return std::optional(std::vector<std::string>{}); }, {}, {}},
+        {"unnormal", simulated, wrongSignature, {}},
+        {"upgrade_firmware", simulated, oldFirmware, {}},
+        {"capacity_failed", simulated, {}, {noCapacity}},
+        {"ready", simulated, {}, {}},
+    };
+    for (const auto& c : cases) ShootMainWindow(shooter, c);
+    ShootWizard(shooter, "rl78", wizard_id::kRadio1);
+    ShootWizard(shooter, "rx", wizard_id::kRadio2);
+    ShootWizard(shooter, "ra", wizard_id::kRadio3);
+    return shooter.Ok() ? 0 : 1;
+}
+
+}  // namespace pellox

@@ -1,0 +1,56 @@
+// CRxBlock: the block selection dialog (dialog 134, caption "Block Setting"). It renders
+// the block rows of the model, forwards the check boxes, "Select/Deselect All" and OK to
+// it, and closes with OK only when the model accepts. Escape and the close box cancel.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "operations/block_selection.h"
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pellox {
+
+class MessageSink;
+
+class CRxBlock final : public QDialog {
+    Q_OBJECT
+public:
+    CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* parent = nullptr);
+
+    QTreeWidget* List() const { return list_; }
+    QCheckBox* SelectAll() const { return selectAll_; }
+    QPushButton* Ok() const { return ok_; }
+
+private:
+    void Fill();
+    void RenderChecks();
+    void OnItemChanged(QTreeWidgetItem* item, int column);
+    void OnSelectAll(bool checked);
+    void OnOk();
+
+    BlockSelection& selection_;
+    MessageSink& messages_;
+    QTreeWidget* list_ = nullptr;
+    QCheckBox* selectAll_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    bool rendering_ = false;
+};
+
+// Runs a new CRxBlock modally for each Erase.
+class QtBlockSelector final : public BlockSelector {
+public:
+    explicit QtBlockSelector(MessageSink& messages) : messages_(messages) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    bool Run(BlockSelection& selection) override;
+
+private:
+    MessageSink& messages_;
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace pellox

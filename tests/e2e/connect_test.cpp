@@ -1,0 +1,446 @@
+// Connect and Disconnect end to end: the core and the real CSerialPort against the
+// simulated box and its RL78 targets on a pseudo-terminal.
+#include "session/connect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "core/application.h"
+#include "operations/operation_state.h"
+#include "session/wizard_runner.h"
+#include "sim/target.h"
+#include "support/sim_fixture.h"
+
+namespace pellox {
+namespace {
+
+using sim::Bytes;
+
+// Sleeps for real (capped, so the 500 ms supply pause costs little) and records each pause.
+class RecordingPauser final : public Pauser {
+public:
+    void PauseMs(int ms) override {
+        pauses.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60)));
+    }
+    int Count(int ms) const {
+        return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms));
+    }
+    std::vector<int> pauses;
+};
+
+// The wizard's outcome, given directly.
+class FakeWizard final : public WizardRunner {
+public:
+    bool Run(SessionSettings& s) override {
+        ++runs;
+        if (!ok) return false;
+        s.TargetFamily = static_cast<uint8_t>((group >> 4) - 1);
+        s.TargetGroup = group;
+        s.PowerOutput = power;
+        s.InterfaceMode = mode;
+        s.BitRate = bitRate;
+        return true;
+    }
+    uint8_t group = 0x10;
+    uint8_t power = 50;
+    uint8_t mode = 0;
+    uint32_t bitRate = 115200;
+    bool ok = true;
+    int runs = 0;
+};
+
+class ConnectTest : public testing::SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        app = std::make_unique<Application>(messages, &pauser);
+        app->window.listener = [this] {
+            if (positions.empty() || positions.back() != app->window.progressPosition)
+                positions.push_back(app->window.progressPosition);
+        };
+    }
+    // Puts a target on the box and opens the port; the window as discovery leaves it.
+    void Target(sim::TargetConfig config) {
+        target = std::make_shared<sim::FlashTarget>(std::move(config));
+        simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+        OpenPort();
+        app->window.load.enabled = true;
+        app->window.statusText = "Pellox is OK!";
+    }
+    std::vector<Bytes> Wire() const {
+        std::vector<Bytes> frames;
+        for (const auto& f : simulator->FramesReceived()) frames.push_back(f.bytes);
+        return frames;
+    }
+    ConnectOutcome Click() { return ClickConnectButton(*app, wizard); }
+    void ExpectConnectedWindow() {
+        const WindowModel& w = app->window;
+        EXPECT_EQ(w.connectText, "Disconnect");
+        EXPECT_TRUE(w.statusVisible);
+        EXPECT_TRUE(w.erase.enabled);
+        EXPECT_TRUE(w.write.enabled);
+        EXPECT_FALSE(w.firmware.visible);
+        EXPECT_FALSE(w.progress.visible);
+        EXPECT_FALSE(w.progress.enabled);
+        EXPECT_EQ(app->settings.TargetConnected, 1);
+        EXPECT_EQ(app->operation.code, op::kConnect);
+    }
+
+    RecordingPauser pauser;
+    FakeWizard wizard;
+    std::shared_ptr<sim::FlashTarget> target;
+    std::vector<int> positions;
+};
+
+sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t dataEnd) {
+    auto c = sim::TargetConfig::Default(sim::TargetKind::RL78);
+    c.deviceCode = device;
+    c.deviceName = "R5F1TEST01";
+    c.codeFlashEnd = codeEnd;
+    c.dataFlashEnd = dataEnd;
+    return c;
+}
+
+TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
+    Target(RL78({0x10, 0x00, 0x0A}, 0x1FFFF, 0xF1FFF));
+    wizard.bitRate = 250000;
+    EXPECT_EQ(Click(), ConnectOutcome::Connected);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Last();
+
+    // The frames on the wire, byte for byte.
+    EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 50},
+                                          {0xAA, 0x01, 0x02, 0x00, 0x10, 0x00},
+                                          {0xAA, 0x63, 0x02, 0x00, 0x09, 0xC4},
+                                          {0xAA, 0x60}}));
+    EXPECT_EQ(pauser.Count(500), 1);
+
+    const SessionSettings& s = app->settings;
+    EXPECT_EQ(s.BlockUnit, 2);
+    ASSERT_EQ(s.BlockCount, 64 + 4);
+    EXPECT_EQ(s.BlockStart[63], 0x1F800u);
+    EXPECT_EQ(s.BlockEnd[63], 0x1FFFFu);
+    EXPECT_EQ(s.BlockStart[64], 0xF1000u);
+    EXPECT_EQ(s.BlockStart[67], 0xF1C00u);
+    EXPECT_EQ(s.BlockEnd[67], 0xF1FFFu);
+    EXPECT_EQ(s.DataFlashStart, 0xF1000u);
+    EXPECT_EQ(s.DeviceName[0], 10);
+    EXPECT_EQ(app->window.statusText,
+              "MCU Type: RL78_R5F1TEST01\n"
+              "Code Flash Start Address:\t0x00000\n"
+              "Code Flash End Address:\t0x1FFFF\n"
+              "Data Flash Start Address:\t0xF1000\n"
+              "Data Flash End Address:\t0xF1FFF\n");
+    ExpectConnectedWindow();
+    // Four steps of 105 / 4, the last after the finish.
+    EXPECT_EQ(positions, (std::vector<int>{0, 26, 52, 78, 105, 131}));
+    EXPECT_EQ(app->operation.connectStep, 5u);
+}
+
+TEST_F(ConnectTest, RL78OtherDeviceCodeWithoutDataFlash) {
+    Target(RL78({0x10, 0x00, 0x06}, 0x1FFFF, 0));
+    wizard.mode = 1;
+    wizard.bitRate = 500000;
+    ASSERT_EQ(Click(), ConnectOutcome::Connected);
+    EXPECT_EQ(Wire()[1], (Bytes{0xAA, 0x01, 0x02, 0x00, 0x10, 0x01}));
+    EXPECT_EQ(Wire()[2], (Bytes{0xAA, 0x63, 0x02, 0x00, 0x13, 0x88}));
+    EXPECT_EQ(target->GetState().bitRate, 500000u);
+    EXPECT_EQ(app->settings.BlockUnit, 1);
+    ASSERT_EQ(app->settings.BlockCount, 128);
+    EXPECT_EQ(app->settings.BlockEnd[127], 0x1FFFFu);
+    EXPECT_EQ(app->window.statusText,
+              "MCU Type: RL78_R5F1TEST01\n"
+              "Code Flash Start Address:\t0x00000\n"
+              "Code Flash End Address:\t0x1FFFF\n"
+              "Data FLash: None \n");
+}
+
+TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
+    struct Case {
+        uint32_t codeEnd;
+        uint16_t blocks;
+        const char* info;
+    } cases[] = {
+        {0x3FF, 1,
+         "MCU Type: RL78G10/80X\nCode Flash Start Address:\t0x000\nCode Flash End Address:\t0x3FF\n"
+         "Data FLash: None \n"},
+        {0x1FF, 0,
+         "MCU Type: RL78G10/80X\nCode Flash Start Address:\t0x000\nCode Flash End Address:\t0x1FF\n"
+         "Data FLash: None \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codeEnd);
+        // A fresh box with this target.
+        app->port.Close();
+        simulator = std::make_unique<sim::PtySimulator>();
+        ASSERT_TRUE(simulator->Start());
+        positions.clear();
+        app->window.connectText = "Connect";
+        app->window.progressPosition = 0;
+        auto config = sim::TargetConfig::Default(sim::TargetKind::RL78G10);
+        config.codeFlashEnd = c.codeEnd;
+        Target(config);
+        wizard.group = 0x11;
+        wizard.mode = 1;
+        ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
+        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 50},
+                                              {0xAA, 0x01, 0x02, 0x00, 0x11, 0x01},
+                                              {0xAA, 0x60}}));
+        EXPECT_EQ(app->settings.BlockCount, c.blocks);
+        EXPECT_EQ(app->settings.DeviceName[0], 0);
+        EXPECT_EQ(app->window.statusText, c.info);
+        ExpectConnectedWindow();
+        // The signature step counts without moving the bar.
+        EXPECT_EQ(positions, (std::vector<int>{0, 26, 52, 105}));
+    }
+}
+
+TEST_F(ConnectTest, SupplyDoNotOutputSendsZeroAndSkipsThePause) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFF, 0));
+    wizard.power = 0;
+    ASSERT_EQ(Click(), ConnectOutcome::Connected);
+    EXPECT_EQ(Wire()[0], (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(pauser.Count(500), 0);
+    EXPECT_EQ(app->window.statusText,
+              "MCU Type: RL78_R5F1TEST01\nCode Flash Start Address:\t0x000\n"
+              "Code Flash End Address:\t0xFFF\nData FLash: None \n");
+}
+
+// A step without a valid reply stops Connect with its message after its poll budget; the
+// window stays in the failed state and the next click runs Disconnect.
+TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects) {
+    using K = sim::Fault::Kind;
+    struct Case {
+        uint8_t code;
+        K kind;
+        std::size_t framesSent;
+        const char* message;
+        int budget;
+    } cases[] = {
+        {0x30, K::NoAnswer, 1, "Target board connect error!", 100},
+        {0x01, K::NoAnswer, 2, "Target board connect error!", 200},
+        {0x63, K::WrongStatus, 3, "Target board connect error!", 200},
+        {0x60, K::NoAnswer, 4, "Target board connect is abnormal!", 100},
+        {0x60, K::Split, 4, "Target board connect is abnormal!", 100},
+        {0x01, K::WrongStatus, 2, "Target board connect error!", 200},
+    };
+    Target(RL78({0x10, 0x00, 0x06}, 0x3FFFF, 0xF1FFF));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int(c.code) << " " << int(c.kind));
+        simulator->WithBox([&](sim::Box& box) {
+            box.ClearFaults();
+            sim::Fault f;
+            f.kind = c.kind;
+            f.code = c.code;
+            f.pauseMs = 200;  // Split: the rest comes after the budget
+            box.AddFault(f);
+            box.ClearLog();
+        });
+        messages.shown.clear();
+        pauser.pauses.clear();
+        app->settings.TargetConnected = 0;
+        const int runs = wizard.runs;
+
+        ASSERT_EQ(app->window.connectText, "Connect");
+        EXPECT_EQ(Click(), ConnectOutcome::Failed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messages.shown[0].caption, "INFO");
+        EXPECT_EQ(messages.shown[0].icon, Icon::Information);
+        EXPECT_EQ(Wire().size(), c.framesSent);
+        int polls = pauser.Count(1);
+        EXPECT_GE(polls, c.budget);
+        EXPECT_LT(polls, c.budget + 60);
+        // Failed state: "Disconnect", the bar visible, not connected.
+        EXPECT_EQ(app->window.connectText, "Disconnect");
+        EXPECT_TRUE(app->window.progress.visible);
+        EXPECT_EQ(app->settings.TargetConnected, 0);
+
+        // The next click runs Disconnect (no wizard) and switches the supply off.
+        simulator->WithBox([](sim::Box& box) {
+            box.ClearFaults();
+            box.ClearLog();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // late pieces go
+        app->port.Read(app->link.Frame(), 300);
+        EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
+        EXPECT_EQ(wizard.runs, runs + 1);
+        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}}));
+        EXPECT_EQ(app->window.connectText, "Connect");
+        EXPECT_EQ(messages.shown.size(), 1u) << messages.Last();
+    }
+}
+
+TEST_F(ConnectTest, RL78G10GroupFramePollsLongerAndItsSignatureFailureIsAbnormal) {
+    Target(sim::TargetConfig::Default(sim::TargetKind::RL78G10));
+    wizard.group = 0x11;
+    wizard.mode = 1;
+    struct Case {
+        uint8_t code;
+        const char* message;
+        int budget;
+    } cases[] = {{0x01, "Target board connect error!", 500},
+                 {0x60, "Target board connect is abnormal!", 100}};
+    for (const auto& c : cases) {
+        simulator->WithBox([&](sim::Box& box) {
+            box.ClearFaults();
+            sim::Fault f;
+            f.code = c.code;
+            box.AddFault(f);
+        });
+        messages.shown.clear();
+        pauser.pauses.clear();
+        app->window.connectText = "Connect";
+        EXPECT_EQ(Click(), ConnectOutcome::Failed);
+        EXPECT_EQ(messages.Last(), c.message);
+        EXPECT_GE(pauser.Count(1), c.budget);
+        EXPECT_LT(pauser.Count(1), c.budget + 60);
+    }
+}
+
+TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap) {
+    Target(RL78({0x10, 0x00, 0x0A}, 0x1FFFF, 0xF1FFF));
+    wizard.power = 33;
+    wizard.mode = 1;
+    wizard.bitRate = 500000;
+    ASSERT_EQ(Click(), ConnectOutcome::Connected);
+    SessionSettings& s = app->settings;
+    s.ExternalClock = 12;
+    s.IDCode.fill(0x5A);
+    s.ForgetIDCode = 1;
+    s.ProgramStateEntered = 1;
+    app->operation.remainingFrames = 9;
+    const SessionSettings before = s;
+    simulator->ClearLog();
+
+    ASSERT_EQ(Click(), ConnectOutcome::Disconnected);
+    EXPECT_TRUE(messages.shown.empty()) << messages.Last();
+    EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}}));
+    EXPECT_EQ(simulator->WithBox([](sim::Box& box) { return box.PowerOutput(); }), 0);
+    EXPECT_EQ(pauser.Count(50), 1);
+
+    EXPECT_EQ(s.TargetGroup, 0);
+    EXPECT_EQ(s.TargetConnected, 0);
+    EXPECT_EQ(s.ProgramStateEntered, 0);
+    EXPECT_EQ(s.ForgetIDCode, 0);
+    EXPECT_EQ(app->operation.code, op::kErase);
+    EXPECT_EQ(app->operation.remainingFrames, 0);
+    // Kept: the wizard's defaults for the next run, and the last target's flash map.
+    EXPECT_EQ(s.TargetFamily, before.TargetFamily);
+    EXPECT_EQ(s.PowerOutput, 33);
+    EXPECT_EQ(s.InterfaceMode, 1);
+    EXPECT_EQ(s.BitRate, 500000u);
+    EXPECT_EQ(s.ExternalClock, 12);
+    EXPECT_EQ(s.IDCode, before.IDCode);
+    EXPECT_EQ(s.BlockCount, before.BlockCount);
+    EXPECT_EQ(s.BlockStart, before.BlockStart);
+    EXPECT_EQ(s.CodeFlashEnd, before.CodeFlashEnd);
+    EXPECT_EQ(s.DataFlashEnd, before.DataFlashEnd);
+    EXPECT_EQ(s.DeviceName, before.DeviceName);
+
+    const WindowModel& w = app->window;
+    EXPECT_EQ(w.connectText, "Connect");
+    EXPECT_FALSE(w.statusVisible);
+    EXPECT_FALSE(w.erase.enabled);
+    EXPECT_FALSE(w.write.enabled);
+    EXPECT_TRUE(w.load.enabled);
+    EXPECT_TRUE(w.firmware.visible);
+    EXPECT_FALSE(w.progress.visible);
+    EXPECT_FALSE(w.progress.enabled);
+}
+
+TEST_F(ConnectTest, DisconnectWithoutAnAnswerStillDisconnects) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
+    ASSERT_EQ(Click(), ConnectOutcome::Connected);
+    sim::Fault silent;
+    silent.code = 0x30;
+    simulator->AddFault(silent);
+    EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Target board connect error!");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_EQ(app->settings.TargetConnected, 0);
+}
+
+TEST_F(ConnectTest, ShortWriteIsProgrammerIsBrokenForConnectAndDisconnect) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
+    app->port.Close();
+    EXPECT_EQ(Click(), ConnectOutcome::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Programmer is broken");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    EXPECT_EQ(app->window.connectText, "Disconnect");
+    EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Programmer is broken");
+    EXPECT_EQ(app->window.connectText, "Connect");
+}
+
+TEST_F(ConnectTest, ButtonTextDecides) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
+    for (const char* text : {"Disconnect", "", "connect", "Connect "}) {
+        app->window.connectText = text;
+        simulator->ClearLog();
+        EXPECT_EQ(Click(), ConnectOutcome::Disconnected) << text;
+        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}})) << text;
+    }
+    EXPECT_EQ(wizard.runs, 0);
+    EXPECT_EQ(Click(), ConnectOutcome::Connected);
+    EXPECT_EQ(wizard.runs, 1);
+}
+
+TEST_F(ConnectTest, WizardWithoutOkSendsNothing) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
+    wizard.ok = false;
+    EXPECT_EQ(Click(), ConnectOutcome::NotStarted);
+    EXPECT_TRUE(Wire().empty());
+    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_FALSE(app->window.progress.visible);
+}
+
+// RX and RA sequences come later: after the supply frame the group is refused with a
+// message and Connect is left in the failed state.
+TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
+    struct Case {
+        uint8_t group;
+        int firstPosition;  // 105 / the group's step total
+    } cases[] = {{0x20, 7}, {0x21, 7}, {0x22, 9}, {0x30, 17}, {0x32, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.group));
+        simulator->ClearLog();
+        messages.shown.clear();
+        app->window.connectText = "Connect";
+        wizard.group = c.group;
+        wizard.power = 33;
+        EXPECT_EQ(Click(), ConnectOutcome::Failed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "This target group is not supported yet!");
+        EXPECT_EQ(messages.shown[0].caption, "INFO");
+        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 33}}));
+        EXPECT_EQ(app->window.progressPosition, c.firstPosition);
+        EXPECT_EQ(app->window.connectText, "Disconnect");
+        EXPECT_EQ(app->settings.TargetConnected, 0);
+    }
+}
+
+// A signature describing more blocks than the table holds (CodeFlashEnd 0xFFFFFF: 16384
+// blocks) is refused; the table and the window keep their state.
+TEST_F(ConnectTest, SignatureBeyondTheBlockTableIsRefused) {
+    Target(RL78({0x10, 0x00, 0x06}, 0xFFFFFF, 0));
+    app->settings.BlockCount = 3;
+    EXPECT_EQ(Click(), ConnectOutcome::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Target board connect is abnormal!");
+    EXPECT_EQ(app->settings.BlockCount, 3);
+    EXPECT_EQ(app->settings.TargetConnected, 0);
+    EXPECT_EQ(app->window.statusText, "Pellox is OK!");
+    EXPECT_FALSE(app->window.erase.enabled);
+}
+
+}  // namespace
+}  // namespace pellox

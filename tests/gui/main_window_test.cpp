@@ -1,0 +1,288 @@
+// The main window's wiring: discovery outcomes rendered from the core's window model,
+// clicks and timer ticks handed to the actions, the layout and fonts, the window menu
+// with the about box, and the Qt message boxes.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/application.h"
+#include "core/main_window_actions.h"
+#include "sim/pty_simulator.h"
+#include "support/recording_messages.h"
+#include "ui/c_about_dlg.h"
+#include "ui/c_new_pellox_dlg.h"
+#include "ui/dialog_units.h"
+#include "ui/fonts.h"
+#include "ui/qt_message_sink.h"
+#include "ui/qt_timer_service.h"
+
+using namespace pellox;
+
+namespace {
+
+class RecordingActions final : public MainWindowActions {
+public:
+    void Connect() override { calls << "Connect"; }
+    void Erase() override { calls << "Erase"; }
+    void Write() override { calls << "Write"; }
+    void Load() override { calls << "Load"; }
+    void Firmware() override { calls << "Firmware"; }
+    void Tick(int timerId) override { ticks << timerId; }
+    QStringList calls;
+    QList<int> ticks;
+};
+
+// One window against a simulated box.
+struct Window {
+    explicit Window(sim::BoxSettings box = {}) : simulator(box), app(messages) {
+        simulator.Start();
+        dialog = std::make_unique<CNewPelloxDlg>(app, actions, timers);
+    }
+    QWidget* Control(int id) { return dialog->Control(id); }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
+
+    sim::PtySimulator simulator;
+    testing::RecordingMessages messages;
+    Application app;
+    RecordingActions actions;
+    QtTimerService timers;
+    std::unique_ptr<CNewPelloxDlg> dialog;
+};
+
+// The next widget that Tab moves to.
+QWidget* NextTabStop(QWidget* w) {
+    QWidget* next = w->nextInFocusChain();
+    while (next != w && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    return next;
+}
+
+// Runs `check` on the modal widget that the next modal loop shows, then closes it. The
+// second timer ends a modal loop that the check left open, so that no case can hang.
+template <typename Check>
+void OnNextModal(Check check) {
+    QTimer::singleShot(50, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        check(modal);
+    });
+    QTimer::singleShot(5000, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+    });
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+
+    void layoutFontsAndFirmwareButton() {
+        Window w;
+        CNewPelloxDlg& d = *w.dialog;
+        QCOMPARE(d.windowTitle(), QString("NewPellox"));
+        QVERIFY(!d.windowIcon().isNull());
+        const DialogUnits du(d.font());
+        QCOMPARE(d.size(), du.Size(271, 218));
+        QCOMPARE(d.minimumSize(), d.maximumSize());  // fixed size
+        QCOMPARE(w.Control(main_id::kLoad)->geometry(), du.Rect(22, 155, 55, 21));
+        QCOMPARE(w.Control(main_id::kConnect)->geometry(), du.Rect(21, 103, 53, 16));
+        QCOMPARE(w.Control(main_id::kStatus)->geometry(), du.Rect(102, 103, 148, 43));
+        QCOMPARE(w.Control(main_id::kFirmware)->geometry(), QRect(347, 180, 93, 30));
+        QCOMPARE(w.Button(main_id::kFirmware)->text(), QString("Firmware"));
+        auto* picture = d.findChild<QLabel*>("picture");
+        QVERIFY(picture);
+        QCOMPARE(picture->pixmap().size(), QSize(362, 105));
+        QCOMPARE(picture->size(), QSize(362, 105));
+
+        for (int id : {main_id::kLoad, main_id::kErase, main_id::kWrite}) {
+            const QFont f = w.Control(id)->font();
+            QVERIFY(f.italic());
+            QCOMPARE(f.weight(), QFont::Bold);
+            QCOMPARE(f.family(), QString("Arial Black"));
+            QVERIFY(qAbs(QFontMetrics(f).ascent() + QFontMetrics(f).descent() - 25) <= 1);
+        }
+        const QFont connect = w.Control(main_id::kConnect)->font();
+        QCOMPARE(connect.weight(), QFont::Medium);
+        QVERIFY(!connect.italic());
+        QVERIFY(qAbs(QFontMetrics(connect).ascent() + QFontMetrics(connect).descent() - 20) <= 1);
+
+        // Tab order of the resource, the run-time Firmware button last.
+        QCOMPARE(NextTabStop(w.Control(main_id::kLoad)), w.Control(main_id::kErase));
+        QCOMPARE(NextTabStop(w.Control(main_id::kErase)), w.Control(main_id::kWrite));
+        QCOMPARE(NextTabStop(w.Control(main_id::kWrite)), w.Control(main_id::kConnect));
+        QCOMPARE(NextTabStop(w.Control(main_id::kConnect)), w.Control(main_id::kFirmware));
+    }
+
+    void beforeDiscovery() {
+        Window w;
+        QVERIFY(!w.Control(main_id::kLoad)->isEnabled());
+        QVERIFY(!w.Control(main_id::kErase)->isEnabled());
+        QVERIFY(!w.Control(main_id::kWrite)->isEnabled());
+        QVERIFY(w.Control(main_id::kConnect)->isEnabled());
+        QVERIFY(w.Control(main_id::kFirmware)->isHidden());
+        QVERIFY(w.Control(main_id::kProgress)->isHidden());
+    }
+
+    void discoveryOutcomesAreRendered_data() {
+        QTest::addColumn<int>("kind");  // 0 no port list, 1 no ports, 2 simulated box
+        QTest::addColumn<int>("firmwareReady");
+        QTest::addColumn<bool>("wrongSignature");
+        QTest::addColumn<bool>("load");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port list")
+            << 0 << 1 << false << false << false << false << "Can not find USB device!"
+            << "Can not find USB device!";
+        QTest::newRow("no box") << 1 << 1 << false << false << false << false
+                                << "Can not find Pellox!"
+                                << "Can not find Pellox!";
+        QTest::newRow("wrong signature") << 2 << 1 << true << false << true << false << ""
+                                         << "Pellox is unnormal!";
+        QTest::newRow("firmware not ready") << 2 << 0 << false << false << true << true << ""
+                                            << "Please upgrade the firmware!";
+        QTest::newRow("ready") << 2 << 1 << false << true << true << true << ""
+                               << "Pellox is OK!";
+    }
+
+    void discoveryOutcomesAreRendered() {
+        QFETCH(int, kind);
+        QFETCH(int, firmwareReady);
+        QFETCH(bool, wrongSignature);
+        sim::BoxSettings box;
+        box.firmwareReady = static_cast<uint8_t>(firmwareReady);
+        box.wrongSignature = wrongSignature;
+        Window w(box);
+        std::optional<std::vector<std::string>> ports;
+        if (kind >= 1) ports.emplace();
+        if (kind == 2) ports->push_back(w.simulator.DevicePath());
+        w.dialog->Discover(ports);
+
+        QTEST(w.Control(main_id::kLoad)->isEnabled(), "load");
+        QTEST(w.Control(main_id::kConnect)->isEnabled(), "connect");
+        QTEST(!w.Control(main_id::kFirmware)->isHidden(), "firmware");
+        QTEST(qobject_cast<QLabel*>(w.Control(main_id::kStatus))->text(), "status");
+        QTEST(QString::fromStdString(w.messages.Last()), "message");
+        QVERIFY(!w.Control(main_id::kErase)->isEnabled());
+        QVERIFY(!w.Control(main_id::kWrite)->isEnabled());
+        QVERIFY(w.Control(main_id::kProgress)->isHidden());
+    }
+
+    void modelChangesAreRendered() {
+        Window w;
+        WindowModel& model = w.app.window;
+        model.connectText = kDisconnectText;
+        model.erase = {true, true};
+        model.progress = {true, true};
+        model.statusText = "RL78\nCode Flash: 0x00000 - 0x3FFFF";
+        model.SetProgress(150);  // past the end shows full
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
+        QVERIFY(w.Control(main_id::kErase)->isEnabled());
+        auto* bar = qobject_cast<QProgressBar*>(w.Control(main_id::kProgress));
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(qobject_cast<QLabel*>(w.Control(main_id::kStatus))->text(),
+                 QString("RL78\nCode Flash: 0x00000 - 0x3FFFF"));
+    }
+
+    void clicksAndTicksReachTheActions() {
+        Window w;
+        w.dialog->show();
+        WindowModel& model = w.app.window;
+        for (ControlState* c : {&model.load, &model.erase, &model.write, &model.connect}) {
+            *c = {true, true};
+        }
+        model.firmware = {true, true};
+        model.Changed();
+        for (int id : {main_id::kConnect, main_id::kLoad, main_id::kErase, main_id::kWrite,
+                       main_id::kFirmware}) {
+            QTest::mouseClick(w.Button(id), Qt::LeftButton);
+        }
+        QCOMPARE(w.actions.calls, QStringList({"Connect", "Load", "Erase", "Write", "Firmware"}));
+
+        // A disabled button reaches nothing.
+        model.erase.enabled = false;
+        model.Changed();
+        QTest::mouseClick(w.Button(main_id::kErase), Qt::LeftButton);
+        QCOMPARE(w.actions.calls.size(), 5);
+
+        w.timers.Start(kMonitorTimerId, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.actions.ticks.size() >= 3, 5000);
+        w.timers.Stop(kMonitorTimerId);
+        QVERIFY(!w.timers.IsActive(kMonitorTimerId));
+        QVERIFY(w.actions.ticks.count(kMonitorTimerId) == w.actions.ticks.size());
+    }
+
+    void windowMenuOpensTheAboutBox() {
+        Window w;
+        w.dialog->show();
+        QMenu* menu = w.dialog->WindowMenu();
+        QAction* about = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator()) about = a;
+        }
+        QVERIFY(about);
+        QCOMPARE(about->text(), QString::fromUtf8("关于 NewPellox(&A)..."));
+
+        // A right click on the window background opens the menu.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                w.dialog->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w.dialog.get(), &event);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+        menu->hide();
+
+        QString version, licence;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<CAboutDlg*>(modal);
+            if (!box) return;
+            version = box->findChild<QLabel*>("version")->text();
+            licence = box->findChild<QLabel*>("licence")->text();
+            QTest::mouseClick(box->findChild<QPushButton*>("ok"), Qt::LeftButton);
+        });
+        about->trigger();
+        QVERIFY(version.startsWith("NewPellox"));
+        QVERIFY(licence.contains("License"));
+    }
+
+    void messageBoxesShowCaptionIconAndAnswer() {
+        QtMessageSink sink;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::No)->click();
+        });
+        const Answer answer =
+            sink.Show(Question("Input ID < 16 bytes.\nUse OxFF to fill higher bytes?"));
+        QCOMPARE(answer, Answer::No);
+        QCOMPARE(title, QString("WARNING"));
+        QCOMPARE(text, QString("Input ID < 16 bytes.\nUse OxFF to fill higher bytes?"));
+        QCOMPARE(icon, QMessageBox::Warning);
+
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            title = box->windowTitle();
+            icon = box->icon();
+            QVERIFY(box->button(QMessageBox::Yes) == nullptr);
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(sink.Show(Error("Write error!", Icon::None)), Answer::Ok);
+        QCOMPARE(title, QString("ERROR"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/application.h"
+#include "image/file_choice.h"
 
 namespace pellox {
 
@@ -24,6 +25,12 @@ const FlashArea* LastAreaOfType(const SessionSettings& s, uint8_t type) {
 }
 
 }  // namespace
+
+bool DialogImageChooser::ChooseImageFile() {
+    return pellox::ChooseImageFile(app_.image, app_.settings.TargetGroup,
+                                   app_.programmer.programmerCapacity, files_, loading_,
+                                   app_.messages);
+}
 
 bool WriteHasEndMarker(uint8_t targetGroup) {
     return targetGroup == group::kRX1xx || targetGroup == group::kRX61x;

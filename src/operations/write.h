@@ -9,6 +9,8 @@
 namespace pellox {
 
 class Application;
+class FileDialog;
+class LoadingDialog;
 struct ProgramImage;
 struct SessionSettings;
 
@@ -25,6 +27,20 @@ class ImageChooser {
 public:
     virtual ~ImageChooser() = default;
     virtual bool ChooseImageFile() = 0;
+};
+
+// ChooseImageFile with a file-open dialog and a loading dialog, for the session's target
+// group and the box's capacity.
+class DialogImageChooser final : public ImageChooser {
+public:
+    DialogImageChooser(Application& app, FileDialog& files, LoadingDialog& loading)
+        : app_(app), files_(files), loading_(loading) {}
+    bool ChooseImageFile() override;
+
+private:
+    Application& app_;
+    FileDialog& files_;
+    LoadingDialog& loading_;
 };
 
 // True for the groups whose Write ends with an end-marker frame and runs the preparation

@@ -1,0 +1,30 @@
+#include "operations/main_controller.h"
+
+#include "core/application.h"
+#include "operations/operation_state.h"
+#include "session/connect.h"
+
+namespace pellox {
+
+MainController::MainController(Application& app, WizardRunner& wizard, TimerService& timers,
+                               BlockSelector& blocks, ImageChooser& images)
+    : app_(app),
+      wizard_(wizard),
+      blocks_(blocks),
+      images_(images),
+      monitor_(app, timers),
+      erase_(app),
+      write_(app) {
+    monitor_.Attach(op::kErase, erase_);
+    monitor_.Attach(op::kWrite, write_);
+}
+
+void MainController::Connect() { ClickConnectButton(app_, wizard_); }
+
+void MainController::Erase() { StartErase(app_, monitor_, blocks_); }
+
+void MainController::Write() { StartWrite(app_, monitor_, images_); }
+
+void MainController::Tick(int timerId) { monitor_.Tick(timerId); }
+
+}  // namespace pellox

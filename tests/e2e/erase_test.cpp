@@ -1,0 +1,216 @@
+#include "erase_write_fixture.h"
+
+namespace pellox::testing {
+namespace {
+
+class EraseTest : public OperationFixture {
+protected:
+    sim::SimBlock Block(std::size_t i) const { return target->Blocks().at(i); }
+    void Fill(std::size_t i, uint8_t value) {
+        sim::SimBlock b = Block(i);
+        ASSERT_TRUE(target->Preload(b.start, Bytes(b.end - b.start + 1, value)));
+    }
+    // True when every byte of block i holds `value`.
+    bool Holds(std::size_t i, uint8_t value) {
+        sim::SimBlock b = Block(i);
+        auto bytes = target->ReadFlash(b.start, b.end - b.start + 1);
+        return bytes && std::all_of(bytes->begin(), bytes->end(),
+                                    [value](uint8_t v) { return v == value; });
+    }
+    void Start(std::vector<std::size_t> rows) {
+        blocks.rows = std::move(rows);
+        StartErase(*app, *monitor, blocks);
+    }
+};
+
+TEST_F(EraseTest, RL78Blocks3And7GoOutAsTwoFramesThenCompleteAtTheNextSendTick) {
+    Connect(sim::TargetKind::RL78);
+    for (std::size_t i : {2, 3, 7, 8}) Fill(i, 0x00);
+    Start({7, 3});
+    ASSERT_TRUE(monitor->Running());
+    EXPECT_TRUE(app->window.progress.visible);
+    EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_FALSE(app->window.erase.enabled);
+
+    for (int step = 0; step < 2; ++step) {
+        SendTick();
+        ASSERT_TRUE(AnswerTick());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(monitor->Running());
+    SendTick();
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x61, 0x03, 0x00, 0x00, 0x0C, 0x00, 0x01},
+                                            {0xAA, 0x61, 0x03, 0x00, 0x00, 0x1C, 0x00, 0x01}}));
+    EXPECT_TRUE(Holds(3, 0xFF));
+    EXPECT_TRUE(Holds(7, 0xFF));
+    EXPECT_TRUE(Holds(2, 0x00));
+    EXPECT_TRUE(Holds(8, 0x00));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Erase successfully completed.");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
+}
+
+TEST_F(EraseTest, RL78ProgressOfThreeBlocks) {
+    Connect(sim::TargetKind::RL78);
+    Start({0, 1, 2});
+    std::vector<int> positions;
+    EXPECT_EQ(RunByHand(&positions), 7);
+    EXPECT_EQ(positions, (std::vector<int>{50, 100, 150}));
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+}
+
+TEST_F(EraseTest, RX61xEndsWithTheMarkerAndPreparesOncePerConnection) {
+    Connect(sim::TargetKind::RX61x);
+    for (std::size_t i : {2, 3, 7}) Fill(i, 0x00);
+    Start({3, 7});
+    ASSERT_TRUE(monitor->Running());
+    std::vector<int> positions;
+    RunByHand(&positions);
+    EXPECT_EQ(positions, (std::vector<int>{75, 150, 225}));
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D},
+                                            {0xAA, 0x11},
+                                            {0xAA, 0x12, 0x01, 0x00, 0x03, 0x01},
+                                            {0xAA, 0x12, 0x01, 0x00, 0x07, 0x01},
+                                            {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}}));
+    EXPECT_EQ(app->settings.ProgramStateEntered, 1);
+    EXPECT_TRUE(Holds(3, 0xFF) && Holds(7, 0xFF) && Holds(2, 0x00));
+    EXPECT_EQ(messages.Last(), "Erase successfully completed.");
+
+    // A second Erase on the same connection: no 0x0D, but 0x11 again.
+    simulator->ClearLog();
+    Start({1});
+    RunByHand();
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x11},
+                                            {0xAA, 0x12, 0x01, 0x00, 0x01, 0x01},
+                                            {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}}));
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+}
+
+// Every group erases exactly the chosen blocks, on a real 1 ms timer.
+class EveryGroupErase : public EraseTest,
+                        public ::testing::WithParamInterface<sim::TargetKind> {};
+
+TEST_P(EveryGroupErase, TheChosenBlocksAndNoOthers) {
+    Connect(GetParam());
+    const std::size_t n = target->Blocks().size();
+    ASSERT_GE(n, 4u);
+    for (std::size_t i = 0; i < n; ++i) Fill(i, 0x00);
+    Start({1, n - 2});
+    ASSERT_TRUE(monitor->Running());
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
+    EXPECT_EQ(messages.Last(), "Erase successfully completed.");
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool chosen = i == 1 || i == n - 2;
+        EXPECT_TRUE(Holds(i, chosen ? 0xFF : 0x00)) << "block " << i;
+    }
+    auto frames = Frames({0x61, 0x12, 0x78, 0x95});
+    const bool marker = EraseHasEndMarker(app->settings.TargetGroup);
+    ASSERT_EQ(frames.size(), marker ? 3u : 2u);
+    if (GetParam() == sim::TargetKind::RX65x) {
+        for (const Bytes& f : frames) {
+            ASSERT_EQ(f.size(), 9u);
+            EXPECT_EQ(f[8], 0x00);
+        }
+    }
+    if (GetParam() == sim::TargetKind::RX1xx) {
+        EXPECT_EQ(frames.back(), (Bytes{0xAA, 0x12, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, EveryGroupErase,
+                         ::testing::Values(sim::TargetKind::RL78, sim::TargetKind::RL78G10,
+                                           sim::TargetKind::RX1xx, sim::TargetKind::RX61x,
+                                           sim::TargetKind::RX65x, sim::TargetKind::RA2,
+                                           sim::TargetKind::RA6),
+                         [](const auto& info) { return sim::TargetKindName(info.param); });
+
+TEST_F(EraseTest, NoAnswerTimesOutAfter200TicksAndResetsTheBar) {
+    Connect(sim::TargetKind::RL78);
+    sim::Fault silent;
+    silent.code = 0x61;
+    simulator->AddFault(silent);
+    Start({0});
+    SendTick();
+    app->window.SetProgress(33);
+    for (int i = 0; i < 199; ++i) monitor->Tick(kMonitorTimerId);
+    EXPECT_TRUE(monitor->Running());
+    EXPECT_TRUE(messages.shown.empty());
+    monitor->Tick(kMonitorTimerId);
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Time out error!");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(app->window.progressPosition, 0);
+    EXPECT_FALSE(app->window.connect.visible);  // the operation layout stays
+}
+
+TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
+    Connect(sim::TargetKind::RL78);
+    sim::Fault wrong;
+    wrong.kind = sim::Fault::Kind::WrongStatus;
+    wrong.code = 0x61;
+    simulator->AddFault(wrong);
+    Start({0, 1});
+    RunByHand();
+    EXPECT_EQ(Frames().size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Erase error!");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_FALSE(app->window.progress.visible);
+}
+
+TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
+    Connect(sim::TargetKind::RX61x);
+    sim::Fault silent;
+    silent.code = 0x0D;
+    simulator->AddFault(silent);
+    Start({0});
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Target board connect is abnormal!");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Information);
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}}));
+    EXPECT_EQ(app->settings.ProgramStateEntered, 0);
+    EXPECT_TRUE(app->window.progress.visible);
+    EXPECT_FALSE(app->window.connect.visible);
+
+    // 0x0D answered, 0x11 not: the state is entered, the erase start fails.
+    simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
+    silent.code = 0x11;
+    simulator->AddFault(silent);
+    simulator->ClearLog();
+    messages.shown.clear();
+    Start({0});
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x11}}));
+    EXPECT_EQ(app->settings.ProgramStateEntered, 1);
+}
+
+TEST_F(EraseTest, ACancelledDialogOrNoChoiceDoesNothing) {
+    Connect(sim::TargetKind::RX61x);
+    const WindowModel before = app->window;
+    blocks.cancel = true;
+    Start({0});
+    blocks.cancel = false;
+    Start({});
+    EXPECT_EQ(blocks.runs, 2);
+    EXPECT_EQ(blocks.sink.Last(), "You haven't selected erase block.");
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(app->window.progress, before.progress);
+    EXPECT_EQ(app->window.connect, before.connect);
+}
+
+}  // namespace
+}  // namespace pellox::testing

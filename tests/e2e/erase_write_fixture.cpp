@@ -1,0 +1,107 @@
+#include "erase_write_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/window_model.h"
+
+namespace pellox::testing {
+
+std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetConfig& config) {
+    target = std::make_shared<sim::FlashTarget>(config);
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+
+    SessionSettings& s = app->settings;
+    s.TargetGroup = sim::GroupOf(config.kind);
+    s.InterfaceMode = config.kind == sim::TargetKind::RL78G10 ? 1 : 0;
+    const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
+    const PollSpec spec{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
+    EXPECT_EQ(app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), spec),
+              ExchangeResult::Ok);
+
+    if (sim::IsRL78(config.kind)) {
+        s.TargetFamily = family::kRL78;
+        s.CodeFlashStart = 0;
+        s.CodeFlashEnd = config.codeFlashEnd;
+        s.DataFlashEnd = config.kind == sim::TargetKind::RL78 ? config.dataFlashEnd : 0;
+        s.DataFlashStart = s.DataFlashEnd ? sim::kRL78DataFlashStart : 0;
+        s.BlockUnit = config.kind == sim::TargetKind::RL78 &&
+                              config.deviceCode == sim::kRL78TwoKbDeviceCode
+                          ? 2
+                          : 1;
+    } else {
+        s.TargetFamily = sim::IsRA(config.kind) ? family::kRA : family::kRX;
+        s.AreaCount = 0;
+        s.CodeFlashStart = 0xFFFFFFFF;
+        s.CodeFlashEnd = 0;
+        for (const sim::SimArea& a : config.areas) {
+            if (s.AreaCount < kMaxAreas) s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
+            if (a.type == sim::sim_area::kCode) {
+                s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
+                s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);
+            }
+        }
+        s.BlockUnit = 1;
+        s.RXBlockInfoForm = config.kind == sim::TargetKind::RX1xx ? kRXBlockInfoUniform : 0;
+        // The RX65x-RX72x and RA connects end in the program and erase state.
+        s.ProgramStateEntered = config.kind == sim::TargetKind::RX65x || sim::IsRA(config.kind);
+    }
+    const auto& table = target->Blocks();
+    s.BlockCount = static_cast<uint16_t>(std::min<std::size_t>(table.size(), kMaxBlocks));
+    for (std::size_t i = 0; i < s.BlockCount; ++i) {
+        s.BlockStart[i] = table[i].start;
+        s.BlockEnd[i] = table[i].end;
+    }
+    s.TargetConnected = 1;
+    app->window.erase.enabled = true;
+    app->window.write.enabled = true;
+    app->window.firmware.visible = false;
+    simulator->ClearLog();
+    return target;
+}
+
+bool OperationFixture::AnswerTick() {
+    if (!WaitForQueued(app->port, kAckLength, 3000)) return false;
+    monitor->Tick(kMonitorTimerId);
+    return true;
+}
+
+int OperationFixture::RunByHand(std::vector<int>* positions, int maxSteps) {
+    int ticks = 0;
+    while (monitor->Running() && ticks < maxSteps) {
+        SendTick();
+        ++ticks;
+        if (!monitor->Running()) break;
+        if (!AnswerTick()) return -1;
+        ++ticks;
+        if (positions && app->operation.awaitingReply == 0 && monitor->Running())
+            positions->push_back(app->window.progressPosition);
+    }
+    return ticks;
+}
+
+bool OperationFixture::RunTimed(int limitMs) {
+    if (!monitor->Running()) return false;
+    return loop.Run(
+        kMonitorTimerId, [this](int id) { monitor->Tick(id); },
+        [this] { return monitor->AnswerWaiting(); }, std::chrono::milliseconds(limitMs));
+}
+
+std::vector<Bytes> OperationFixture::Frames(std::set<uint8_t> codes) {
+    std::vector<Bytes> frames;
+    for (const sim::Frame& f : simulator->FramesReceived()) {
+        if (codes.empty() || codes.count(f.code)) frames.push_back(f.bytes);
+    }
+    return frames;
+}
+
+std::string OperationFixture::WriteTempFile(const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + "pellox_" + std::to_string(::getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    tempFiles.push_back(path);
+    return path;
+}
+
+}  // namespace pellox::testing

@@ -1,0 +1,265 @@
+#include <fstream>
+#include <sstream>
+
+#include "erase_write_fixture.h"
+
+namespace pellox::testing {
+namespace {
+
+// S3 records of `data` from `address`, 16 bytes a line, then an S7 end record.
+std::string SRecords(uint32_t address, const Bytes& data) {
+    std::string out;
+    char line[80];
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+        const uint32_t a = address + static_cast<uint32_t>(at);
+        unsigned sum = static_cast<unsigned>(n + 5);
+        int len = std::snprintf(line, sizeof line, "S3%02X%08X", static_cast<unsigned>(n + 5), a);
+        for (int k = 0; k < 4; ++k) sum += (a >> (8 * k)) & 0xFF;
+        for (std::size_t k = 0; k < n; ++k) {
+            len += std::snprintf(line + len, sizeof line - len, "%02X", data[at + k]);
+            sum += data[at + k];
+        }
+        std::snprintf(line + len, sizeof line - len, "%02X\n", ~sum & 0xFF);
+        out += line;
+    }
+    return out + "S70500000000FA\n";
+}
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
+    return bytes;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WriteTest : public OperationFixture {
+protected:
+    // Writes `content` as the image file and presses Write.
+    void Start(const std::string& content) {
+        files.path = WriteTempFile("image.mot", content);
+        StartWrite(*app, *monitor, *chooser);
+    }
+    void StartFile(const std::string& path) {
+        files.path = path;
+        StartWrite(*app, *monitor, *chooser);
+    }
+    Bytes Flash(uint32_t address, std::size_t length) {
+        auto bytes = target->ReadFlash(address, length);
+        return bytes ? *bytes : Bytes{};
+    }
+};
+
+TEST_F(WriteTest, AnSRecordFileLandsInTheRL78FlashAsTheFileHoldsIt) {
+    Connect(sim::TargetKind::RL78);
+    StartFile(PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot");
+    ASSERT_TRUE(monitor->Running());
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Write successfully completed.");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    const Bytes sample = ReadWholeFile(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+    ASSERT_EQ(sample.size(), 1500u);
+    EXPECT_EQ(Flash(0x1FF80, sample.size()), sample);
+    // The rest of the three 1 KB blocks went out as 0xFF, and nothing else was written.
+    EXPECT_EQ(Flash(0x1FC00, 0x380), Bytes(0x380, 0xFF));
+    EXPECT_EQ(target->GetState().pagesWritten, 12u);
+    EXPECT_EQ(Frames({0x62}).size(), 12u);
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+}
+
+TEST_F(WriteTest, RL78FramesSplitThePageNumber) {
+    Connect(sim::TargetKind::RL78);
+    Start(SRecords(0x00000, {0x11, 0x22}) + SRecords(0x3FF00, {0x33}));
+    RunByHand();
+    auto frames = Frames({0x62});
+    ASSERT_EQ(frames.size(), 8u);  // two 1 KB blocks of four pages
+    EXPECT_EQ(Bytes(frames[0].begin() + 4, frames[0].begin() + 8), (Bytes{0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(frames[7].begin() + 4, frames[7].begin() + 8), (Bytes{0x03, 0x00, 0xFC, 0x03}));
+    EXPECT_EQ(Flash(0x00000, 3), (Bytes{0x11, 0x22, 0xFF}));
+    EXPECT_EQ(Flash(0x3FF00, 2), (Bytes{0x33, 0xFF}));
+}
+
+TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
+    Connect(sim::TargetKind::RX61x);
+    const Bytes data = Pattern(3 * 256, 1);
+    Start(SRecords(0xFFFFF000, data));
+    ASSERT_TRUE(monitor->Running());
+    std::vector<int> positions;
+    RunByHand(&positions);
+    EXPECT_EQ(positions, (std::vector<int>{50, 100, 150, 200}));
+    EXPECT_EQ(messages.Last(), "Write successfully completed.");
+    auto frames = Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0D}));
+    EXPECT_EQ(frames[1], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(frames[2 + i].size(), 264u);
+        EXPECT_EQ(Bytes(frames[2 + i].begin(), frames[2 + i].begin() + 8),
+                  (Bytes{0xAA, 0x10, 0x04, 0x01, 0xFF, 0xFF, static_cast<uint8_t>(0xF0 + i), 0x00}));
+    }
+    EXPECT_EQ(frames[5], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Flash(0xFFFFF000, data.size()), data);
+
+    // The same file again (not read again) on the same connection: no 0x0D, 0x0F again.
+    simulator->ClearLog();
+    StartFile(*files.path);
+    EXPECT_EQ(loading.runs, 1);
+    RunByHand();
+    frames = Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+}
+
+// The pages of every RX and RA group land at their addresses, short frames included.
+struct GroupWrite {
+    sim::TargetKind kind;
+    std::vector<std::pair<uint32_t, std::size_t>> ranges;  // address, length
+};
+
+class EveryGroupWrite : public WriteTest, public ::testing::WithParamInterface<GroupWrite> {};
+
+TEST_P(EveryGroupWrite, TheBytesLandWhereTheFilePutsThem) {
+    Connect(GetParam().kind);
+    std::string file;
+    std::vector<Bytes> datas;
+    unsigned seed = 5;
+    for (auto [address, length] : GetParam().ranges) {
+        datas.push_back(Pattern(length, seed++));
+        file += SRecords(address, datas.back());
+    }
+    Start(file);
+    ASSERT_TRUE(monitor->Running());
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
+    for (std::size_t i = 0; i < datas.size(); ++i) {
+        EXPECT_EQ(Flash(GetParam().ranges[i].first, datas[i].size()), datas[i]) << i;
+    }
+    EXPECT_EQ(target->GetState().refused, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, EveryGroupWrite,
+    ::testing::Values(
+        GroupWrite{sim::TargetKind::RX1xx, {{0xFFFFFE00, 0x200}, {0x00100000, 0x100}}},
+        GroupWrite{sim::TargetKind::RX61x, {{0xFFF80000, 0x100}, {0x00107F00, 0x100}}},
+        GroupWrite{sim::TargetKind::RX65x,
+                   {{0xFFFFFF00, 0x100}, {0x00100000, 0x200}, {0x00120040, 0x40}}},
+        GroupWrite{sim::TargetKind::RA2,
+                   {{0x00000000, 0x300}, {0x08000000, 0x100}, {0x0100A130, 0x40}}},
+        GroupWrite{sim::TargetKind::RA6, {{0x0007FF00, 0x100}, {0x0100A130, 0x40}}}),
+    [](const auto& info) { return sim::TargetKindName(info.param.kind); });
+
+TEST_F(WriteTest, RX65xAreaOfType0x30GoesOutAsOneShortFrame) {
+    Connect(sim::TargetKind::RX65x);
+    Bytes page = Pattern(256, 9);
+    Start(SRecords(0x00100000, Pattern(256, 3)) + SRecords(0x00120000, page));
+    RunByHand();
+    auto frames = Frames({0x7A, 0x7E});
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), 264u);
+    EXPECT_EQ(frames[0][1], 0x7A);
+    ASSERT_EQ(frames[1].size(), 72u);
+    EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 8),
+              (Bytes{0xAA, 0x7E, 68, 0x00, 0x00, 0x12, 0x00, 0x40}));
+    EXPECT_EQ(Bytes(frames[1].begin() + 8, frames[1].end()), Bytes(page.begin() + 0x40, page.begin() + 0x80));
+    EXPECT_EQ(Flash(0x00120040, 64), Bytes(page.begin() + 0x40, page.begin() + 0x80));
+}
+
+// An RA area of type 2 over three pages: each page sends its part of the area once.
+TEST_F(WriteTest, AnAreaOverSeveralPagesIsWrittenPartByPart) {
+    sim::TargetConfig config = sim::TargetConfig::Default(sim::TargetKind::RA4);
+    config.areas.back() = {sim::sim_area::kRAExtra, 0x0100A080, 0x0100A27F, 0x40};
+    Connect(config);
+    const Bytes data = Pattern(0x300, 4);
+    Start(SRecords(0x0100A000, data));
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
+    auto frames = Frames({0x97});
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(GetBE32(&frames[0][4]), 0x0100A080u);
+    EXPECT_EQ(frames[0].size(), 8u + 0x80);
+    EXPECT_EQ(GetBE32(&frames[1][4]), 0x0100A100u);
+    EXPECT_EQ(frames[1].size(), 8u + 0x100);
+    EXPECT_EQ(GetBE32(&frames[2][4]), 0x0100A200u);
+    EXPECT_EQ(frames[2].size(), 8u + 0x80);
+    EXPECT_EQ(Flash(0x0100A080, 0x200), Bytes(data.begin() + 0x80, data.begin() + 0x280));
+    EXPECT_EQ(target->GetState().refused, 0u);
+}
+
+TEST_F(WriteTest, NoAnswerTimesOutAfter5000TicksAndResetsTheBar) {
+    Connect(sim::TargetKind::RL78);
+    sim::Fault silent;
+    silent.code = 0x62;
+    simulator->AddFault(silent);
+    Start(SRecords(0, Pattern(16, 1)));
+    SendTick();
+    app->window.SetProgress(20);
+    for (int i = 0; i < 4999; ++i) monitor->Tick(kMonitorTimerId);
+    EXPECT_TRUE(messages.shown.empty());
+    monitor->Tick(kMonitorTimerId);
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Time out error!");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(app->window.progressPosition, 0);
+}
+
+TEST_F(WriteTest, AWrongStatusEndsWithWriteError) {
+    Connect(sim::TargetKind::RL78);
+    sim::Fault wrong;
+    wrong.kind = sim::Fault::Kind::WrongStatus;
+    wrong.code = 0x62;
+    simulator->AddFault(wrong);
+    Start(SRecords(0, Pattern(16, 1)));
+    RunByHand();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Write error!");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(Frames({0x62}).size(), 1u);
+}
+
+TEST_F(WriteTest, NoFileOrAnEmptyImageStopsBeforeAnyFrame) {
+    Connect(sim::TargetKind::RX61x);
+    app->window.progress.visible = true;  // as a failed operation may have left it
+    app->window.connect.visible = false;
+    files.path.reset();                    // the file dialog cancelled
+    StartWrite(*app, *monitor, *chooser);
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_TRUE(app->window.connect.visible);
+    EXPECT_TRUE(messages.shown.empty());
+
+    Start("S0030000FC\nS70500000000FA\n");  // no data records
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Input file's format is not correct!");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_TRUE(Frames().empty());
+}
+
+TEST_F(WriteTest, AWriteStartWithoutAnswerStopsBeforeTheTimer) {
+    Connect(sim::TargetKind::RX61x);
+    sim::Fault silent;
+    silent.code = 0x0F;
+    simulator->AddFault(silent);
+    Start(SRecords(0xFFFFF000, Pattern(16, 1)));
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x0F, 0x01, 0x00, 0x43}}));
+    EXPECT_TRUE(app->window.progress.visible);
+    EXPECT_FALSE(app->window.connect.visible);
+}
+
+}  // namespace
+}  // namespace pellox::testing

@@ -7,7 +7,6 @@
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
-#include "ui/init_dlg.h"
 #include "ui/main_window_actions_factory.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
@@ -35,15 +34,19 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     QtMessageSink messages;
     Application app(messages);
     QtTimerService timers;
-    QtWizardRunner wizard(messages);
-    std::unique_ptr<MainWindowActions> actions = MakeMainWindowActions(app, wizard, timers);
-    CNewPelloxDlg dialog(app, *actions, timers);
+    ForwardingActions forwarding;
+    CNewPelloxDlg dialog(app, forwarding, timers);
     messages.SetParent(&dialog);
-    wizard.SetParent(&dialog);
+    // The buttons' work: the main controller, its dialogs modal to the window.
+    const std::unique_ptr<WindowActions> actions =
+        MakeWindowActions(app, messages, timers, &dialog);
+    forwarding.SetTarget(&actions->Actions());
 
     // Discovery ends the initialisation, before the window shows.
     dialog.Discover(ports);
     dialog.exec();
+    timers.Stop(kMonitorTimerId);
+    forwarding.SetTarget(nullptr);
     return 0;
 }
 

@@ -13,9 +13,9 @@
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/init_dlg.h"
+#include "ui/main_window_actions_factory.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
-#include "ui/wizard_only_actions.h"
 
 namespace pellox {
 
@@ -68,9 +68,8 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     KeptMessages messages;
     Application app(messages);
     QtTimerService timers;
-    QtWizardRunner wizard(messages);
-    WizardOnlyActions actions(app.settings, wizard);
-    CNewPelloxDlg dialog(app, actions, timers);
+    ForwardingActions nothing;  // no button is clicked here
+    CNewPelloxDlg dialog(app, nothing, timers);
     dialog.Discover(c.ports(simulator));
     shooter.Save(dialog, QString("main_%1").arg(c.name));
     if (!messages.shown.empty()) {

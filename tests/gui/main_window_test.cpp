@@ -13,12 +13,15 @@
 
 #include "core/application.h"
 #include "core/main_window_actions.h"
+#include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
+#include "ui/init_dlg.h"
+#include "ui/main_window_actions_factory.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
 
@@ -249,6 +252,59 @@ private slots:
         about->trigger();
         QVERIFY(version.startsWith("NewPellox"));
         QVERIFY(licence.contains("License"));
+    }
+
+    // The whole path of a click: Connect runs the wizard dialog, then the core's connect
+    // against the simulated RL78 target, and the window shows the connected target.
+    void connectAndDisconnectThroughTheController() {
+        sim::PtySimulator simulator;
+        sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
+        QVERIFY(simulator.Start());
+        testing::RecordingMessages messages;
+        Application app(messages);
+        QtTimerService timers;
+        ForwardingActions forwarding;
+        CNewPelloxDlg dialog(app, forwarding, timers);
+        auto actions = MakeWindowActions(app, messages, timers, &dialog);
+        forwarding.SetTarget(&actions->Actions());
+        QCOMPARE(dialog.Discover(std::vector<std::string>{simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        dialog.show();
+
+        int wizardClicks = 0;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+            if (!wizard) return;
+            ++wizardClicks;
+            const int id =
+                wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
+            qobject_cast<QPushButton*>(wizard->Control(id))->click();
+        });
+        driver.start(10);
+        QTimer::singleShot(10000, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
+                          Qt::LeftButton);
+        QCOMPARE(wizardClicks, 5);
+        QCOMPARE(app.settings.TargetConnected, 1);
+        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
+                 QString("Disconnect"));
+        QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
+        QVERIFY(dialog.Control(main_id::kWrite)->isEnabled());
+        QVERIFY(dialog.Control(main_id::kFirmware)->isHidden());
+        QVERIFY(dialog.Control(main_id::kProgress)->isHidden());
+        QVERIFY(!qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text().isEmpty());
+
+        driver.stop();
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
+                          Qt::LeftButton);
+        QCOMPARE(app.settings.TargetConnected, 0);
+        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
+                 QString("Connect"));
+        QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
+        forwarding.SetTarget(nullptr);
     }
 
     void messageBoxesShowCaptionIconAndAnswer() {

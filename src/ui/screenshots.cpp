@@ -13,7 +13,14 @@
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/init_dlg.h"
+#include "operations/main_controller.h"
+#include "operations/write.h"
+#include "session/wizard_model.h"
+#include "sim/options.h"
+#include "ui/c_file_load.h"
+#include "ui/c_rx_block.h"
 #include "ui/main_window_actions_factory.h"
+#include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
 
@@ -84,6 +91,43 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     }
 }
 
+// The wizard's default choices for an RL78 target, as if Next> and OK were clicked.
+class DefaultWizard final : public WizardRunner {
+public:
+    explicit DefaultWizard(MessageSink& messages) : messages_(messages) {}
+    bool Run(SessionSettings& settings) override {
+        return ApplyWizardChoices(settings, messages_, WizardChoices{}).outcome ==
+               WizardOutcome::Accepted;
+    }
+
+private:
+    MessageSink& messages_;
+};
+
+// The window after a real Connect to the simulated RL78 target.
+void ShootConnected(Shooter& shooter) {
+    sim::PtySimulator simulator;
+    sim::ApplyOptions(sim::SimOptions{}, simulator);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    Application app(messages);
+    QtTimerService timers;
+    ForwardingActions forwarding;
+    CNewPelloxDlg dialog(app, forwarding, timers);
+    DefaultWizard wizard(messages);
+    QtBlockSelector blocks(messages);
+    QtFileDialog files(&dialog);
+    QtLoadingDialog loading(&dialog);
+    DialogImageChooser images(app, files, loading);
+    MainController controller(app, wizard, timers, blocks, images);
+    forwarding.SetTarget(&controller);
+    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    shooter.Save(dialog, "main_connected");
+    forwarding.SetTarget(nullptr);
+}
+
 QPushButton* Button(InitDlg& dialog, int id) {
     return static_cast<QPushButton*>(dialog.Control(id));
 }
@@ -132,6 +176,7 @@ int TakeScreenshots(const std::string& dir) {
         {"ready", simulated, {}, {}},
     };
     for (const auto& c : cases) ShootMainWindow(shooter, c);
+    ShootConnected(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -1,0 +1,44 @@
+#include "operations/operation_runner.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+
+namespace pellox {
+
+MonitorOutcome RunOperation(OperationMonitor& monitor, TickLoop& loop,
+                            std::chrono::milliseconds limit,
+                            const std::function<void()>& afterTick) {
+    if (!monitor.Running()) return monitor.LastOutcome();
+    const bool ended = loop.Run(
+        kMonitorTimerId,
+        [&](int id) {
+            monitor.Tick(id);
+            if (afterTick) afterTick();
+        },
+        [&monitor] { return monitor.AnswerWaiting(); }, limit);
+    if (!ended) loop.Stop(kMonitorTimerId);
+    return monitor.LastOutcome();
+}
+
+std::chrono::milliseconds OperationTimeLimit(uint8_t operationCode, unsigned steps) {
+    const OperationProfile* profile = ProfileOf(operationCode);
+    if (!profile) return std::chrono::milliseconds(0);
+    constexpr int64_t kLateFactor = 4;
+    constexpr int64_t kSlackMs = 10000;
+    const int64_t perStep = static_cast<int64_t>(profile->budgetTicks) * profile->periodMs;
+    return std::chrono::milliseconds((static_cast<int64_t>(steps) + 1) * perStep * kLateFactor +
+                                     kSlackMs);
+}
+
+std::string ProgressBarText(int position, unsigned done, unsigned total, int width) {
+    width = std::max(width, 1);
+    const int filled = std::clamp(position, 0, 100) * width / 100;
+    std::string text = "[";
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(width - filled), '.');
+    text += "] " + std::to_string(done) + "/" + std::to_string(total);
+    return text;
+}
+
+}  // namespace pellox

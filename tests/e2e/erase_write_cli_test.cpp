@@ -1,0 +1,148 @@
+// pellox erase and pellox write as a user runs them, against a simulated box of this test
+// whose flash the test reads back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "sim/pty_simulator.h"
+#include "sim/target.h"
+#include "support/process.h"
+
+namespace pellox {
+namespace {
+
+using testing::RunProcess;
+using Bytes = std::vector<uint8_t>;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliOperationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
+        ASSERT_TRUE(simulator.Start());
+    }
+    testing::ProcessResult Run(std::vector<std::string> args) {
+        args.insert(args.end(), {"--port", simulator.DevicePath()});
+        return RunProcess(PELLOX_CLI_PATH, args, 60000);
+    }
+    void Fill(std::size_t block, uint8_t value) {
+        sim::SimBlock b = target->Blocks().at(block);
+        ASSERT_TRUE(target->Preload(b.start, Bytes(b.end - b.start + 1, value)));
+    }
+    bool Holds(std::size_t block, uint8_t value) {
+        sim::SimBlock b = target->Blocks().at(block);
+        auto bytes = target->ReadFlash(b.start, b.end - b.start + 1);
+        return bytes && std::all_of(bytes->begin(), bytes->end(),
+                                    [value](uint8_t v) { return v == value; });
+    }
+    // The last frame the box received: Disconnect's supply-off frame after every command
+    // that connected.
+    Bytes LastFrame() {
+        auto frames = simulator.FramesReceived();
+        return frames.empty() ? Bytes{} : frames.back().bytes;
+    }
+
+    sim::PtySimulator simulator;
+    std::shared_ptr<sim::FlashTarget> target;
+};
+
+const Bytes kSupplyOff{0xAA, 0x30, 0x01, 0x00, 0x00};
+
+TEST_F(CliOperationTest, EraseTheListedBlocks) {
+    for (std::size_t b : {2, 3, 7, 8, 10, 11, 12}) Fill(b, 0x00);
+    auto r = Run({"erase", "--blocks", "3,7,10-11"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Erase successfully completed.")) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(Holds(3, 0xFF) && Holds(7, 0xFF) && Holds(10, 0xFF) && Holds(11, 0xFF));
+    EXPECT_TRUE(Holds(2, 0x00) && Holds(8, 0x00) && Holds(12, 0x00));
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+}
+
+TEST_F(CliOperationTest, EraseAllWithJson) {
+    const std::size_t n = target->Blocks().size();
+    for (std::size_t b = 0; b < n; ++b) Fill(b, 0x5A);
+    auto r = Run({"erase", "--all", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "{\"ok\":true,\"message\":\"Erase successfully completed.\",\"blocks\":[0,1,2,"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "," + std::to_string(n - 1) + "]}")) << r.out;
+    for (std::size_t b = 0; b < n; ++b) EXPECT_TRUE(Holds(b, 0xFF)) << b;
+}
+
+TEST_F(CliOperationTest, EraseBadUsageExitsWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"erase"},
+        {"erase", "--all", "--blocks", "1"},
+        {"erase", "--blocks", "3,,7"},
+        {"erase", "--blocks", "7-3"},
+        {"erase", "--blocks", "x"},
+        {"erase", "--blocks", "2000"},
+        {"erase", "--blocks"},
+        {"erase", "--all", "--bogus"},
+    };
+    for (const auto& args : cases) {
+        auto r = RunProcess(PELLOX_CLI_PATH, args);
+        EXPECT_EQ(r.exitCode, 2) << args.back() << ": " << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_TRUE(simulator.FramesReceived().empty());
+    // A block the target does not have is found out after connecting; it disconnects.
+    auto r = Run({"erase", "--blocks", "1,300"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Has(r.err, "the target has 260 blocks (0 to 259); there is no block 300")) << r.err;
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+}
+
+TEST_F(CliOperationTest, AFailedEraseExitsWithOneAndDisconnects) {
+    sim::Fault wrong;
+    wrong.kind = sim::Fault::Kind::WrongStatus;
+    wrong.code = 0x61;
+    simulator.AddFault(wrong);
+    auto r = Run({"erase", "--blocks", "0"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, "Erase error!")) << r.err;
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+}
+
+TEST_F(CliOperationTest, WriteAFile) {
+    auto r = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Write successfully completed.")) << r.err;
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto flash = target->ReadFlash(0x1FF80, sample.size());
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(*flash, sample);
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+
+    auto json = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":12}\n");
+}
+
+TEST_F(CliOperationTest, WriteUsageAndFailures) {
+    EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write"}).exitCode, 2);
+    EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write", "/nonexistent/image.mot"}).exitCode, 2);
+    EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write", "a.mot", "b.mot"}).exitCode, 2);
+    EXPECT_TRUE(simulator.FramesReceived().empty());
+
+    sim::Fault wrong;
+    wrong.kind = sim::Fault::Kind::WrongStatus;
+    wrong.code = 0x62;
+    simulator.AddFault(wrong);
+    auto r = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, "Write error!")) << r.err;
+    EXPECT_TRUE(Has(r.out, "{\"ok\":false,\"message\":\"Write error!\"")) << r.out;
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+}
+
+}  // namespace
+}  // namespace pellox

@@ -1,0 +1,97 @@
+// The tick driver of the command line and the benchmark: real time, bounded waits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/clock.h"
+#include "operations/operation_runner.h"
+#include "operations/operation_state.h"
+#include "operations/tick_loop.h"
+
+namespace pellox {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST(TickLoop, TicksAtThePeriodUntilTheTimerIsStopped) {
+    TickLoop loop;
+    loop.Start(kMonitorTimerId, 2);
+    int ticks = 0;
+    const auto start = Clock::now();
+    const bool stopped = loop.Run(
+        kMonitorTimerId,
+        [&](int id) {
+            EXPECT_EQ(id, kMonitorTimerId);
+            if (++ticks == 20) loop.Stop(kMonitorTimerId);
+        },
+        {}, milliseconds(5000));
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ticks, 20);
+    EXPECT_EQ(loop.Ticks(), 20);
+    // 20 periods of 2 ms: never sooner; later only by what the system adds.
+    EXPECT_GE(elapsed.count(), 39);
+    EXPECT_LT(elapsed.count(), 1000);
+}
+
+TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
+    TickLoop loop;
+    loop.Start(kMonitorTimerId, 1000);
+    int ticks = 0;
+    EXPECT_FALSE(loop.Run(kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(30)));
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(loop.Armed(kMonitorTimerId));
+
+    // A long period, but `ready` answers true every other check: the ticks come early.
+    bool ready = false;
+    const auto start = Clock::now();
+    EXPECT_TRUE(loop.Run(
+        kMonitorTimerId,
+        [&](int) {
+            if (++ticks == 5) loop.Stop(kMonitorTimerId);
+        },
+        [&] { return ready = !ready; }, milliseconds(5000)));
+    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(loop.EarlyTicks(), 5);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 500);
+
+    // Not armed: nothing to run.
+    EXPECT_TRUE(loop.Run(kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(100)));
+    EXPECT_EQ(ticks, 5);
+}
+
+TEST(TickLoop, ARestartDuringATickTakesTheNewPeriod) {
+    TickLoop loop;
+    loop.Start(kMonitorTimerId, 200);
+    int ticks = 0;
+    const auto start = Clock::now();
+    loop.Run(
+        kMonitorTimerId,
+        [&](int) {
+            if (++ticks == 1) loop.Start(kMonitorTimerId, 1);
+            if (ticks == 10) loop.Stop(kMonitorTimerId);
+        },
+        {}, milliseconds(5000));
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(ticks, 10);
+    EXPECT_GE(elapsed, 200 + 9);
+    EXPECT_LT(elapsed, 200 + 500);
+}
+
+TEST(OperationRunner, ProgressBarTextFollowsTheWindowsBar) {
+    EXPECT_EQ(ProgressBarText(0, 0, 3, 10), "[..........] 0/3");
+    EXPECT_EQ(ProgressBarText(50, 1, 3, 10), "[#####.....] 1/3");
+    EXPECT_EQ(ProgressBarText(150, 2, 3, 10), "[##########] 2/3");  // above 100: full
+    EXPECT_EQ(ProgressBarText(-4, 0, 0, 4), "[....] 0/0");
+}
+
+TEST(OperationRunner, TimeLimitCoversEveryStepSpendingItsBudget) {
+    // Write: 5000 ticks of 1 ms a step.
+    EXPECT_GE(OperationTimeLimit(op::kWrite, 10).count(), 11 * 5000);
+    EXPECT_GE(OperationTimeLimit(op::kLoad, 10).count(), 11 * 100 * 10);
+    EXPECT_EQ(OperationTimeLimit(op::kConnect, 10).count(), 0);
+}
+
+}  // namespace
+}  // namespace pellox

@@ -1,0 +1,54 @@
+// The loading dialog: a small modal window with a progress bar that runs the file reader
+// once, 100 ms after it appears, and closes itself with OK when the read succeeded,
+// Cancel when it failed.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include "image/file_choice.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace pellox {
+
+class CFileLoad : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kProgressId = 1032;
+    static constexpr int kTextId = 1033;
+    static constexpr const char* kCaption = "File Loading";
+    static constexpr const char* kWaitText = "Please wait for loading file...";
+
+    explicit CFileLoad(ImageRead read, QWidget* parent = nullptr);
+    ~CFileLoad() override;
+
+    QProgressBar* Progress() const { return progress_; }
+    QLabel* Text() const { return text_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnLoadingTimer();
+
+    ImageRead read_;
+    QTimer loadingTimer_;  // timer 103: one tick, then the read
+    bool armed_ = false;
+    QProgressBar* progress_;
+    QLabel* text_;
+};
+
+// The loading dialog seam of the file choice, as the window shows it.
+class QtLoadingDialog final : public LoadingDialog {
+public:
+    explicit QtLoadingDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    bool Run(const ImageRead& read) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace pellox

@@ -1,0 +1,25 @@
+// The file-open dialog of the file choice, as the window shows it.
+#pragma once
+
+#include <QString>
+
+#include "image/file_choice.h"
+
+class QWidget;
+
+namespace pellox {
+
+// The filters in Qt's form: "label (patterns)" joined by ";;", several patterns of one
+// choice separated by blanks.
+QString ToQtFilter(const std::vector<FileFilter>& filters);
+
+class QtFileDialog final : public FileDialog {
+public:
+    explicit QtFileDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    std::optional<std::string> Open(const OpenFileRequest& request) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace pellox

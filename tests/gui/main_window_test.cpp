@@ -3,6 +3,7 @@
 // with the about box, and the Qt message boxes.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -233,11 +234,18 @@ private slots:
         }
         QVERIFY(about);
         QCOMPARE(about->text(), QString::fromUtf8("关于 NewPellox(&A)..."));
+        // The entry's Chinese glyphs need a face that has them installed.
+        QVERIFY(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
 
         // A right click on the window background opens the menu.
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 w.dialog->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(w.dialog.get(), &event);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+        menu->hide();
+        // So does Alt+Space, the key of the window menu.
+        QApplication::setActiveWindow(w.dialog.get());
+        QTest::keyClick(w.dialog.get(), Qt::Key_Space, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
         menu->hide();
 

@@ -44,7 +44,9 @@ void AppendRecord(std::string& out, const char* prefix, const uint8_t* bytes, st
     out += '\n';
 }
 
-uint8_t DataByte(uint32_t address) { return static_cast<uint8_t>(address * 2654435761u >> 24); }
+uint8_t DataByte(uint32_t address) {
+    return static_cast<uint8_t>(address * 2654435761u >> 24);
+}
 
 // S3 records of 32 bytes from address 0, ended by S7; an S0 record in front pads the
 // file to exactly kFileSize bytes. All line lengths are odd, so the count of data
@@ -64,11 +66,10 @@ std::string MakeS3File() {
     AppendRecord(out, "S0", header.data(), header.size(), false);
     for (std::size_t r = 0; r < records; ++r) {
         uint32_t address = static_cast<uint32_t>(r * kRecordBytes);
-        uint8_t bytes[5 + kRecordBytes] = {static_cast<uint8_t>(kRecordBytes + 5),
-                                          static_cast<uint8_t>(address >> 24),
-                                          static_cast<uint8_t>(address >> 16),
-                                          static_cast<uint8_t>(address >> 8),
-                                          static_cast<uint8_t>(address)};
+        uint8_t bytes[5 + kRecordBytes] = {
+            static_cast<uint8_t>(kRecordBytes + 5), static_cast<uint8_t>(address >> 24),
+            static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
+            static_cast<uint8_t>(address)};
         for (std::size_t i = 0; i < kRecordBytes; ++i) bytes[5 + i] = DataByte(address + i);
         AppendRecord(out, "S3", bytes, sizeof bytes, false);
     }
@@ -91,13 +92,18 @@ std::string MakeIntelHexFile() {
     uint32_t address = 0;
     auto appendData = [&](std::size_t n) {
         if ((address & 0xFFFF) == 0) {
-            const uint8_t base[] = {2, 0, 0, 4, static_cast<uint8_t>(address >> 24),
+            const uint8_t base[] = {2,
+                                    0,
+                                    0,
+                                    4,
+                                    static_cast<uint8_t>(address >> 24),
                                     static_cast<uint8_t>(address >> 16)};
             AppendRecord(out, ":", base, sizeof base, true);
         }
         uint8_t bytes[4 + 255] = {static_cast<uint8_t>(n), static_cast<uint8_t>(address >> 8),
                                   static_cast<uint8_t>(address), 0};
-        for (std::size_t i = 0; i < n; ++i) bytes[4 + i] = DataByte(address + static_cast<uint32_t>(i));
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[4 + i] = DataByte(address + static_cast<uint32_t>(i));
         AppendRecord(out, ":", bytes, 4 + n, true);
         address += static_cast<uint32_t>(n);
     };
@@ -166,9 +172,15 @@ void BM_ReadIntelHex(benchmark::State& state) {
 }
 
 // 0x20: page layout, 0x10: block layout, 0x11: flat layout.
-BENCHMARK(BM_ReadS3)->Arg(group::kRX1xx)->Arg(group::kRL78)->Arg(group::kRL78G10)
+BENCHMARK(BM_ReadS3)
+    ->Arg(group::kRX1xx)
+    ->Arg(group::kRL78)
+    ->Arg(group::kRL78G10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadIntelHex)->Arg(group::kRX1xx)->Arg(group::kRL78)->Arg(group::kRL78G10)
+BENCHMARK(BM_ReadIntelHex)
+    ->Arg(group::kRX1xx)
+    ->Arg(group::kRL78)
+    ->Arg(group::kRL78G10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace pellox::cli {
 namespace {
 
-constexpr uint8_t kKnownGroups[] = {group::kRL78, group::kRL78G10, group::kRX1xx, group::kRX61x,
-                                    group::kRX65x, group::kRA2,    group::kRA4,   group::kRA6};
+constexpr uint8_t kKnownGroups[] = {group::kRL78,  group::kRL78G10, group::kRX1xx, group::kRX61x,
+                                    group::kRX65x, group::kRA2,     group::kRA4,   group::kRA6};
 constexpr uint8_t kDefaultGroup = group::kRX1xx;
 constexpr uint32_t kDefaultCapacityKb = 640;
 
@@ -30,8 +30,8 @@ struct ImageOptions {
 
 // "0x20" or "20", one of the known group codes.
 bool ParseGroup(const std::string& text, uint8_t& code) {
-    std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2)
-                                                                              : text;
+    std::string digits =
+        text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
     if (digits.empty() || digits.size() > 2) return false;
     unsigned value = 0;
     for (char c : digits) {
@@ -170,8 +170,9 @@ int RunImage(int argc, char** argv) {
     ImageOptions options;
     std::string error = ParseOptions(argc, argv, options);
     if (!error.empty()) {
-        std::cerr << "pellox image: " << error << "\n"
-                  << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--json]\n";
+        std::cerr
+            << "pellox image: " << error << "\n"
+            << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--json]\n";
         return kExitUsage;
     }
     if (options.help) {

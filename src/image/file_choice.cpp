@@ -64,8 +64,7 @@ bool LoadChosenFile(ProgramImage& image, uint8_t targetGroup, uint32_t programme
 }
 
 bool ChooseImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                     FileDialog& fileDialog, LoadingDialog& loadingDialog,
-                     MessageSink& messages) {
+                     FileDialog& fileDialog, LoadingDialog& loadingDialog, MessageSink& messages) {
     image.BinaryMode = 0;
     if (!AskForFile(image, kImageFileFilter, fileDialog)) return false;
     return LoadChosenFile(image, targetGroup, programmerCapacity, loadingDialog, messages);

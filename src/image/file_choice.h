@@ -60,8 +60,7 @@ std::string FileTitleOf(std::string_view path);
 
 // For Load and Write: a record file. True when the image holds the chosen file.
 bool ChooseImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                     FileDialog& fileDialog, LoadingDialog& loadingDialog,
-                     MessageSink& messages);
+                     FileDialog& fileDialog, LoadingDialog& loadingDialog, MessageSink& messages);
 
 // For the firmware update: a raw binary file. True when the image holds it.
 bool ChooseFirmwareFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,

@@ -66,8 +66,8 @@ void DecodeBytes(std::string_view line, std::size_t digit0, uint32_t first, uint
 
 class RecordReader {
 public:
-    RecordReader(ProgramImage& image, ImageLayout layout, uint32_t capacity,
-                 uint64_t progressTotal, MessageSink& messages, ProgressSink& progress)
+    RecordReader(ProgramImage& image, ImageLayout layout, uint32_t capacity, uint64_t progressTotal,
+                 MessageSink& messages, ProgressSink& progress)
         : image_(image),
           layout_(layout),
           capacity_(capacity),
@@ -106,11 +106,11 @@ private:
             // S1, S2, S3: 4, 6 or 8 address digits; the count covers address and checksum.
             uint32_t addressBytes = static_cast<uint32_t>(mark[1] - '1') + 2;
             std::size_t digits = 2 * addressBytes;
-            auto count =
-                static_cast<uint16_t>(FieldValue(line, 2, 2) - static_cast<int64_t>(addressBytes) - 1);
+            auto count = static_cast<uint16_t>(FieldValue(line, 2, 2) -
+                                               static_cast<int64_t>(addressBytes) - 1);
             auto start = static_cast<uint32_t>(FieldValue(line, 4, digits));
             return DataRecord(line, 4 + digits, start, count) ? LineResult::Next
-                                                               : LineResult::Failed;
+                                                              : LineResult::Failed;
         }
         if (mark == "PL") {
             return HandlePLLine(image_, line, LineForm::SRecord, messages_) ? LineResult::Next
@@ -258,7 +258,7 @@ private:
             // The image is full. Where the capacity test would fail with this count, its
             // message stands; otherwise the file needs more pages than the image holds.
             return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_ ? kCodeSizeOver
-                                                                                 : kTooManyPages);
+                                                                                : kTooManyPages);
         }
         for (uint32_t i = 0; i < pages; ++i) {
             image_.PageList[image_.PageCount++] = unit * pages + i;

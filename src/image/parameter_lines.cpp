@@ -10,7 +10,9 @@ constexpr std::size_t kPLDigits = 8;
 constexpr std::size_t kSNKeyLength = 4;
 constexpr std::size_t kSNDigits = 8;
 
-std::size_t PrefixLength(LineForm form) { return form == LineForm::IntelHex ? 1 : 0; }
+std::size_t PrefixLength(LineForm form) {
+    return form == LineForm::IntelHex ? 1 : 0;
+}
 
 }  // namespace
 
@@ -22,8 +24,8 @@ bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form,
     // hexadecimal digit, or a position past the end, reads as -1 and passes.
     for (std::size_t i = 0; i < kPLDigits; ++i) {
         if (ParseHexString(Field(line, first + i, 1)) > 9) {
-            messages.Show(Error(form == LineForm::IntelHex ? kBcdFormatErrorHex
-                                                           : kBcdFormatErrorSRecord));
+            messages.Show(
+                Error(form == LineForm::IntelHex ? kBcdFormatErrorHex : kBcdFormatErrorSRecord));
             return false;
         }
     }

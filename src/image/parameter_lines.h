@@ -19,8 +19,7 @@ inline constexpr const char* kBcdFormatErrorSRecord = "BCD Format ERR!";
 // without "=" before them, stored as packed BCD in `image.PL`. A digit field holding a
 // letter A-F breaks the digit rule: the message is shown and the result is false (the
 // read ends). Other characters pass the rule and make the value 0xFFFFFFFF.
-bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form,
-                  MessageSink& messages);
+bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form, MessageSink& messages);
 
 // A line whose characters after the prefix begin with "SN": sets SerialPagePending and,
 // for the keys ADDR, DATE, STAR and "MAX ", the value of eight hexadecimal digits.

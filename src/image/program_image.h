@@ -23,9 +23,9 @@ struct ProgramImage {
     uint16_t LoadedPageCount = 0;      // PageCount of the last file read
 
     std::string FilePath;
-    std::string FileTitle;       // file name without folder and last extension
-    std::string FileTimeStamp;   // "%Y%m%d%H%M%S", local time, of the last file read
-    uint32_t FileSize = 0;       // low 32 bits of the size of the last file read
+    std::string FileTitle;      // file name without folder and last extension
+    std::string FileTimeStamp;  // "%Y%m%d%H%M%S", local time, of the last file read
+    uint32_t FileSize = 0;      // low 32 bits of the size of the last file read
     // Path and reading mode of the last file read. A repeated choice must match them as
     // well as size and time stamp, so that neither another file of the same size and
     // second nor the same file in the other mode is taken as the image in the buffer.

@@ -61,10 +61,11 @@ std::string ExpectedJson(const std::string& path, uint8_t group, uint32_t capaci
     for (int i = 0; i < image->PageCount; ++i) {
         json += (i ? "," : "") + std::to_string(image->PageList[i]);
     }
-    json += "],\"pl\":" + std::to_string(image->PL) + ",\"snAddr\":" +
-            std::to_string(image->SNAddr) + ",\"snDate\":" + std::to_string(image->SNDate) +
-            ",\"snStar\":" + std::to_string(image->SNStar) + ",\"snMax\":" +
-            std::to_string(image->SNMax) + ",\"pagesSha256\":\"" +
+    json += "],\"pl\":" + std::to_string(image->PL) +
+            ",\"snAddr\":" + std::to_string(image->SNAddr) +
+            ",\"snDate\":" + std::to_string(image->SNDate) +
+            ",\"snStar\":" + std::to_string(image->SNStar) +
+            ",\"snMax\":" + std::to_string(image->SNMax) + ",\"pagesSha256\":\"" +
             Sha256::Hex(image->ImageBuffer.data(), image->PageCount * kImagePageSize) + "\"}\n";
     return json;
 }
@@ -95,9 +96,9 @@ TEST(ImageCli, JsonDescribesTheImage) {
 TEST(ImageCli, ParameterValuesInJson) {
     CliRun run = Pellox({Data("params.mot"), "--json"});
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"pl\":74565,"), std::string::npos);             // 0x12345
-    EXPECT_NE(run.out.find("\"snAddr\":65280,"), std::string::npos);         // 0xFF00
-    EXPECT_NE(run.out.find("\"snStar\":4294967295,"), std::string::npos);    // absent
+    EXPECT_NE(run.out.find("\"pl\":74565,"), std::string::npos);           // 0x12345
+    EXPECT_NE(run.out.find("\"snAddr\":65280,"), std::string::npos);       // 0xFF00
+    EXPECT_NE(run.out.find("\"snStar\":4294967295,"), std::string::npos);  // absent
     EXPECT_NE(run.out.find("\"pageList\":[32,33,34,35,36,37,38,255]"), std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 // Choosing the file: dialogs, the size limit, the repeated-choice shortcut, titles and
 // the reading mode.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,9 +89,12 @@ TEST_F(ImageChoice, FileTitleDropsFolderAndLastExtension) {
         const char* path;
         const char* title;
     } cases[] = {
-        {"C:\\work\\blink.test.mot", "blink.test"}, {"/home/u/blink.test.mot", "blink.test"},
-        {"/a.b/firmware", "firmware"},              {"app.hex", "app"},
-        {"/x/.mot", ".mot"},                        {"/x/name.", "name"},
+        {"C:\\work\\blink.test.mot", "blink.test"},
+        {"/home/u/blink.test.mot", "blink.test"},
+        {"/a.b/firmware", "firmware"},
+        {"app.hex", "app"},
+        {"/x/.mot", ".mot"},
+        {"/x/name.", "name"},
     };
     for (const auto& c : cases) EXPECT_EQ(FileTitleOf(c.path), c.title) << c.path;
 }
@@ -134,7 +137,7 @@ TEST_F(ImageChoice, SameFileTwiceIsReadOnceAndRestoresThePageCount) {
     std::string path = dir.File("app.mot", SRecord('1', 0x000, {1}) + SRecord('1', 0x100, {2}));
     ASSERT_TRUE(ChooseImage(path));
     ASSERT_EQ(loading.runs, 1);
-    image->PageCount = 0;  // Write counted it down
+    image->PageCount = 0;      // Write counted it down
     image->Page(0)[0] = 0x77;  // proves that nothing was read again
     ASSERT_TRUE(ChooseImage(path));
     EXPECT_EQ(loading.runs, 1);

@@ -56,11 +56,10 @@ TEST(ImageFile, FilesOfCommonToolsReadAsTheBinaryTheyCameFrom) {
         const char* file;
         uint32_t start;
     } cases[] = {
-        {"objcopy_s1.mot", 0x1080},    {"objcopy_s2.mot", 0x1FF80},
-        {"objcopy_s3.mot", 0x1FF80},   {"objcopy_s3_lf.mot", 0x1FF80},
-        {"objcopy.hex", 0x1FF80},      {"objcopy_lf.hex", 0x1FF80},
-        {"srec_cat.mot", 0x2040},      {"srec_cat_crlf.mot", 0x1FF80},
-        {"srec_cat.hex", 0x1FF80},     {"srec_cat_i16.hex", 0x1FF80},
+        {"objcopy_s1.mot", 0x1080},     {"objcopy_s2.mot", 0x1FF80},    {"objcopy_s3.mot", 0x1FF80},
+        {"objcopy_s3_lf.mot", 0x1FF80}, {"objcopy.hex", 0x1FF80},       {"objcopy_lf.hex", 0x1FF80},
+        {"srec_cat.mot", 0x2040},       {"srec_cat_crlf.mot", 0x1FF80}, {"srec_cat.hex", 0x1FF80},
+        {"srec_cat_i16.hex", 0x1FF80},
     };
     for (const auto& c : cases) {
         for (uint8_t g : {group::kRL78, group::kRL78G10, group::kRA4}) {
@@ -162,8 +161,8 @@ TEST(ImageFile, ReadOnlyFirmwareFileReads) {
     TempDir dir;
     std::string path = dir.Path() + "/firmware.bin";
     std::filesystem::copy_file("/bin/sleep", path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     pid_t child = 0;
     char arg0[] = "firmware.bin";
     char arg1[] = "30";

@@ -75,7 +75,8 @@ inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_
     int addressBytes = type - '1' + 2;
     std::vector<uint8_t> bytes;
     bytes.push_back(static_cast<uint8_t>(addressBytes + data.size() + 1));
-    for (int i = addressBytes - 1; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    for (int i = addressBytes - 1; i >= 0; --i)
+        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
     bytes.insert(bytes.end(), data.begin(), data.end());
     uint8_t sum = 0;
     for (uint8_t b : bytes) sum += b;
@@ -89,7 +90,9 @@ inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_
     return line + "\n";
 }
 
-inline std::string DataDir() { return std::string(PELLOX_TEST_DATA_DIR) + "/image/"; }
+inline std::string DataDir() {
+    return std::string(PELLOX_TEST_DATA_DIR) + "/image/";
+}
 
 inline std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -31,7 +31,8 @@ std::vector<uint32_t> PageStarts(uint32_t pages, uint32_t step = 256) {
 
 TEST(ImageLayout, PageLayoutListsPagesThatHoldData) {
     std::string text;
-    for (uint32_t a = 0; a < 0x200; a += 16) text += SRecord('1', a, std::vector<uint8_t>(16, 0x11));
+    for (uint32_t a = 0; a < 0x200; a += 16)
+        text += SRecord('1', a, std::vector<uint8_t>(16, 0x11));
     for (uint32_t a = 0x1000; a < 0x1100; a += 16) {
         text += SRecord('1', a, std::vector<uint8_t>(16, 0x22));
     }
@@ -72,8 +73,8 @@ TEST(ImageLayout, FlatLayoutCoversTheHighestPage) {
 // Addresses that go back to a page used by an earlier run get a further image page.
 TEST(ImageLayout, AddressesGoingBackGetAFurtherPage) {
     TextRead read;
-    std::string text = SRecord('1', 0x0010, {1}) + SRecord('1', 0x0110, {2}) +
-                       SRecord('1', 0x0020, {3});
+    std::string text =
+        SRecord('1', 0x0010, {1}) + SRecord('1', 0x0110, {2}) + SRecord('1', 0x0020, {3});
     ASSERT_TRUE(read.Run(text, group::kRX1xx));
     EXPECT_EQ(read.Pages(), (std::vector<uint32_t>{0, 1, 0}));
     EXPECT_EQ(read.image->Page(0)[0x10], 1);
@@ -121,8 +122,7 @@ TEST(ImageLayout, CapacityOnBothSidesOfTheLimit) {
         {"block layout, 640 blocks", group::kRL78, PageStarts(640, 1024), true, 2560},
         {"block layout, 641 blocks", group::kRL78, PageStarts(641, 1024), false, 2564},
         {"flat layout, 2563 pages", group::kRL78G10, {2562 * 256}, true, 2563},
-        {"flat layout, 2564 pages (tested at the end)", group::kRL78G10, {2563 * 256}, false,
-         2564},
+        {"flat layout, 2564 pages (tested at the end)", group::kRL78G10, {2563 * 256}, false, 2564},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,16 +175,16 @@ TEST(ImageLayout, FilesBeyondTheImageAreRefused) {
         {"block layout, 2049 blocks over a capacity of 2048", group::kRL78, 2048,
          OneByteRecords(PageStarts(2049, 1024)), false, "CodeSize Over!", 8192},
         {"SN page beyond 8193 pages", group::kRA6, 4096,
-         OneByteRecords(PageStarts(8193)) + "SNADDR=FF000000\n", false,
-         "Too many pages in file!", 8193},
+         OneByteRecords(PageStarts(8193)) + "SNADDR=FF000000\n", false, "Too many pages in file!",
+         8193},
         {"flat layout, last byte of the buffer", group::kRL78G10, 4096,
          SRecord('3', kImageBufferSize - 1, {1}), false, nullptr, 8193},
         {"flat layout, first byte past the buffer", group::kRL78G10, 4096,
          SRecord('3', kImageBufferSize - 1, {1, 2}), false, "Address out of range!", 8193},
         {"flat layout, address far out", group::kRL78G10, 4096, SRecord('3', 0xFFFFFFF0, {1}),
          false, "Address out of range!", 0},
-        {"binary, as long as the buffer", group::kRX1xx, 640,
-         std::string(kImageBufferSize, '\x5A'), true, nullptr, 8193},
+        {"binary, as long as the buffer", group::kRX1xx, 640, std::string(kImageBufferSize, '\x5A'),
+         true, nullptr, 8193},
         {"binary, one byte longer", group::kRX1xx, 640, std::string(kImageBufferSize + 1, 'x'),
          true, "Firmware file is too large!", 0},
     };
@@ -223,24 +223,36 @@ TEST(ImageLayout, PageOfSNAddr) {
         std::string text;
         std::vector<uint32_t> pages;
     } cases[] = {
-        {"page layout: in the gap, in address order", group::kRX1xx,
-         "SNADDR=00000500\n" + OneByteRecords({0x000, 0x100, 0x900}), {0, 1, 5, 9}},
-        {"page layout: among the data pages, not twice", group::kRX1xx,
-         "SNADDR=00000150\n" + OneByteRecords({0x000, 0x100, 0x900}), {0, 1, 9}},
-        {"page layout: above the data, at the end", group::kRX1xx,
-         "SNADDR=0000FF00\n" + OneByteRecords({0x000, 0x100}), {0, 1, 0xFF}},
-        {"block layout: four entries", group::kRL78,
-         "SNADDR=00001400\n" + OneByteRecords({0x000, 0x2000}), {0, 1, 2, 3, 20, 21, 22, 23, 32, 33, 34, 35}},
+        {"page layout: in the gap, in address order",
+         group::kRX1xx,
+         "SNADDR=00000500\n" + OneByteRecords({0x000, 0x100, 0x900}),
+         {0, 1, 5, 9}},
+        {"page layout: among the data pages, not twice",
+         group::kRX1xx,
+         "SNADDR=00000150\n" + OneByteRecords({0x000, 0x100, 0x900}),
+         {0, 1, 9}},
+        {"page layout: above the data, at the end",
+         group::kRX1xx,
+         "SNADDR=0000FF00\n" + OneByteRecords({0x000, 0x100}),
+         {0, 1, 0xFF}},
+        {"block layout: four entries",
+         group::kRL78,
+         "SNADDR=00001400\n" + OneByteRecords({0x000, 0x2000}),
+         {0, 1, 2, 3, 20, 21, 22, 23, 32, 33, 34, 35}},
         {"flat layout: the count reaches the page of SNAddr", group::kRL78G10,
          "SNADDR=00000800\n" + OneByteRecords({0x000, 0x100}), Range(0, 9)},
         {"flat layout: SNAddr below the data changes nothing", group::kRL78G10,
          "SNADDR=00000010\n" + OneByteRecords({0x300}), Range(0, 4)},
         {"flat layout: SNAddr past the buffer changes nothing", group::kRL78G10,
          "SNADDR=00FFFF00\n" + OneByteRecords({0x000}), Range(0, 1)},
-        {"SN line after the data of its own page: not listed twice", group::kRX1xx,
-         OneByteRecords({0x500}) + "SNADDR=00000510\n", {5}},
-        {"SN line after the data of its own block: not listed twice", group::kRL78,
-         OneByteRecords({0x500}) + "SNADDR=000007FF\n", {4, 5, 6, 7}},
+        {"SN line after the data of its own page: not listed twice",
+         group::kRX1xx,
+         OneByteRecords({0x500}) + "SNADDR=00000510\n",
+         {5}},
+        {"SN line after the data of its own block: not listed twice",
+         group::kRL78,
+         OneByteRecords({0x500}) + "SNADDR=000007FF\n",
+         {4, 5, 6, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "ui/qt_message_sink.h"
 
+#include <QApplication>
+
 namespace pellox {
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent) {
@@ -25,7 +27,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
 }
 
 Answer QtMessageSink::Show(const Message& message) {
-    auto box = MakeMessageBox(message, parent_.data());
+    // Over the dialog that is open (the wizard, the block list), else over the window.
+    QWidget* modal = QApplication::activeModalWidget();
+    auto box = MakeMessageBox(message, modal ? modal : parent_.data());
     const int button = box->exec();
     if (!message.yesNo) return Answer::Ok;
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;

@@ -15,7 +15,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
 
 class QtMessageSink final : public MessageSink {
 public:
-    // The window the boxes are modal to (may change once the main window exists).
+    // The window the boxes belong to when no dialog is open (set once the window exists).
     void SetParent(QWidget* parent) { parent_ = parent; }
     Answer Show(const Message& message) override;
 

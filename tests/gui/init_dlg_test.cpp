@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "support/recording_messages.h"
 #include "ui/dialog_units.h"
+#include "ui/qt_message_sink.h"
 
 using namespace pellox;
 
@@ -184,6 +186,39 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(s.IDCode[14], 0x12);
         QCOMPARE(s.IDCode[15], 0x34);
+    }
+
+    // A question from OK shows over the wizard; No keeps the wizard open and the stored
+    // ID code as it was.
+    void questionShowsOverTheWizard() {
+        SessionSettings s;
+        s.IDCode.fill(0x5A);
+        QtMessageSink sink;
+        InitDlg d(s, sink);
+        d.setWindowModality(Qt::ApplicationModal);  // as exec() runs it
+        d.show();
+        Click(d, wizard_id::kRadio3);
+        for (int i = 0; i < 5; ++i) Click(d, wizard_id::kNext);
+        Type(Edit(d, wizard_id::kIdEdit), "1234");
+        QWidget* boxParent = nullptr;
+        QString title;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            boxParent = box->parentWidget();
+            title = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        });
+        QTimer::singleShot(5000, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->done(QMessageBox::No);
+            }
+        });
+        Click(d, wizard_id::kOk);
+        QCOMPARE(boxParent, &d);
+        QCOMPARE(title, QString("WARNING"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(s.IDCode[15], 0x5A);
     }
 
     void runnerEndsWithOk() {

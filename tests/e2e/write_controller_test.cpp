@@ -1,0 +1,84 @@
+// The main window's path without the widgets: Connect, Erase, Write and Disconnect through
+// the controller that the window's buttons and timer call.
+#include <fstream>
+#include <iterator>
+
+#include "erase_write_fixture.h"
+#include "operations/main_controller.h"
+#include "session/wizard_runner.h"
+
+namespace pellox::testing {
+namespace {
+
+// The wizard ended with OK on an RL78 target without supply (no settling pause).
+class RL78Wizard final : public WizardRunner {
+public:
+    bool Run(SessionSettings& s) override {
+        ++runs;
+        s.TargetFamily = family::kRL78;
+        s.TargetGroup = group::kRL78;
+        s.PowerOutput = kPowerOutputOff;
+        s.InterfaceMode = kInterfaceSci;
+        s.BitRate = 115200;
+        return true;
+    }
+    int runs = 0;
+};
+
+class ControllerTest : public OperationFixture {
+protected:
+    void RunTicks() {
+        ASSERT_TRUE(loop.Run(
+            kMonitorTimerId, [this](int id) { controller->Tick(id); },
+            [this] { return controller->Monitor().AnswerWaiting(); }, std::chrono::seconds(30)));
+    }
+    RL78Wizard wizard;
+    std::unique_ptr<MainController> controller;
+};
+
+TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
+
+    controller->Connect();
+    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+    EXPECT_EQ(app->window.connectText, "Disconnect");
+    EXPECT_EQ(app->settings.BlockCount, 260);
+
+    ASSERT_TRUE(target->Preload(0x0C00, Bytes(0x400, 0x00)));
+    ASSERT_TRUE(target->Preload(0x0800, Bytes(0x400, 0x00)));
+    blocks.rows = {3};
+    controller->Erase();
+    EXPECT_FALSE(app->window.connect.visible);
+    RunTicks();
+    EXPECT_EQ(messages.Last(), "Erase successfully completed.");
+    EXPECT_EQ(target->ReadFlash(0x0C00, 0x400), Bytes(0x400, 0xFF));
+    EXPECT_EQ(target->ReadFlash(0x0800, 0x400), Bytes(0x400, 0x00));
+
+    files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
+    controller->Write();
+    RunTicks();
+    EXPECT_EQ(messages.Last(), "Write successfully completed.");
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(target->ReadFlash(0x1080, sample.size()), sample);
+    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
+    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+
+    // Ticks of other timers, Load and Firmware change nothing.
+    const std::size_t frames = simulator->FramesReceived().size();
+    controller->Tick(kLoadingTimerId);
+    controller->Load();
+    controller->Firmware();
+    EXPECT_EQ(simulator->FramesReceived().size(), frames);
+
+    controller->Connect();
+    EXPECT_EQ(app->settings.TargetConnected, 0);
+    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(wizard.runs, 1);
+}
+
+}  // namespace
+}  // namespace pellox::testing

@@ -116,7 +116,8 @@ void BM_Write1024Pages(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["ms_per_page"] = seconds * 1000.0 / (kPages * iterations);
     state.counters["ticks_per_page"] = static_cast<double>(ticks) / (kPages * iterations);
-    state.counters["early_ticks_per_page"] = static_cast<double>(earlyTicks) / (kPages * iterations);
+    state.counters["early_ticks_per_page"] =
+        static_cast<double>(earlyTicks) / (kPages * iterations);
     if (paced) {
         // Wire time of one page: the 264-byte frame and the 6-byte answer at 11 bits a byte.
         state.counters["wire_ms_per_page"] = (264.0 + 6.0) * 11.0 * 1000.0 / kWireBitRate;

@@ -31,7 +31,8 @@ std::optional<std::set<unsigned long>> ParseBlockList(const std::string& text) {
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t comma = text.find(',', at);
-        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        std::string item =
+            text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         std::size_t dash = item.find('-');
         unsigned long first = 0, last = 0;
         if (dash == std::string::npos) {
@@ -139,9 +140,9 @@ int RunErase(int argc, char** argv) {
     }
     Application& app = session.App();
     if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
-        std::cerr << "pellox erase: the target has " << app.settings.BlockCount
-                  << " blocks (0 to " << static_cast<int>(app.settings.BlockCount) - 1
-                  << "); there is no block " << *rows.rbegin() << "\n";
+        std::cerr << "pellox erase: the target has " << app.settings.BlockCount << " blocks (0 to "
+                  << static_cast<int>(app.settings.BlockCount) - 1 << "); there is no block "
+                  << *rows.rbegin() << "\n";
         session.Close();
         return kExitUsage;
     }
@@ -158,10 +159,9 @@ int RunErase(int argc, char** argv) {
     StartErase(app, monitor, selector);
     const unsigned total = app.operation.eraseStepTotal;
     const unsigned steps = app.operation.eraseRemaining;
-    MonitorOutcome outcome =
-        RunOperation(monitor, loop, OperationTimeLimit(op::kErase, steps), [&] {
-            progress.Update(app.window.progressPosition, app.operation.eraseStepIndex, steps);
-        });
+    MonitorOutcome outcome = RunOperation(
+        monitor, loop, OperationTimeLimit(op::kErase, steps),
+        [&] { progress.Update(app.window.progressPosition, app.operation.eraseStepIndex, steps); });
     progress.Finish();
     messages.Release(false);
     const bool ok = outcome == MonitorOutcome::Completed;

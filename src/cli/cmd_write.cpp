@@ -105,10 +105,9 @@ int RunWrite(int argc, char** argv) {
     StartWrite(app, monitor, chooser);
     const unsigned pages = app.image.LoadedPageCount;
     const unsigned steps = app.image.PageCount;
-    MonitorOutcome outcome =
-        RunOperation(monitor, loop, OperationTimeLimit(op::kWrite, steps), [&] {
-            progress.Update(app.window.progressPosition, app.operation.pageIndex, steps);
-        });
+    MonitorOutcome outcome = RunOperation(
+        monitor, loop, OperationTimeLimit(op::kWrite, steps),
+        [&] { progress.Update(app.window.progressPosition, app.operation.pageIndex, steps); });
     progress.Finish();
     messages.Release(false);
     const bool ok = outcome == MonitorOutcome::Completed;

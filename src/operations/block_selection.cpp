@@ -49,7 +49,8 @@ std::vector<BlockRow> BuildBlockRows(const SessionSettings& settings) {
         BlockRow row;
         if (code) {
             row.name = "EB" + std::to_string(i);
-            row.address = std::string("0x") + (rx ? "" : CodeRowZeroPrefix(settings.CodeFlashEnd, a)) + Hex(a);
+            row.address = std::string("0x") +
+                          (rx ? "" : CodeRowZeroPrefix(settings.CodeFlashEnd, a)) + Hex(a);
             dataBase = i + 1;
         } else {
             row.name = "DB" + std::to_string(i - dataBase);

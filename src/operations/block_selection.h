@@ -25,8 +25,8 @@ namespace block_dialog {
 inline constexpr const char* kCaption = "Block Setting";
 inline constexpr const char* kBlockColumn = "Block";
 inline constexpr const char* kAddressColumn = "Start Address";
-inline constexpr int kBlockColumnWidth = 70;     // pixels
-inline constexpr int kAddressColumnWidth = 85;   // pixels
+inline constexpr int kBlockColumnWidth = 70;    // pixels
+inline constexpr int kAddressColumnWidth = 85;  // pixels
 inline constexpr const char* kSelectAllText = "Select/Deselect All";
 inline constexpr const char* kOkText = "OK";
 inline constexpr const char* kNothingSelectedText = "You haven't selected erase block.";

@@ -82,7 +82,8 @@ StepOutcome EraseOperation::SendStep() {
     const bool endMarker = EraseHasEndMarker(app_.settings.TargetGroup) && s.eraseRemaining == 0;
     uint16_t block = 0;
     if (!endMarker) {
-        if (s.eraseStepIndex >= s.eraseList.size()) return StepOutcome::Failed(Error("Erase error!", Icon::None));
+        if (s.eraseStepIndex >= s.eraseList.size())
+            return StepOutcome::Failed(Error("Erase error!", Icon::None));
         block = s.eraseList[s.eraseStepIndex];
     }
     int length = BuildEraseFrame(app_.settings, block, endMarker, app_.link.Frame());
@@ -111,10 +112,10 @@ void StartErase(Application& app, OperationMonitor& monitor, BlockSelector& sele
     if (EraseHasEndMarker(app.settings.TargetGroup)) {
         ++s.eraseRemaining;  // the end-marker step
         if (app.settings.ProgramStateEntered == 0) {
-            const PollSpec spec{kAckLength, kStatusDone, kEraseProgramStatePolls,
-                                PollOrder::PauseFirst, {}};
-            ExchangeResult r = app.link.PolledExchange(
-                app.link.StoreCommand(cmd::kRXProgramEraseState), spec);
+            const PollSpec spec{
+                kAckLength, kStatusDone, kEraseProgramStatePolls, PollOrder::PauseFirst, {}};
+            ExchangeResult r =
+                app.link.PolledExchange(app.link.StoreCommand(cmd::kRXProgramEraseState), spec);
             if (r == ExchangeResult::WriteFailed) {
                 app.messages.Show(Error(kProgrammerBrokenText));
                 return;

@@ -19,12 +19,20 @@ MainController::MainController(Application& app, WizardRunner& wizard, TimerServ
     monitor_.Attach(op::kWrite, write_);
 }
 
-void MainController::Connect() { ClickConnectButton(app_, wizard_); }
+void MainController::Connect() {
+    ClickConnectButton(app_, wizard_);
+}
 
-void MainController::Erase() { StartErase(app_, monitor_, blocks_); }
+void MainController::Erase() {
+    StartErase(app_, monitor_, blocks_);
+}
 
-void MainController::Write() { StartWrite(app_, monitor_, images_); }
+void MainController::Write() {
+    StartWrite(app_, monitor_, images_);
+}
 
-void MainController::Tick(int timerId) { monitor_.Tick(timerId); }
+void MainController::Tick(int timerId) {
+    monitor_.Tick(timerId);
+}
 
 }  // namespace pellox

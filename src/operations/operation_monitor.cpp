@@ -66,8 +66,7 @@ void OperationMonitor::Tick(int timerId) {
     }
 }
 
-void OperationMonitor::AnswerPhase(const OperationProfile& profile,
-                                   MonitoredOperation& operation) {
+void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOperation& operation) {
     OperationState& s = app_.operation;
     // The reply buffer holds kAckLength bytes; a longer expected length is never read.
     int wanted = s.expectedReplyLength < reply_.size() ? s.expectedReplyLength

@@ -81,13 +81,13 @@ const OperationProfile* ProfileOf(uint8_t operationCode);
 
 // How the last operation run by the monitor ended.
 enum class MonitorOutcome {
-    None,         // nothing was armed since the last Reset
+    None,  // nothing was armed since the last Reset
     Running,
     Completed,
-    Refused,      // a 6-byte answer that was not 55 06
+    Refused,  // a 6-byte answer that was not 55 06
     TimedOut,
     WriteFailed,
-    Failed,       // a step ended it with its own message
+    Failed,  // a step ended it with its own message
 };
 
 class OperationMonitor {

@@ -1,8 +1,9 @@
 #include "operations/tick_loop.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <time.h>
 
 namespace pellox {
 
@@ -29,7 +30,9 @@ void TickLoop::Start(int timerId, int periodMs) {
     restarted_ = true;
 }
 
-void TickLoop::Stop(int timerId) { periods_.erase(timerId); }
+void TickLoop::Stop(int timerId) {
+    periods_.erase(timerId);
+}
 
 bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                    std::chrono::milliseconds limit) {
@@ -49,7 +52,8 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                 early = true;
                 break;
             }
-            SleepUntil(ready ? std::min(next, now + kReadyCheckInterval) : std::min(next, deadline));
+            SleepUntil(ready ? std::min(next, now + kReadyCheckInterval)
+                             : std::min(next, deadline));
         }
         ++ticks_;
         if (early) ++earlyTicks_;

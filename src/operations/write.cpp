@@ -108,9 +108,8 @@ StepOutcome WriteOperation::SendStep() {
     // Nothing left: the operation completes. The count stays at 0 rather than wrapping.
     if (remaining == 0) return StepOutcome::Finished();
     image.PageCount = remaining - 1;
-    const bool endMarker =
-        image.PageCount == 0 && WriteHasEndMarker(app_.settings.TargetGroup) &&
-        app_.settings.TargetFamily != family::kRA;
+    const bool endMarker = image.PageCount == 0 && WriteHasEndMarker(app_.settings.TargetGroup) &&
+                           app_.settings.TargetFamily != family::kRA;
     int length = BuildWriteFrame(app_.settings, image, app_.operation.pageIndex, endMarker,
                                  app_.link.Frame());
     if (length == 0) return StepOutcome::Failed(Error("Write error!", Icon::None));

@@ -67,8 +67,8 @@ bool PlanRxRaWrite(const SessionSettings& settings, uint32_t page, WritePlan& pl
 // Stores the frame of image page `pageIndex`, or the RX end marker when `endMarker` is
 // set, into `frame` (room for kLongestFrame bytes). Returns its length, or 0 when the
 // page lies outside the image or the target has no write frame.
-int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image,
-                    uint16_t pageIndex, bool endMarker, uint8_t* frame);
+int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image, uint16_t pageIndex,
+                    bool endMarker, uint8_t* frame);
 
 // The monitor's steps of operation code 1.
 class WriteOperation final : public MonitoredOperation {

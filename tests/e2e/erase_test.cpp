@@ -14,8 +14,8 @@ protected:
     bool Holds(std::size_t i, uint8_t value) {
         sim::SimBlock b = Block(i);
         auto bytes = target->ReadFlash(b.start, b.end - b.start + 1);
-        return bytes && std::all_of(bytes->begin(), bytes->end(),
-                                    [value](uint8_t v) { return v == value; });
+        return bytes &&
+               std::all_of(bytes->begin(), bytes->end(), [value](uint8_t v) { return v == value; });
     }
     void Start(std::vector<std::size_t> rows) {
         blocks.rows = std::move(rows);
@@ -92,8 +92,7 @@ TEST_F(EraseTest, RX61xEndsWithTheMarkerAndPreparesOncePerConnection) {
 }
 
 // Every group erases exactly the chosen blocks, on a real 1 ms timer.
-class EveryGroupErase : public EraseTest,
-                        public ::testing::WithParamInterface<sim::TargetKind> {};
+class EveryGroupErase : public EraseTest, public ::testing::WithParamInterface<sim::TargetKind> {};
 
 TEST_P(EveryGroupErase, TheChosenBlocksAndNoOthers) {
     Connect(GetParam());

@@ -23,7 +23,8 @@ bool Has(const std::string& text, const std::string& part) {
 class CliOperationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+        target =
+            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
         simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
         ASSERT_TRUE(simulator.Start());
     }
@@ -38,8 +39,8 @@ protected:
     bool Holds(std::size_t block, uint8_t value) {
         sim::SimBlock b = target->Blocks().at(block);
         auto bytes = target->ReadFlash(b.start, b.end - b.start + 1);
-        return bytes && std::all_of(bytes->begin(), bytes->end(),
-                                    [value](uint8_t v) { return v == value; });
+        return bytes &&
+               std::all_of(bytes->begin(), bytes->end(), [value](uint8_t v) { return v == value; });
     }
     // The last frame the box received: Disconnect's supply-off frame after every command
     // that connected.
@@ -70,7 +71,8 @@ TEST_F(CliOperationTest, EraseAllWithJson) {
     for (std::size_t b = 0; b < n; ++b) Fill(b, 0x5A);
     auto r = Run({"erase", "--all", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "{\"ok\":true,\"message\":\"Erase successfully completed.\",\"blocks\":[0,1,2,"))
+    EXPECT_TRUE(
+        Has(r.out, "{\"ok\":true,\"message\":\"Erase successfully completed.\",\"blocks\":[0,1,2,"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "," + std::to_string(n - 1) + "]}")) << r.out;
     for (std::size_t b = 0; b < n; ++b) EXPECT_TRUE(Holds(b, 0xFF)) << b;
@@ -124,7 +126,8 @@ TEST_F(CliOperationTest, WriteAFile) {
 
     auto json = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":12}\n");
+    EXPECT_EQ(json.out,
+              "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":12}\n");
 }
 
 TEST_F(CliOperationTest, WriteUsageAndFailures) {

@@ -18,8 +18,9 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
     s.InterfaceMode = config.kind == sim::TargetKind::RL78G10 ? 1 : 0;
     const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
     const PollSpec spec{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
-    EXPECT_EQ(app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), spec),
-              ExchangeResult::Ok);
+    EXPECT_EQ(
+        app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), spec),
+        ExchangeResult::Ok);
 
     if (sim::IsRL78(config.kind)) {
         s.TargetFamily = family::kRL78;
@@ -27,17 +28,18 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
         s.CodeFlashEnd = config.codeFlashEnd;
         s.DataFlashEnd = config.kind == sim::TargetKind::RL78 ? config.dataFlashEnd : 0;
         s.DataFlashStart = s.DataFlashEnd ? sim::kRL78DataFlashStart : 0;
-        s.BlockUnit = config.kind == sim::TargetKind::RL78 &&
-                              config.deviceCode == sim::kRL78TwoKbDeviceCode
-                          ? 2
-                          : 1;
+        s.BlockUnit =
+            config.kind == sim::TargetKind::RL78 && config.deviceCode == sim::kRL78TwoKbDeviceCode
+                ? 2
+                : 1;
     } else {
         s.TargetFamily = sim::IsRA(config.kind) ? family::kRA : family::kRX;
         s.AreaCount = 0;
         s.CodeFlashStart = 0xFFFFFFFF;
         s.CodeFlashEnd = 0;
         for (const sim::SimArea& a : config.areas) {
-            if (s.AreaCount < kMaxAreas) s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
+            if (s.AreaCount < kMaxAreas)
+                s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
             if (a.type == sim::sim_area::kCode) {
                 s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
                 s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);

@@ -28,7 +28,8 @@ std::string SRecords(uint32_t address, const Bytes& data) {
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
     return bytes;
 }
 
@@ -102,8 +103,9 @@ TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
     EXPECT_EQ(frames[1], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(frames[2 + i].size(), 264u);
-        EXPECT_EQ(Bytes(frames[2 + i].begin(), frames[2 + i].begin() + 8),
-                  (Bytes{0xAA, 0x10, 0x04, 0x01, 0xFF, 0xFF, static_cast<uint8_t>(0xF0 + i), 0x00}));
+        EXPECT_EQ(
+            Bytes(frames[2 + i].begin(), frames[2 + i].begin() + 8),
+            (Bytes{0xAA, 0x10, 0x04, 0x01, 0xFF, 0xFF, static_cast<uint8_t>(0xF0 + i), 0x00}));
     }
     EXPECT_EQ(frames[5], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Flash(0xFFFFF000, data.size()), data);
@@ -170,7 +172,8 @@ TEST_F(WriteTest, RX65xAreaOfType0x30GoesOutAsOneShortFrame) {
     ASSERT_EQ(frames[1].size(), 72u);
     EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 8),
               (Bytes{0xAA, 0x7E, 68, 0x00, 0x00, 0x12, 0x00, 0x40}));
-    EXPECT_EQ(Bytes(frames[1].begin() + 8, frames[1].end()), Bytes(page.begin() + 0x40, page.begin() + 0x80));
+    EXPECT_EQ(Bytes(frames[1].begin() + 8, frames[1].end()),
+              Bytes(page.begin() + 0x40, page.begin() + 0x80));
     EXPECT_EQ(Flash(0x00120040, 64), Bytes(page.begin() + 0x40, page.begin() + 0x80));
 }
 
@@ -233,7 +236,7 @@ TEST_F(WriteTest, NoFileOrAnEmptyImageStopsBeforeAnyFrame) {
     Connect(sim::TargetKind::RX61x);
     app->window.progress.visible = true;  // as a failed operation may have left it
     app->window.connect.visible = false;
-    files.path.reset();                    // the file dialog cancelled
+    files.path.reset();  // the file dialog cancelled
     StartWrite(*app, *monitor, *chooser);
     EXPECT_FALSE(app->window.progress.visible);
     EXPECT_TRUE(app->window.connect.visible);

@@ -1,6 +1,7 @@
+#include "operations/block_selection.h"
+
 #include <gtest/gtest.h>
 
-#include "operations/block_selection.h"
 #include "operations/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
@@ -75,11 +76,11 @@ TEST(BlockRows, ZeroPrefixOfCodeRows) {
         const char* prefix;
     };
     const Case cases[] = {
-        {0x10001, 0x0, "0000"},   {0x10001, 0xFF, "0000"}, {0x10001, 0x100, "00"},
-        {0x10001, 0xFFF, "00"},   {0x10001, 0x1000, "0"},  {0x10001, 0xFFFF, "0"},
-        {0x10001, 0x10000, ""},   {0x10000, 0x0, "000"},   {0x10000, 0xFF, "000"},
-        {0x10000, 0x100, "0"},    {0x1001, 0xFFF, "0"},    {0x1001, 0x1000, ""},
-        {0x1000, 0x0, "00"},      {0x1000, 0xFF, "00"},    {0x1000, 0x100, ""},
+        {0x10001, 0x0, "0000"}, {0x10001, 0xFF, "0000"}, {0x10001, 0x100, "00"},
+        {0x10001, 0xFFF, "00"}, {0x10001, 0x1000, "0"},  {0x10001, 0xFFFF, "0"},
+        {0x10001, 0x10000, ""}, {0x10000, 0x0, "000"},   {0x10000, 0xFF, "000"},
+        {0x10000, 0x100, "0"},  {0x1001, 0xFFF, "0"},    {0x1001, 0x1000, ""},
+        {0x1000, 0x0, "00"},    {0x1000, 0xFF, "00"},    {0x1000, 0x100, ""},
         {0x3FF, 0x0, "00"},
     };
     for (const Case& c : cases) {

@@ -53,25 +53,40 @@ TEST(EraseFrames, EveryGroupsFrame) {
     };
     const Case cases[] = {
         // Byte 8 of the RX65x-RX72x frame is a defined 0x00, not the buffer's old byte.
-        {"RX65x", Target(family::kRX, group::kRX65x), 2, false,
+        {"RX65x",
+         Target(family::kRX, group::kRX65x),
+         2,
+         false,
          {0xAA, 0x78, 0x04, 0x00, 0x00, 0x88, 0xFF, 0x00, 0x00}},
         {"RX61x", rx61x, 3, false, {0xAA, 0x12, 0x01, 0x00, 0x03, 0x02}},
         {"RX61x marker", rx61x, 0, true, {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x02}},
-        {"RX1xx uniform", rx1xxUniform, 1, false,
-         {0xAA, 0x12, 0x04, 0x00, 0x00, 0x84, 0xFF, 0x00}},
-        {"RX1xx uniform marker", rx1xxUniform, 0, true,
+        {"RX1xx uniform", rx1xxUniform, 1, false, {0xAA, 0x12, 0x04, 0x00, 0x00, 0x84, 0xFF, 0x00}},
+        {"RX1xx uniform marker",
+         rx1xxUniform,
+         0,
+         true,
          {0xAA, 0x12, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"RX1xx listed", Target(family::kRX, group::kRX1xx), 7, false,
+        {"RX1xx listed",
+         Target(family::kRX, group::kRX1xx),
+         7,
+         false,
          {0xAA, 0x12, 0x01, 0x00, 0x07}},
-        {"RX1xx listed marker", Target(family::kRX, group::kRX1xx), 0, true,
+        {"RX1xx listed marker",
+         Target(family::kRX, group::kRX1xx),
+         0,
+         true,
          {0xAA, 0x12, 0x01, 0x00, 0xFF}},
-        {"RA", Target(family::kRA, group::kRA6), 1, false,
+        {"RA",
+         Target(family::kRA, group::kRA6),
+         1,
+         false,
          {0xAA, 0x95, 0x08, 0x00, 0x00, 0x84, 0xFF, 0x00, 0xFF, 0x87, 0xFF, 0x00}},
         {"RL78", rl78, 3, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x0C, 0x00, 0x01}},
         {"RL78G10 block 0", g10, 0, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
         {"RL78G10 block 1", g10, 1, false, {0xAA, 0x61, 0x03, 0x00, 0x00, 0x04, 0x00, 0x01}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Frame(c.settings, c.block, c.endMarker), c.frame) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Frame(c.settings, c.block, c.endMarker), c.frame) << c.what;
 }
 
 TEST(EraseFrames, NoFrameForAnUnknownGroupOrABlockOutsideTheTable) {

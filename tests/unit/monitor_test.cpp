@@ -117,7 +117,9 @@ TEST_F(MonitorTest, EachOperationArmsItsPeriodAndReloadsItsBudgetAfterASentStep)
         uint8_t code;
         int period;
         int32_t budget;
-    } cases[] = {{op::kErase, 1, 200}, {op::kWrite, 1, 5000}, {op::kLoad, 10, 100},
+    } cases[] = {{op::kErase, 1, 200},
+                 {op::kWrite, 1, 5000},
+                 {op::kLoad, 10, 100},
                  {op::kFirmware, 10, 200}};
     for (const auto& c : cases) {
         app.operation.awaitingReply = 1;  // a starter's arming clears it
@@ -189,7 +191,9 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
         uint8_t code;
         int budget;
         bool barKept;
-    } cases[] = {{op::kErase, 200, false}, {op::kWrite, 5000, false}, {op::kLoad, 100, true},
+    } cases[] = {{op::kErase, 200, false},
+                 {op::kWrite, 5000, false},
+                 {op::kLoad, 100, true},
                  {op::kFirmware, 200, true}};
     for (const auto& c : cases) {
         messages.shown.clear();

@@ -39,7 +39,8 @@ TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
     TickLoop loop;
     loop.Start(kMonitorTimerId, 1000);
     int ticks = 0;
-    EXPECT_FALSE(loop.Run(kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(30)));
+    EXPECT_FALSE(loop.Run(
+        kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(30)));
     EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(loop.Armed(kMonitorTimerId));
 
@@ -57,7 +58,8 @@ TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 500);
 
     // Not armed: nothing to run.
-    EXPECT_TRUE(loop.Run(kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(100)));
+    EXPECT_TRUE(loop.Run(
+        kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(100)));
     EXPECT_EQ(ticks, 5);
 }
 

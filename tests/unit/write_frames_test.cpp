@@ -66,10 +66,8 @@ TEST_F(WriteFramesTest, RXAndRAPagesCarryTheAddressBigEndian) {
         uint8_t family, group, command;
     };
     const Case cases[] = {
-        {family::kRX, group::kRX1xx, 0x10},
-        {family::kRX, group::kRX61x, 0x10},
-        {family::kRX, group::kRX65x, 0x7A},
-        {family::kRA, group::kRA2, 0x97},
+        {family::kRX, group::kRX1xx, 0x10}, {family::kRX, group::kRX61x, 0x10},
+        {family::kRX, group::kRX65x, 0x7A}, {family::kRA, group::kRA2, 0x97},
         {family::kRA, group::kRA6, 0x97},
     };
     Pages({0xFFFF80, 0x1234});

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "image/parameter_lines.h"
 #include "image/record_fields.h"
@@ -385,7 +386,13 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
     FileStatus status{static_cast<uint64_t>(info.st_size), FormatTimeStamp(info.st_mtime)};
     std::unique_ptr<char[]> content;
     std::size_t length = 0;
-    bool complete = ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length);
+    bool complete = false;
+    try {
+        complete = ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length);
+    } catch (const std::bad_alloc&) {
+        // A file far beyond any image (the file choice refuses such sizes before).
+        complete = false;
+    }
     ::close(fd);
     if (!complete) {
         messages.Show(Error(kCanNotReadFile));

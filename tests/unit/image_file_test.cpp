@@ -126,6 +126,8 @@ TEST(ImageFile, SuccessfulReadRecordsTheFile) {
 }
 
 TEST(ImageFile, TimeStampIsLocalTimeInFourteenDigits) {
+    const char* before = getenv("TZ");
+    std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_EQ(FormatTimeStamp(0), "19700101000000");
@@ -133,7 +135,11 @@ TEST(ImageFile, TimeStampIsLocalTimeInFourteenDigits) {
     setenv("TZ", "UTC-2", 1);  // two hours east
     tzset();
     EXPECT_EQ(FormatTimeStamp(0), "19700101020000");
-    unsetenv("TZ");
+    if (saved) {
+        setenv("TZ", saved->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
     tzset();
 }
 

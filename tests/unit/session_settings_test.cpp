@@ -1,6 +1,7 @@
+#include "session/session_settings.h"
+
 #include <gtest/gtest.h>
 
-#include "session/session_settings.h"
 #include "session/wizard_model.h"
 #include "support/recording_messages.h"
 

@@ -22,7 +22,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
-  fonts-liberation2 fonts-wqy-microhei fontconfig
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
 )
 
 as_root() {
@@ -55,13 +55,15 @@ if [ "$mode" = run ]; then
   exec "$bin/pellox" probe "${simulate[@]}"
 fi
 
-# test: both builds, every test. CTest time-outs bound every test.
+# test: both builds, every test. CTest time-outs bound every test. The tests run one at a
+# time: the box is given 10 ms to answer the probe, and end-to-end tests that share two
+# cores with each other can miss that.
 for preset in default asan; do
   echo "== Build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== Tests: $preset"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
 done
 
 # Fuzz targets run for a fixed time from their seed corpora.

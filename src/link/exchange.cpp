@@ -39,23 +39,23 @@ ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {
     return ReadInto(0, replyLength) == replyLength ? ExchangeResult::Ok : ExchangeResult::NoReply;
 }
 
-ExchangeResult Link::Poll(const PollSpec& spec) {
-    for (int poll = 0; poll < spec.budget; ++poll) {
-        if (spec.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
-        int got = ReadInto(0, spec.replyLength);
-        if (got == spec.replyLength) {
+ExchangeResult Link::Poll(const PollSpec& waitFor) {
+    for (int poll = 0; poll < waitFor.budget; ++poll) {
+        if (waitFor.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
+        int got = ReadInto(0, waitFor.replyLength);
+        if (got == waitFor.replyLength) {
             uint8_t status = buffer_[1];
-            if (!spec.status || status == *spec.status) return ExchangeResult::Ok;
-            if (spec.abortStatus && status == *spec.abortStatus) return ExchangeResult::Refused;
+            if (!waitFor.status || status == *waitFor.status) return ExchangeResult::Ok;
+            if (waitFor.abortStatus && status == *waitFor.abortStatus) return ExchangeResult::Refused;
         }
-        if (spec.order == PollOrder::ReadFirst) pauser_.PauseMs(kPollPauseMs);
+        if (waitFor.order == PollOrder::ReadFirst) pauser_.PauseMs(kPollPauseMs);
     }
     return ExchangeResult::NoReply;
 }
 
-ExchangeResult Link::PolledExchange(int frameLength, const PollSpec& spec) {
+ExchangeResult Link::PolledExchange(int frameLength, const PollSpec& waitFor) {
     if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
-    return Poll(spec);
+    return Poll(waitFor);
 }
 
 ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLength,
@@ -68,11 +68,11 @@ ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLeng
 }
 
 ExchangeResult Link::RetriedStart(uint8_t code) {
-    const PollSpec spec{kAckLength, kStatusDone, kRetriedStartPolls, PollOrder::PauseFirst, {}};
+    const PollSpec waitFor{kAckLength, kStatusDone, kRetriedStartPolls, PollOrder::PauseFirst, {}};
     for (int attempt = 0; attempt < kRetriedStartTries; ++attempt) {
         // A reply read into the buffer overwrote the frame: store it again each time.
         int length = StoreCommand(code);
-        ExchangeResult result = PolledExchange(length, spec);
+        ExchangeResult result = PolledExchange(length, waitFor);
         if (result != ExchangeResult::NoReply) return result;
     }
     return ExchangeResult::NoReply;

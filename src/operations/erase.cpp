@@ -112,10 +112,10 @@ void StartErase(Application& app, OperationMonitor& monitor, BlockSelector& sele
     if (EraseHasEndMarker(app.settings.TargetGroup)) {
         ++s.eraseRemaining;  // the end-marker step
         if (app.settings.ProgramStateEntered == 0) {
-            const PollSpec spec{
+            const PollSpec waitFor{
                 kAckLength, kStatusDone, kEraseProgramStatePolls, PollOrder::PauseFirst, {}};
             ExchangeResult r =
-                app.link.PolledExchange(app.link.StoreCommand(cmd::kRXProgramEraseState), spec);
+                app.link.PolledExchange(app.link.StoreCommand(cmd::kRXProgramEraseState), waitFor);
             if (r == ExchangeResult::WriteFailed) {
                 app.messages.Show(Error(kProgrammerBrokenText));
                 return;

@@ -148,8 +148,8 @@ void OperationMonitor::Complete(const OperationProfile& profile) {
 }
 
 bool OperationMonitor::EndPoll() {
-    const PollSpec spec{kAckLength, kStatusDone, kEndPollBudget, PollOrder::PauseFirst, {}};
-    return app_.link.Poll(spec) == ExchangeResult::Ok;
+    const PollSpec waitFor{kAckLength, kStatusDone, kEndPollBudget, PollOrder::PauseFirst, {}};
+    return app_.link.Poll(waitFor) == ExchangeResult::Ok;
 }
 
 }  // namespace pellox

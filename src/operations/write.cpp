@@ -128,8 +128,8 @@ namespace {
 
 // A polled preparation exchange; false after its message.
 bool Prepare(Application& app, int frameLength, int polls) {
-    const PollSpec spec{kAckLength, kStatusDone, polls, PollOrder::PauseFirst, {}};
-    ExchangeResult r = app.link.PolledExchange(frameLength, spec);
+    const PollSpec waitFor{kAckLength, kStatusDone, polls, PollOrder::PauseFirst, {}};
+    ExchangeResult r = app.link.PolledExchange(frameLength, waitFor);
     if (r == ExchangeResult::WriteFailed) {
         app.messages.Show(Error(kProgrammerBrokenText));
         return false;

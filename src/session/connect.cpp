@@ -41,8 +41,8 @@ uint32_t ConnectStepTotal(const SessionSettings& s) {
     return kRL78StepTotal;
 }
 
-bool ConnectRun::Exchange(int frameLength, const PollSpec& spec, const char* failure) {
-    switch (app.link.PolledExchange(frameLength, spec)) {
+bool ConnectRun::Exchange(int frameLength, const PollSpec& waitFor, const char* failure) {
+    switch (app.link.PolledExchange(frameLength, waitFor)) {
         case ExchangeResult::Ok:
             return true;
         case ExchangeResult::WriteFailed:

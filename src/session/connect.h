@@ -54,10 +54,10 @@ class ConnectRun {
 public:
     explicit ConnectRun(Application& app) : app(app) {}
 
-    // Sends the first `frameLength` bytes of the frame buffer and polls per `spec`. On a
+    // Sends the first `frameLength` bytes of the frame buffer and polls per `waitFor`. On a
     // short write shows "Programmer is broken"; when no valid reply comes, `failure`
     // (caption "INFO", information icon). Returns true only for a valid reply.
-    bool Exchange(int frameLength, const PollSpec& spec, const char* failure);
+    bool Exchange(int frameLength, const PollSpec& waitFor, const char* failure);
     // Shows a failure message that is not tied to an exchange.
     void Fail(const char* text);
 

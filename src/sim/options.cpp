@@ -21,11 +21,11 @@ bool ParseNumber(const std::string& text, long& value) {
 }
 
 // "KIND" or "KIND:CODE", KIND one of none, status, split, stray, delay.
-bool ParseFault(const std::string& spec, Fault& fault, std::string& error) {
-    std::string kind = spec, code;
-    if (auto colon = spec.find(':'); colon != std::string::npos) {
-        kind = spec.substr(0, colon);
-        code = spec.substr(colon + 1);
+bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
+    std::string kind = text, code;
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        kind = text.substr(0, colon);
+        code = text.substr(colon + 1);
     }
     if (kind == "silent") fault.kind = Fault::Kind::NoAnswer;
     else if (kind == "status") fault.kind = Fault::Kind::WrongStatus;

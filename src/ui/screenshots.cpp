@@ -125,6 +125,13 @@ void ShootConnected(Shooter& shooter) {
     dialog.show();
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
     shooter.Save(dialog, "main_connected");
+
+    // The block dialog of that target, as Erase opens it, with two blocks ticked.
+    BlockSelection selection(app.settings, app.operation);
+    selection.SetChecked(3, true);
+    selection.SetChecked(7, true);
+    CRxBlock blockDialog(selection, messages, &dialog);
+    shooter.Save(blockDialog, "block_dialog");
     forwarding.SetTarget(nullptr);
 }
 

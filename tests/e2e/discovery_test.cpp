@@ -61,17 +61,17 @@ void RunCase(const Case& c) {
     std::vector<std::unique_ptr<CSerialPort>> holders;
     if (c.ports) {
         paths.emplace();
-        for (const auto& spec : *c.ports) {
-            if (spec.kind == PortSpec::Missing) {
+        for (const auto& port : *c.ports) {
+            if (port.kind == PortSpec::Missing) {
                 sims.push_back(nullptr);
                 paths->push_back("/dev/pellox-missing-port");
                 continue;
             }
-            auto s = std::make_unique<sim::PtySimulator>(spec.settings);
-            if (spec.setup) s->WithBox([&](sim::Box& b) { spec.setup(b); return 0; });
+            auto s = std::make_unique<sim::PtySimulator>(port.settings);
+            if (port.setup) s->WithBox([&](sim::Box& b) { port.setup(b); return 0; });
             ASSERT_TRUE(s->Start());
             paths->push_back(s->DevicePath());
-            if (spec.kind == PortSpec::Busy) {
+            if (port.kind == PortSpec::Busy) {
                 holders.push_back(std::make_unique<CSerialPort>());
                 ASSERT_TRUE(holders.back()->Open(s->DevicePath(), CSerialPort::kBoxBitRate));
             }

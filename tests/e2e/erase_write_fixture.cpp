@@ -17,9 +17,9 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
     s.TargetGroup = sim::GroupOf(config.kind);
     s.InterfaceMode = config.kind == sim::TargetKind::RL78G10 ? 1 : 0;
     const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
-    const PollSpec spec{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
+    const PollSpec waitFor{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
     EXPECT_EQ(
-        app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), spec),
+        app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), waitFor),
         ExchangeResult::Ok);
 
     if (sim::IsRL78(config.kind)) {

@@ -53,8 +53,8 @@ protected:
 };
 
 TEST_F(ExchangeTest, PolledExchangeAcceptsAWholeReplyWithTheStatus) {
-    PollSpec spec{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
-    EXPECT_EQ(link->PolledExchange(Supply(50), spec), ExchangeResult::Ok);
+    PollSpec waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
+    EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::Ok);
     EXPECT_EQ(link->Buffer()[0], 0x55);
     auto frames = simulator->FramesReceived();
     ASSERT_EQ(frames.size(), 1u);
@@ -66,8 +66,8 @@ TEST_F(ExchangeTest, ReplyArrivingInPiecesIsNeverAccepted) {
     split.kind = sim::Fault::Kind::Split;
     split.pauseMs = 30;
     simulator->AddFault(split);
-    PollSpec spec{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
-    EXPECT_EQ(link->PolledExchange(Supply(50), spec), ExchangeResult::NoReply);
+    PollSpec waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
+    EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::NoReply);
     EXPECT_EQ(pauser.count, 100);
 }
 
@@ -75,8 +75,8 @@ TEST_F(ExchangeTest, WrongStatusKeepsPollingToTheEndOfTheBudget) {
     sim::Fault wrong;
     wrong.kind = sim::Fault::Kind::WrongStatus;
     simulator->AddFault(wrong);
-    PollSpec spec{6, kStatusDone, 50, PollOrder::PauseFirst, {}};
-    EXPECT_EQ(link->PolledExchange(Supply(0), spec), ExchangeResult::NoReply);
+    PollSpec waitFor{6, kStatusDone, 50, PollOrder::PauseFirst, {}};
+    EXPECT_EQ(link->PolledExchange(Supply(0), waitFor), ExchangeResult::NoReply);
     EXPECT_EQ(pauser.count, 50);
 }
 
@@ -85,8 +85,8 @@ TEST_F(ExchangeTest, AbortStatusEndsThePollsAtOnce) {
     wrong.kind = sim::Fault::Kind::WrongStatus;
     wrong.status = 0x00;
     simulator->AddFault(wrong);
-    PollSpec spec{6, kStatusDone, 500, PollOrder::PauseFirst, uint8_t{0x00}};
-    EXPECT_EQ(link->PolledExchange(Supply(0), spec), ExchangeResult::Refused);
+    PollSpec waitFor{6, kStatusDone, 500, PollOrder::PauseFirst, uint8_t{0x00}};
+    EXPECT_EQ(link->PolledExchange(Supply(0), waitFor), ExchangeResult::Refused);
     EXPECT_LT(pauser.count, 500);
 }
 

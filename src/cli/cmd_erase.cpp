@@ -10,7 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
-#include "cli/terminal_progress.h"
+#include "cli/terminal_operation.h"
 #include "operations/block_selection.h"
 #include "operations/erase.h"
 #include "operations/operation_runner.h"
@@ -152,25 +152,14 @@ int RunErase(int argc, char** argv) {
     EraseOperation erase(app);
     monitor.Attach(op::kErase, erase);
     ListedBlocks selector(rows, all, session.Messages());
-    TerminalProgress progress("Erase", !common.json);
-    CommandMessages& messages = session.Messages();
-    const std::size_t shownBefore = messages.shown.size();
-    messages.Hold();
-    StartErase(app, monitor, selector);
+    TerminalOperationResult result = RunOnTerminal(
+        session, monitor, loop, "Erase", op::kErase, common.json,
+        [&] { StartErase(app, monitor, selector); },
+        [&] { return static_cast<unsigned>(app.operation.eraseStepIndex); },
+        [&] { return static_cast<unsigned>(app.operation.eraseRemaining); });
+    const bool ok = result.ok;
+    const std::string& message = result.message;
     const unsigned total = app.operation.eraseStepTotal;
-    const unsigned steps = app.operation.eraseRemaining;
-    MonitorOutcome outcome = RunOperation(
-        monitor, loop, OperationTimeLimit(op::kErase, steps),
-        [&] { progress.Update(app.window.progressPosition, app.operation.eraseStepIndex, steps); });
-    progress.Finish();
-    messages.Release(false);
-    const bool ok = outcome == MonitorOutcome::Completed;
-    std::string message =
-        messages.shown.size() > shownBefore ? messages.shown.back().text : std::string();
-    if (outcome == MonitorOutcome::Running) {
-        message = "the erase did not end in time";
-        std::cerr << "pellox erase: " << message << "\n";
-    }
     status = session.Close();
     if (common.json) {
         std::cout << "{\"ok\":" << (ok ? "true" : "false") << ",\"message\":" << JsonString(message)

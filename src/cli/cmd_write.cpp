@@ -9,7 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
-#include "cli/terminal_progress.h"
+#include "cli/terminal_operation.h"
 #include "image/file_choice.h"
 #include "operations/operation_runner.h"
 #include "operations/write.h"
@@ -98,25 +98,14 @@ int RunWrite(int argc, char** argv) {
     GivenFile files(*file);
     DirectLoading loading;
     DialogImageChooser chooser(app, files, loading);
-    TerminalProgress progress("Write", !common.json);
-    CommandMessages& messages = session.Messages();
-    const std::size_t shownBefore = messages.shown.size();
-    messages.Hold();
-    StartWrite(app, monitor, chooser);
+    TerminalOperationResult result = RunOnTerminal(
+        session, monitor, loop, "Write", op::kWrite, common.json,
+        [&] { StartWrite(app, monitor, chooser); },
+        [&] { return static_cast<unsigned>(app.operation.pageIndex); },
+        [&] { return static_cast<unsigned>(app.image.PageCount); });
+    const bool ok = result.ok;
+    const std::string& message = result.message;
     const unsigned pages = app.image.LoadedPageCount;
-    const unsigned steps = app.image.PageCount;
-    MonitorOutcome outcome = RunOperation(
-        monitor, loop, OperationTimeLimit(op::kWrite, steps),
-        [&] { progress.Update(app.window.progressPosition, app.operation.pageIndex, steps); });
-    progress.Finish();
-    messages.Release(false);
-    const bool ok = outcome == MonitorOutcome::Completed;
-    std::string message =
-        messages.shown.size() > shownBefore ? messages.shown.back().text : std::string();
-    if (outcome == MonitorOutcome::Running) {
-        message = "the write did not end in time";
-        std::cerr << "pellox write: " << message << "\n";
-    }
     status = session.Close();
     if (common.json) {
         std::cout << "{\"ok\":" << (ok ? "true" : "false") << ",\"message\":" << JsonString(message)

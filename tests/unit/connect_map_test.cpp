@@ -141,7 +141,9 @@ TEST(ConnectMap, RL78G10SignatureGivesOneKbBlocksFromItsSixteenBitEnd) {
         EXPECT_EQ(s.BlockUnit, 1);
         EXPECT_EQ(s.DeviceName[0], 0);
         ASSERT_EQ(s.BlockCount, c.blocks);
-        if (c.blocks) EXPECT_EQ(s.BlockEnd[c.blocks - 1], c.blocks * 1024u - 1);
+        if (c.blocks) {
+            EXPECT_EQ(s.BlockEnd[c.blocks - 1], c.blocks * 1024u - 1);
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST(SimulatedBox, FaultsChangeTheReply) {
         auto out = box.Receive(probe.data(), probe.size());
         EXPECT_EQ(out.size(), c.pieces) << static_cast<int>(c.kind);
         EXPECT_EQ(Sent(out), c.bytes) << static_cast<int>(c.kind);
-        if (c.kind == K::Split || c.kind == K::Delay) EXPECT_GT(out.back().pauseBeforeMs, 0);
+        if (c.kind == K::Split || c.kind == K::Delay) {
+            EXPECT_GT(out.back().pauseBeforeMs, 0);
+        }
         // Used once: the next reply is normal.
         EXPECT_EQ(Sent(box.Receive(probe.data(), probe.size())), (sim::Bytes{0x55, 0x06, 0, 0, 1, 0}));
     }

@@ -13,6 +13,9 @@ public:
     virtual void Load() = 0;
     virtual void Firmware() = 0;
     virtual void Tick(int timerId) = 0;  // a tick of timer 102 (other ids are ignored)
+    // True while timer 102 runs an operation. The window does not end then: leaving in the
+    // middle of a Write or Erase would leave the target's flash half programmed.
+    virtual bool OperationRunning() const { return false; }
 };
 
 }  // namespace pellox

@@ -28,6 +28,7 @@ public:
     void Load() override {}
     void Firmware() override {}
     void Tick(int timerId) override;
+    bool OperationRunning() const override { return monitor_.Running(); }
 
     OperationMonitor& Monitor() { return monitor_; }
 

@@ -1,6 +1,7 @@
 #include "ui/c_new_pellox_dlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QLabel>
@@ -148,6 +149,19 @@ QWidget* CNewPelloxDlg::Control(int id) const {
 void CNewPelloxDlg::ShowAbout() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CNewPelloxDlg::reject() {
+    if (actions_.OperationRunning()) return;
+    QDialog::reject();
+}
+
+void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
+    if (actions_.OperationRunning()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -57,8 +57,13 @@ public:
     // Runs the about box modally.
     void ShowAbout();
 
+    // Escape (the dialog's Cancel) ends the program, except while an operation runs.
+    void reject() override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The close box ends the program, except while an operation runs.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Render();

@@ -37,6 +37,7 @@ public:
     void Tick(int timerId) override {
         if (target_) target_->Tick(timerId);
     }
+    bool OperationRunning() const override { return target_ && target_->OperationRunning(); }
 
 private:
     MainWindowActions* target_ = nullptr;

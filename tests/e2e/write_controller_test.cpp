@@ -49,9 +49,12 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     ASSERT_TRUE(target->Preload(0x0C00, Bytes(0x400, 0x00)));
     ASSERT_TRUE(target->Preload(0x0800, Bytes(0x400, 0x00)));
     blocks.rows = {3};
+    EXPECT_FALSE(controller->OperationRunning());
     controller->Erase();
     EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_TRUE(controller->OperationRunning());  // the window may not end now
     RunTicks();
+    EXPECT_FALSE(controller->OperationRunning());
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
     EXPECT_EQ(target->ReadFlash(0x0C00, 0x400), Bytes(0x400, 0xFF));
     EXPECT_EQ(target->ReadFlash(0x0800, 0x400), Bytes(0x400, 0x00));

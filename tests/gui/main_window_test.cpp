@@ -38,8 +38,10 @@ public:
     void Load() override { calls << "Load"; }
     void Firmware() override { calls << "Firmware"; }
     void Tick(int timerId) override { ticks << timerId; }
+    bool OperationRunning() const override { return running; }
     QStringList calls;
     QList<int> ticks;
+    bool running = false;
 };
 
 // One window against a simulated box.
@@ -194,6 +196,25 @@ private slots:
         QCOMPARE(bar->value(), 100);
         QCOMPARE(qobject_cast<QLabel*>(w.Control(main_id::kStatus))->text(),
                  QString("RL78\nCode Flash: 0x00000 - 0x3FFFF"));
+    }
+
+    void escapeAndCloseBoxDoNotEndARunningOperation() {
+        Window w;
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
+        w.actions.running = true;
+        QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        QVERIFY(w.dialog->isVisible());
+        QVERIFY(!w.dialog->close());
+        QVERIFY(w.dialog->isVisible());
+
+        // Without an operation both end the window, as before.
+        w.actions.running = false;
+        QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        QVERIFY(!w.dialog->isVisible());
+        QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+        w.dialog->show();
+        QVERIFY(w.dialog->close());
     }
 
     void clicksAndTicksReachTheActions() {

@@ -16,6 +16,9 @@ public:
     // True while timer 102 runs an operation. The window does not end then: leaving in the
     // middle of a Write or Erase would leave the target's flash half programmed.
     virtual bool OperationRunning() const { return false; }
+    // True while the running operation awaits an answer and a whole one is already queued:
+    // a tick now takes it without waiting for the next period of the timer.
+    virtual bool AnswerWaiting() const { return false; }
 };
 
 }  // namespace pellox

@@ -33,6 +33,9 @@ public:
     bool SendByte(uint8_t value);
 
     bool IsOpen() const { return isOpen; }
+    // The descriptor of the open device (-1 when closed), for a view that wants to be told
+    // when bytes arrive. Reading and writing stay with this class.
+    int NativeHandle() const { return isOpen ? handle : -1; }
     const std::string& Device() const { return device_; }
 
 private:

@@ -29,6 +29,7 @@ public:
     void Firmware() override {}
     void Tick(int timerId) override;
     bool OperationRunning() const override { return monitor_.Running(); }
+    bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
 
     OperationMonitor& Monitor() { return monitor_; }
 

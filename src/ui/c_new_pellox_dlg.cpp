@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <algorithm>
 
 #include "core/application.h"
@@ -120,7 +121,7 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
     connect(write_, &QPushButton::clicked, this, [this] { actions_.Write(); });
     connect(connect_, &QPushButton::clicked, this, [this] { actions_.Connect(); });
     connect(firmware_, &QPushButton::clicked, this, [this] { actions_.Firmware(); });
-    timers_.SetTickHandler([this](int timerId) { actions_.Tick(timerId); });
+    timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
     // The window follows its model; a change during a blocking exchange repaints at once.
     app_.window.listener = [this] {
@@ -139,7 +140,28 @@ CNewPelloxDlg::~CNewPelloxDlg() {
 DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::string>>& ports) {
     const DiscoveryOutcome outcome = app_.Discover(ports);
     Render();
+    // The port stays open for the rest of the run: watch it for answers.
+    if (app_.port.NativeHandle() >= 0 && !answerNotifier_) {
+        answerNotifier_ = new QSocketNotifier(app_.port.NativeHandle(), QSocketNotifier::Read, this);
+        answerNotifier_->setEnabled(false);
+        connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
+    }
     return outcome;
+}
+
+void CNewPelloxDlg::OnTick(int timerId) {
+    actions_.Tick(timerId);
+    // Armed again at every period while an operation runs; OnPortReadable switches it off
+    // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
+    if (answerNotifier_) answerNotifier_->setEnabled(actions_.OperationRunning());
+}
+
+void CNewPelloxDlg::OnPortReadable() {
+    if (actions_.AnswerWaiting()) {
+        actions_.Tick(kMonitorTimerId);
+        return;
+    }
+    answerNotifier_->setEnabled(false);
 }
 
 QWidget* CNewPelloxDlg::Control(int id) const {

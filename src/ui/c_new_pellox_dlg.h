@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSocketNotifier;
 
 namespace pellox {
 
@@ -67,6 +68,10 @@ protected:
 
 private:
     void Render();
+    // Tick handling: the ticks of the timers, and an early tick of timer 102 when the
+    // box's answer arrives between two periods.
+    void OnTick(int timerId);
+    void OnPortReadable();
 
     Application& app_;
     MainWindowActions& actions_;
@@ -80,6 +85,7 @@ private:
     QLabel* status_ = nullptr;
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QSocketNotifier* answerNotifier_ = nullptr;
 };
 
 }  // namespace pellox

@@ -38,6 +38,7 @@ public:
         if (target_) target_->Tick(timerId);
     }
     bool OperationRunning() const override { return target_ && target_->OperationRunning(); }
+    bool AnswerWaiting() const override { return target_ && target_->AnswerWaiting(); }
 
 private:
     MainWindowActions* target_ = nullptr;

@@ -39,9 +39,11 @@ public:
     void Firmware() override { calls << "Firmware"; }
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
+    bool AnswerWaiting() const override { return answerWaiting; }
     QStringList calls;
     QList<int> ticks;
     bool running = false;
+    bool answerWaiting = false;
 };
 
 // One window against a simulated box.
@@ -215,6 +217,32 @@ private slots:
         QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
         w.dialog->show();
         QVERIFY(w.dialog->close());
+    }
+
+    void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
+        Window w;
+        QCOMPARE(w.dialog->Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        w.actions.running = true;
+        // One period of timer 102 arms the watch on the port; then the timer is stopped, so
+        // every further tick comes from an answer arriving.
+        w.timers.Start(kMonitorTimerId, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
+        w.timers.Stop(kMonitorTimerId);
+        w.actions.ticks.clear();
+
+        w.actions.answerWaiting = true;
+        const uint8_t probe[] = {0xAA, 0x00};  // the box answers with six bytes
+        QCOMPARE(w.app.port.Write(probe, 2), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
+        QCOMPARE(w.actions.ticks.first(), kMonitorTimerId);
+
+        // Bytes that are not yet a whole answer switch the watch off until the next period.
+        w.actions.answerWaiting = false;
+        QTest::qWait(50);
+        const auto seen = w.actions.ticks.size();
+        QTest::qWait(100);
+        QCOMPARE(w.actions.ticks.size(), seen);
     }
 
     void clicksAndTicksReachTheActions() {

@@ -65,18 +65,12 @@ std::optional<std::vector<std::string>> PortsToTry(const CommonOptions& options,
                                                    std::string& error) {
     std::vector<std::string> first;
     if (options.simulate) {
-        simulator = std::make_unique<sim::PtySimulator>(options.sim.box);
-        sim::ApplyOptions(options.sim, *simulator);
-        if (!simulator->Start()) {
-            error = "cannot start the simulated box (no pseudo-terminal)";
-            return std::nullopt;
-        }
+        simulator = sim::StartSimulator(options.sim, error);
+        if (!simulator) return std::nullopt;
         first.push_back(simulator->DevicePath());
     }
     first.insert(first.end(), options.ports.begin(), options.ports.end());
-    auto system = ListSerialPorts();
-    if (!system && first.empty()) return std::nullopt;
-    return PreferFirst(first, system.value_or(std::vector<std::string>{}));
+    return PortsAfter(first);
 }
 
 Answer ConsoleMessages::Show(const Message& message) {

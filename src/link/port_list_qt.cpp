@@ -63,6 +63,12 @@ std::optional<std::vector<std::string>> ListSerialPorts() {
     return ports;
 }
 
+std::optional<std::vector<std::string>> PortsAfter(const std::vector<std::string>& first) {
+    auto machine = ListSerialPorts();
+    if (!machine && first.empty()) return std::nullopt;
+    return PreferFirst(first, machine.value_or(std::vector<std::string>{}));
+}
+
 std::vector<std::string> PreferFirst(const std::vector<std::string>& preferred,
                                      const std::vector<std::string>& ports) {
     std::vector<std::string> out;

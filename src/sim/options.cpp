@@ -195,6 +195,16 @@ std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulato
     return target;
 }
 
+std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error) {
+    auto simulator = std::make_unique<PtySimulator>(options.box);
+    ApplyOptions(options, *simulator);
+    if (!simulator->Start()) {
+        error = "cannot start the simulated box (no pseudo-terminal)";
+        return nullptr;
+    }
+    return simulator;
+}
+
 std::string SimOptionsHelp() {
     return "  --firmware-ready N   byte 4 of the probe reply (default 1; 0 asks for new firmware)\n"
            "  --capacity KB        image capacity the box reports (default 2048)\n"

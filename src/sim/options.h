@@ -47,6 +47,9 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options);
 // Adds the target and the faults of the options to a simulator that has not started.
 // Returns the target, so that a caller can look at its flash.
 std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator);
+// A simulated box with the options' settings, targets and faults, answering on its
+// pseudo-terminal; null with `error` set when no terminal could be had.
+std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error);
 std::string SimUsage();
 std::string SimOptionsHelp();
 

@@ -132,12 +132,8 @@ int RunErase(int argc, char** argv) {
     }
 
     TargetSession session(common, target);
-    int status = session.Open();
-    if (status != kExitOk) {
-        if (common.json)
-            std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
-        return status;
-    }
+    int status = OpenForOperation(session, common.json);
+    if (status != kExitOk) return status;
     Application& app = session.App();
     if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
         std::cerr << "pellox erase: the target has " << app.settings.BlockCount << " blocks (0 to "

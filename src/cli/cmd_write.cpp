@@ -84,12 +84,8 @@ int RunWrite(int argc, char** argv) {
     }
 
     TargetSession session(common, target);
-    int status = session.Open();
-    if (status != kExitOk) {
-        if (common.json)
-            std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
-        return status;
-    }
+    int status = OpenForOperation(session, common.json);
+    if (status != kExitOk) return status;
     Application& app = session.App();
     TickLoop loop;
     OperationMonitor monitor(app, loop);

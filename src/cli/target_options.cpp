@@ -236,6 +236,14 @@ int TargetSession::Open() {
     return kExitFailed;
 }
 
+int OpenForOperation(TargetSession& session, bool json) {
+    const int status = session.Open();
+    if (status != kExitOk && json) {
+        std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
+    }
+    return status;
+}
+
 int TargetSession::Close() {
     if (!needsDisconnect_) return kExitOk;
     needsDisconnect_ = false;

@@ -104,4 +104,8 @@ private:
     std::string failure_;
 };
 
+// Opens `session` for a command that runs an operation; when that fails and `json` is
+// set, prints {"ok":false,"message":...} for it. Returns what TargetSession::Open returns.
+int OpenForOperation(TargetSession& session, bool json);
+
 }  // namespace pellox::cli

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/clock.h"
 #include "operations/operation_runner.h"
 #include "operations/write.h"

@@ -6,12 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/start_options.h"
 #include "core/messages.h"
-#include "sim/options.h"
-
-namespace pellox::sim {
-class PtySimulator;
-}
 
 namespace pellox::cli {
 
@@ -19,11 +15,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Options every command that talks to the box accepts.
-struct CommonOptions {
-    std::vector<std::string> ports;  // --port DEVICE, listed first in this order
-    bool simulate = false;           // --simulate: an in-process simulated box, listed first
-    sim::SimOptions sim;             // settings of that simulated box
+// Options every command that talks to the box accepts: the ports and the simulated box
+// (shared with the window), and --json and --help.
+struct CommonOptions : PortOptions {
     bool json = false;
     bool help = false;
 };
@@ -32,12 +26,6 @@ struct CommonOptions {
 // with an empty error when argv[i] is not one.
 bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error);
 std::string CommonOptionsHelp(bool withJson);
-
-// The ports to try, in order: the simulated box, the --port devices, then the ports of
-// this machine. Starts the simulated box when asked (kept alive by `simulator`).
-std::optional<std::vector<std::string>> PortsToTry(const CommonOptions& options,
-                                                   std::unique_ptr<sim::PtySimulator>& simulator,
-                                                   std::string& error);
 
 // Messages on a terminal: INFO on standard output, ERROR and WARNING on standard error.
 // Questions are answered Yes (a script has nobody to ask); the question is printed.

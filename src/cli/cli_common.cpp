@@ -2,8 +2,6 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "link/port_list.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 
@@ -19,18 +17,15 @@ const std::vector<Command>& Commands() { return Registry(); }
 
 bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error) {
     std::string arg = argv[i];
-    if (arg == "--port") {
-        if (i + 1 >= argc) {
-            error = "--port needs a device";
+    bool simSetting = false;
+    if (ParsePortOption(argc, argv, i, options, error, &simSetting)) {
+        if (simSetting && !options.simulate) {
+            error = SimulateMissing(arg);
             return false;
         }
-        options.ports.push_back(argv[++i]);
         return true;
     }
-    if (arg == "--simulate") {
-        options.simulate = true;
-        return true;
-    }
+    if (!error.empty()) return false;
     if (arg == "--json") {
         options.json = true;
         return true;
@@ -39,38 +34,14 @@ bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, st
         options.help = true;
         return true;
     }
-    if (sim::ParseSimOption(argc, argv, i, options.sim, error)) {
-        if (!options.simulate) {
-            error = arg + " sets up the simulated box: use it with --simulate";
-            return false;
-        }
-        return true;
-    }
     return false;
 }
 
 std::string CommonOptionsHelp(bool withJson) {
-    std::string text =
-        "  --port DEVICE        try this serial device first (may be given more than once)\n"
-        "  --simulate           start a simulated box inside the program and try it first;\n"
-        "                       these options then set it up:\n" +
-        sim::SimOptionsHelp();
+    std::string text = PortOptionsHelp();
     if (withJson) text += "  --json               print the result as one JSON object\n";
     text += "  --help               this text\n";
     return text;
-}
-
-std::optional<std::vector<std::string>> PortsToTry(const CommonOptions& options,
-                                                   std::unique_ptr<sim::PtySimulator>& simulator,
-                                                   std::string& error) {
-    std::vector<std::string> first;
-    if (options.simulate) {
-        simulator = sim::StartSimulator(options.sim, error);
-        if (!simulator) return std::nullopt;
-        first.push_back(simulator->DevicePath());
-    }
-    first.insert(first.end(), options.ports.begin(), options.ports.end());
-    return PortsAfter(first);
 }
 
 Answer ConsoleMessages::Show(const Message& message) {

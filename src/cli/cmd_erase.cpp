@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
+#include "cli/target_session.h"
 #include "cli/terminal_operation.h"
 #include "operations/block_selection.h"
 #include "operations/erase.h"

@@ -9,13 +9,11 @@
 #include "core/sha256.h"
 #include "image/file_choice.h"
 #include "image/image_reader.h"
-#include "session/session_settings.h"
+#include "core/target_groups.h"
 
 namespace pellox::cli {
 namespace {
 
-constexpr uint8_t kKnownGroups[] = {group::kRL78,  group::kRL78G10, group::kRX1xx, group::kRX61x,
-                                    group::kRX65x, group::kRA2,     group::kRA4,   group::kRA6};
 constexpr uint8_t kDefaultGroup = group::kRX1xx;
 constexpr uint32_t kDefaultCapacityKb = 640;
 
@@ -28,7 +26,7 @@ struct ImageOptions {
     bool help = false;
 };
 
-// "0x20" or "20", one of the known group codes.
+// "0x20" or "20", a code of the table of target groups.
 bool ParseGroup(const std::string& text, uint8_t& code) {
     std::string digits =
         text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
@@ -42,13 +40,39 @@ bool ParseGroup(const std::string& text, uint8_t& code) {
         if (d < 0) return false;
         value = value * 16 + static_cast<unsigned>(d);
     }
-    for (uint8_t known : kKnownGroups) {
-        if (known == value) {
-            code = known;
-            return true;
-        }
+    if (value > 0xFF || !FindGroup(static_cast<uint8_t>(value))) return false;
+    code = static_cast<uint8_t>(value);
+    return true;
+}
+
+std::string Hex8(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// " 0x10 0x11 ...": the codes of the table.
+std::string GroupCodes() {
+    std::string codes;
+    for (const GroupInfo& g : TargetGroups()) {
+        codes += " " + Hex8(g.code);
     }
-    return false;
+    return codes;
+}
+
+// The --group lines of the help: each code with its name and, where the image is not laid
+// out in pages, its layout.
+std::string GroupHelp() {
+    std::string text;
+    for (const GroupInfo& g : TargetGroups()) {
+        char line[96];
+        const char* layout = g.layout == ImageLayout::Block  ? ", 1 KB blocks"
+                             : g.layout == ImageLayout::Flat ? ", flat"
+                                                             : "";
+        std::snprintf(line, sizeof line, "%23s0x%02X %s%s\n", "", g.code, g.label, layout);
+        text += line;
+    }
+    return text;
 }
 
 bool ParseCapacity(const std::string& text, uint32_t& kb) {
@@ -80,7 +104,7 @@ std::string ParseOptions(int argc, char** argv, ImageOptions& options) {
             options.binary = true;
         } else if (arg == "--group") {
             if (!value(text) || !ParseGroup(text, options.group))
-                return "--group needs one of 0x10 0x11 0x20 0x21 0x22 0x30 0x31 0x32";
+                return "--group needs one of" + GroupCodes();
         } else if (arg == "--capacity") {
             if (!value(text) || !ParseCapacity(text, options.capacityKb))
                 return "--capacity needs a number of KB";
@@ -182,10 +206,10 @@ int RunImage(int argc, char** argv) {
                "reads it for Load and Write, and prints the page count, the page list as\n"
                "address ranges, the parameter values and the reader's message.\n"
                "Exit status 0 when the read succeeds, 1 when it fails, 2 for wrong usage.\n\n"
-               "  --group CODE         target group: 0x10 (RL78, 1 KB blocks), 0x11 (RL78G10/\n"
-               "                       R7F80xx, flat), 0x20 0x21 0x22 0x30 0x31 0x32 (pages);\n"
-               "                       default 0x20\n"
-               "  --capacity KB        image capacity of the box in KB; default 640\n"
+               "  --group CODE         target group, one of:\n"
+            << GroupHelp()
+            << "                       (default " << Hex8(kDefaultGroup) << ")\n"
+            << "  --capacity KB        image capacity of the box in KB; default 640\n"
                "  --binary             read the file as a raw firmware file\n"
                "  --json               print one JSON object: ok, message, pageCount, pageList,\n"
                "                       pl, snAddr, snDate, snStar, snMax, pagesSha256\n"

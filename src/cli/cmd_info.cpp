@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
+#include "cli/target_session.h"
 #include "link/serial_port.h"
 #include "operations/block_selection.h"
 #include "session/connect_info.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cli/cli.h"
-#include "core/application.h"
+#include "app/application.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox::cli {

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
+#include "cli/target_session.h"
 #include "cli/terminal_operation.h"
 #include "image/file_choice.h"
 #include "operations/operation_runner.h"

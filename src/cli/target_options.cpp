@@ -3,29 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iostream>
 
-#include "sim/pty_simulator.h"
+#include "cli/command_messages.h"
+#include "core/target_groups.h"
+#include "sim/options.h"
+#include "sim/target.h"
 
 namespace pellox::cli {
 
 namespace {
-
-struct GroupName {
-    const char* name;
-    uint8_t code;
-    sim::TargetKind kind;
-};
-constexpr GroupName kGroups[] = {
-    {"rl78", group::kRL78, sim::TargetKind::RL78},
-    {"rl78g10", group::kRL78G10, sim::TargetKind::RL78G10},
-    {"rx1xx", group::kRX1xx, sim::TargetKind::RX1xx},
-    {"rx61x", group::kRX61x, sim::TargetKind::RX61x},
-    {"rx65x", group::kRX65x, sim::TargetKind::RX65x},
-    {"ra2", group::kRA2, sim::TargetKind::RA2},
-    {"ra4", group::kRA4, sim::TargetKind::RA4},
-    {"ra6", group::kRA6, sim::TargetKind::RA6},
-};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -33,21 +19,53 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A name of the table, or its code as "0x10" or "10".
-const GroupName* FindGroup(const std::string& text) {
+// A command-line name of the table of target groups, or its code as "0x10" or "10".
+const GroupInfo* FindGroupOption(const std::string& text) {
+    if (const GroupInfo* g = FindGroupByName(text)) return g;
     std::string t = Lower(text);
-    for (const GroupName& g : kGroups) {
-        if (t == g.name) return &g;
-    }
     std::string digits = t.rfind("0x", 0) == 0 ? t.substr(2) : t;
     if (digits.size() != 2 || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
         !std::isxdigit(static_cast<unsigned char>(digits[1])))
         return nullptr;
-    auto code = static_cast<uint8_t>(std::stoul(digits, nullptr, 16));
-    for (const GroupName& g : kGroups) {
-        if (code == g.code) return &g;
+    return FindGroup(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
+}
+
+// "0x10 ... 0x32": the first and the last code of the table.
+std::string CodeRange() {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%02X ... 0x%02X", TargetGroups().front().code,
+                  TargetGroups().back().code);
+    return text;
+}
+
+// "rl78, rl78g10, ...": the command-line names of the table, the first marked as the
+// default when `markDefault`.
+std::string GroupNames(bool markDefault) {
+    std::string names;
+    for (const GroupInfo& g : TargetGroups()) {
+        if (!names.empty()) names += ", ";
+        names += g.cliName;
+        if (markDefault && &g == &TargetGroups().front()) names += " (default)";
     }
-    return nullptr;
+    return names;
+}
+
+// `text` broken into lines of at most `width` characters after `indent` spaces, at spaces.
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line + "\n";
 }
 
 }  // namespace
@@ -66,10 +84,10 @@ bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, st
     std::string text;
     if (arg == "--group") {
         if (!value(text)) return false;
-        const GroupName* g = FindGroup(text);
+        const GroupInfo* g = FindGroupOption(text);
         if (!g) {
-            error = "unknown group '" + text +
-                    "' (rl78, rl78g10, rx1xx, rx61x, rx65x, ra2, ra4, ra6 or 0x10 ... 0x32)";
+            error = "unknown group '" + text + "' (" + GroupNames(false) + " or " + CodeRange() +
+                    ")";
             return false;
         }
         c.group = g->code;
@@ -125,8 +143,8 @@ bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, st
 
 std::string TargetOptionsHelp() {
     return "Target (the choices of the window's setup wizard, checked by its rules):\n"
-           "  --group NAME         rl78 (default), rl78g10, rx1xx, rx61x, rx65x, ra2, ra4,\n"
-           "                       ra6, or the group code 0x10 ... 0x32\n"
+           "  --group NAME         " +
+           Wrap(GroupNames(true) + ", or the group code " + CodeRange(), 23, 57) +
            "  --supply 5V|3V|off   supply output to the target board (default: the\n"
            "                       wizard's, 5V for RL78, 3V for RX and RA)\n"
            "  --mode sci|fine      interface mode\n"
@@ -139,8 +157,8 @@ std::string TargetOptionsHelp() {
 
 bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::string& error) {
     if (common.simulate && !common.sim.target.kind) {
-        for (const GroupName& g : kGroups) {
-            if (g.code == target.choices.group) common.sim.target.kind = g.kind;
+        if (const GroupInfo* g = FindGroup(target.choices.group)) {
+            common.sim.target.kind = sim::TargetKindFromName(g->cliName);
         }
     }
     if (!sim::CheckSimOptions(common.sim, error)) return false;
@@ -162,94 +180,6 @@ bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::str
             return false;
     }
     return false;
-}
-
-bool OptionsWizard::Run(SessionSettings& settings) {
-    result_ = ApplyWizardChoices(settings, messages_, choices_);
-    return result_.outcome == WizardOutcome::Accepted;
-}
-
-void CommandMessages::Print(const Message& message) const {
-    if (quiet_) return;
-    std::fprintf(stderr, "%s\n", message.text.c_str());
-    if (message.yesNo) std::fprintf(stderr, "(answered Yes)\n");
-    std::fflush(stderr);
-}
-
-Answer CommandMessages::Show(const Message& message) {
-    shown.push_back(message);
-    if (hold_)
-        held_.push_back(message);
-    else
-        Print(message);
-    return message.yesNo ? Answer::Yes : Answer::Ok;
-}
-
-void CommandMessages::Release(bool drop) {
-    if (!drop) {
-        for (const Message& m : held_) Print(m);
-    }
-    held_.clear();
-    hold_ = false;
-}
-
-TargetSession::TargetSession(const CommonOptions& common, const TargetOptions& target)
-    : common_(common), app_(messages_), wizard_(target.choices, messages_) {}
-
-TargetSession::~TargetSession() {
-    Close();
-}
-
-int TargetSession::Open() {
-    std::string error;
-    auto ports = PortsToTry(common_, simulator_, error);
-    if (!error.empty()) {
-        failure_ = error;
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitFailed;
-    }
-    // Discovery speaks only when it fails; "Pellox is OK!" is not a result of a command.
-    messages_.Hold();
-    DiscoveryOutcome found = app_.Discover(ports);
-    messages_.Release(found == DiscoveryOutcome::Ready);
-    if (found != DiscoveryOutcome::Ready) {
-        failure_ = DiscoveryMessage(found);
-        return kExitFailed;
-    }
-
-    outcome_ = ClickConnectButton(app_, wizard_);
-    switch (outcome_) {
-        case ConnectOutcome::Connected:
-            needsDisconnect_ = true;
-            return kExitOk;
-        case ConnectOutcome::Failed:
-            if (!messages_.shown.empty()) failure_ = messages_.shown.back().text;
-            needsDisconnect_ = true;
-            Close();
-            return kExitFailed;
-        case ConnectOutcome::NotStarted:
-            failure_ = wizard_.Result().error;
-            break;
-        case ConnectOutcome::Disconnected:
-            break;
-    }
-    return kExitFailed;
-}
-
-int OpenForOperation(TargetSession& session, bool json) {
-    const int status = session.Open();
-    if (status != kExitOk && json) {
-        std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
-    }
-    return status;
-}
-
-int TargetSession::Close() {
-    if (!needsDisconnect_) return kExitOk;
-    needsDisconnect_ = false;
-    std::size_t before = messages_.shown.size();
-    ClickConnectButton(app_, wizard_);
-    return messages_.shown.size() == before ? kExitOk : kExitFailed;
 }
 
 }  // namespace pellox::cli

@@ -4,8 +4,9 @@
 #include <iostream>
 
 #include "cli/target_options.h"
+#include "cli/target_session.h"
 #include "cli/terminal_progress.h"
-#include "core/application.h"
+#include "app/application.h"
 #include "operations/operation_runner.h"
 
 namespace pellox::cli {

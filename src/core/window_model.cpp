@@ -1,11 +1,9 @@
 #include "core/window_model.h"
 
-#include "session/session_settings.h"
-
 namespace pellox {
 
-void EnableOperationButtons(WindowModel& window, const SessionSettings& settings, bool on) {
-    if (settings.TargetConnected) {
+void EnableOperationButtons(WindowModel& window, bool targetConnected, bool on) {
+    if (targetConnected) {
         window.write.enabled = on;
         window.erase.enabled = on;
     } else {
@@ -17,12 +15,57 @@ void EnableOperationButtons(WindowModel& window, const SessionSettings& settings
     window.Changed();
 }
 
-void ShowOperationButtons(WindowModel& window, const SessionSettings& settings, bool on) {
+void ShowOperationButtons(WindowModel& window, bool targetConnected, bool on) {
     window.write.visible = on;
     window.erase.visible = on;
     window.load.visible = on;
     window.connect.visible = on;
-    window.firmware.visible = settings.TargetConnected ? false : on;
+    window.firmware.visible = targetConnected ? false : on;
+    window.Changed();
+}
+
+void ShowOperationLayout(WindowModel& window, bool targetConnected) {
+    EnableOperationButtons(window, targetConnected, false);
+    window.connect.visible = false;
+    window.progress = {true, true};
+    window.progressPosition = 0;
+    window.Changed();
+}
+
+void ShowOperationCompleted(WindowModel& window, bool targetConnected) {
+    ShowOperationButtons(window, targetConnected, true);
+    EnableOperationButtons(window, targetConnected, true);
+    window.progress.visible = false;
+    window.connect = {true, true};
+    window.Changed();
+}
+
+void ShowOperationFailed(WindowModel& window) {
+    window.progressPosition = 0;
+    window.progress.visible = false;
+    window.Changed();
+}
+
+void ShowConnected(WindowModel& window, const std::string& description) {
+    window.statusText = description;
+    window.statusVisible = true;
+    window.erase.enabled = true;
+    window.write.enabled = true;
+    window.firmware.visible = false;
+    window.progress.visible = false;
+    window.progress.enabled = false;
+    window.Changed();
+}
+
+void ShowDisconnected(WindowModel& window) {
+    window.connectText = kConnectText;
+    window.statusVisible = false;
+    window.erase.enabled = false;
+    window.write.enabled = false;
+    window.load.enabled = true;
+    window.firmware.visible = true;
+    window.progress.visible = false;
+    window.progress.enabled = false;
     window.Changed();
 }
 

@@ -7,8 +7,6 @@
 
 namespace pellox {
 
-struct SessionSettings;
-
 struct ControlState {
     bool enabled = true;
     bool visible = true;
@@ -46,9 +44,26 @@ struct WindowModel {
 // With a target connected `on` enables or disables Write and Erase; without one it
 // enables and shows, or disables and hides, the Firmware button. Load and Connect
 // follow `on` in both cases.
-void EnableOperationButtons(WindowModel& window, const SessionSettings& settings, bool on);
+void EnableOperationButtons(WindowModel& window, bool targetConnected, bool on);
 // Shows or hides Write, Erase, Load and Connect; the Firmware button stays hidden while
 // a target is connected and otherwise follows the others.
-void ShowOperationButtons(WindowModel& window, const SessionSettings& settings, bool on);
+void ShowOperationButtons(WindowModel& window, bool targetConnected, bool on);
+
+// The window's transitions, named after what happened. Each tells the view once.
+
+// An operation starts: operation buttons off, Connect hidden, the progress bar shown and
+// enabled at position 0.
+void ShowOperationLayout(WindowModel& window, bool targetConnected);
+// An operation ran to its end: every operation button shown and enabled again, Connect
+// back, the bar hidden.
+void ShowOperationCompleted(WindowModel& window, bool targetConnected);
+// An operation was refused or ran out of time: the bar goes back to 0 and away.
+void ShowOperationFailed(WindowModel& window);
+// A target is connected: the status text shows its `description`, Erase and Write become
+// available, the Firmware button and the bar go away.
+void ShowConnected(WindowModel& window, const std::string& description);
+// The target is disconnected: the button reads "Connect", the status text is hidden,
+// Erase and Write are off, Load and the Firmware button are available, the bar goes away.
+void ShowDisconnected(WindowModel& window);
 
 }  // namespace pellox

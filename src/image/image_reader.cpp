@@ -13,7 +13,6 @@
 
 #include "image/parameter_lines.h"
 #include "image/record_fields.h"
-#include "session/session_settings.h"
 
 namespace pellox {
 namespace {
@@ -338,12 +337,6 @@ bool ReadAll(int fd, std::size_t sizeHint, std::unique_ptr<char[]>& buffer, std:
 }
 
 }  // namespace
-
-ImageLayout LayoutForGroup(uint8_t targetGroup) {
-    if (targetGroup == group::kRL78) return ImageLayout::Block;
-    if (targetGroup == group::kRL78G10) return ImageLayout::Flat;
-    return ImageLayout::Page;
-}
 
 bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
                    uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,

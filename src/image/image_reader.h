@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "core/target_groups.h"
 #include "image/file_status.h"
 #include "image/program_image.h"
 
@@ -24,13 +25,8 @@ public:
     void SetPosition(int) override {}
 };
 
-// How addresses share image pages, chosen by the target group.
-enum class ImageLayout {
-    Block,  // RL78: whole 1 KB blocks, four page-list entries each
-    Flat,   // RL78G10/R7F80xx: image byte A holds address A
-    Page,   // every other group: one image page per 256-byte page that holds data
-};
-ImageLayout LayoutForGroup(uint8_t targetGroup);
+// How addresses share image pages is a column of the table of target groups
+// (LayoutForGroup).
 
 inline constexpr const char* kCanNotOpenFile = "Can not open file!";
 inline constexpr const char* kCanNotReadFile = "Can not read file!";

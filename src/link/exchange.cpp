@@ -1,36 +1,28 @@
 #include "link/exchange.h"
 
-#include <algorithm>
-
 #include "core/clock.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 
 namespace pellox {
 
-int Link::StoreCommand(uint8_t code) {
-    buffer_[0] = kCommandMark;
-    buffer_[1] = code;
-    return 2;
+std::optional<Message> ExchangeFailure(ExchangeResult result, const char* noReplyText) {
+    switch (result) {
+        case ExchangeResult::Ok:
+            return std::nullopt;
+        case ExchangeResult::WriteFailed:
+            return Error(kProgrammerBrokenText);
+        case ExchangeResult::NoReply:
+        case ExchangeResult::Refused:
+            break;
+    }
+    return Info(noReplyText);
 }
 
-int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload) {
-    buffer_[0] = kCommandMark;
-    buffer_[1] = code;
-    PutLE16(&buffer_[2], count);
-    std::size_t n = std::min(payload.size(), buffer_.size() - 4);
-    std::copy_n(payload.begin(), n, buffer_.begin() + 4);
-    return static_cast<int>(4 + n);
-}
-
-bool Link::SendFrame(int length) {
-    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
-    return port_.Write(buffer_.data(), length) == length;
-}
-
-int Link::ReadInto(std::size_t offset, int maximum) {
-    if (offset >= buffer_.size() || maximum <= 0) return 0;
-    int room = static_cast<int>(buffer_.size() - offset);
-    return port_.Read(buffer_.data() + offset, std::min(maximum, room));
+bool ReportExchange(ExchangeResult result, const char* noReplyText, MessageSink& messages) {
+    const std::optional<Message> failure = ExchangeFailure(result, noReplyText);
+    if (failure) messages.Show(*failure);
+    return !failure;
 }
 
 ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {
@@ -68,7 +60,7 @@ ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLeng
 }
 
 ExchangeResult Link::RetriedStart(uint8_t code) {
-    const PollSpec waitFor{kAckLength, kStatusDone, kRetriedStartPolls, PollOrder::PauseFirst, {}};
+    const PollSpec waitFor = AckPoll(kRetriedStartPolls);
     for (int attempt = 0; attempt < kRetriedStartTries; ++attempt) {
         // A reply read into the buffer overwrote the frame: store it again each time.
         int length = StoreCommand(code);

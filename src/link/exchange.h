@@ -1,19 +1,16 @@
-// Sending frames and waiting for replies. Every frame goes out of the one frame buffer
-// and the direct exchanges read their reply back into it. Waits are counted in polls
-// (one pause of kPollPauseMs and one read), never in clock time.
+// What an exchange waits for and how it ended: the poll specification, the result and
+// the message a failed exchange gives the user. The exchanges themselves are Link's
+// (link/link.h). Waits are counted in polls (one pause of kPollPauseMs and one read),
+// never in clock time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 
+#include "core/messages.h"
 #include "link/frames.h"
 
 namespace pellox {
-
-class CSerialPort;
-class Pauser;
 
 enum class PollOrder {
     PauseFirst,  // pause before every read
@@ -40,50 +37,20 @@ inline constexpr int kQuickPauseMs = 10;
 inline constexpr int kRetriedStartTries = 5;
 inline constexpr int kRetriedStartPolls = 500;
 
-class Link {
-public:
-    using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
+// The polled acknowledgement most exchanges wait for: 6 bytes with status 0x06, polled
+// pause first, `budget` polls.
+inline PollSpec AckPoll(int budget) {
+    return {kAckLength, kStatusDone, budget, PollOrder::PauseFirst, {}};
+}
 
-    Link(CSerialPort& port, Pauser& pauser) : port_(port), pauser_(pauser) {}
+// A frame that did not go out in full means the box is gone or broken.
+inline constexpr const char* kProgrammerBrokenText = "Programmer is broken";
 
-    FrameBuffer& Buffer() { return buffer_; }
-    const FrameBuffer& Buffer() const { return buffer_; }
-    uint8_t* Frame() { return buffer_.data(); }
-    CSerialPort& Port() { return port_; }
-    Pauser& Pauses() { return pauser_; }
-
-    // Stores 0xAA and the code. Returns the frame length, 2.
-    int StoreCommand(uint8_t code);
-    // Stores 0xAA, the code, the count and the payload. Returns 4 + payload size.
-    int StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload);
-
-    // Writes the first `length` bytes of the frame buffer; true only when all went out.
-    bool SendFrame(int length);
-
-    // SendFrame, a pause of kQuickPauseMs, one read of at most `replyLength`; Ok only
-    // when exactly that many bytes came (the caller tests their content).
-    ExchangeResult QuickExchange(int frameLength, int replyLength);
-    // SendFrame, then polls until a reply passes the status test or the budget is spent.
-    ExchangeResult PolledExchange(int frameLength, const PollSpec& waitFor);
-    // Polls only: for a reply to a frame already sent.
-    ExchangeResult Poll(const PollSpec& waitFor);
-    // SendFrame, one pause, one read; status test.
-    ExchangeResult DelayedExchange(int frameLength, int pauseMs, int replyLength, uint8_t status);
-    // Up to kRetriedStartTries tries of the frame 0xAA code with a pause-first poll of
-    // kRetriedStartPolls for a 6-byte acknowledgement.
-    ExchangeResult RetriedStart(uint8_t code);
-    // Polls for a 4-byte head with status `code`, then reads count + 1 further bytes into
-    // the buffer from byte 4 without waiting. `*tailBytes` receives what that read got.
-    ExchangeResult VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
-                                 int* tailBytes = nullptr);
-
-    // One read of at most `maximum` bytes into the buffer at `offset`, never past its end.
-    int ReadInto(std::size_t offset, int maximum);
-
-private:
-    CSerialPort& port_;
-    Pauser& pauser_;
-    FrameBuffer buffer_{};
-};
+// The message that tells the user an exchange failed: "Programmer is broken" (caption
+// "ERROR") when the frame was not written in full, otherwise `noReplyText` (caption
+// "INFO"). nullopt for Ok.
+std::optional<Message> ExchangeFailure(ExchangeResult result, const char* noReplyText);
+// Shows ExchangeFailure's message, if any; true only for Ok.
+bool ReportExchange(ExchangeResult result, const char* noReplyText, MessageSink& messages);
 
 }  // namespace pellox

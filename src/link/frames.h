@@ -101,6 +101,15 @@ inline void PutLE16(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
+
+// Stores the head of a command frame: 0xAA, the code and the 16-bit count of the payload
+// that follows from byte 4. Returns the head's length, 4.
+inline int StoreFrameHead(uint8_t* frame, uint8_t code, uint16_t count) {
+    frame[0] = kCommandMark;
+    frame[1] = code;
+    PutLE16(frame + 2, count);
+    return 4;
+}
 inline void PutLE32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/messages.h"
-#include "operations/operation_state.h"
+#include "session/operation_state.h"
 #include "session/session_settings.h"
 
 namespace pellox {

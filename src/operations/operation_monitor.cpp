@@ -1,8 +1,9 @@
 #include "operations/operation_monitor.h"
 
-#include "core/application.h"
 #include "core/clock.h"
 #include "core/window_model.h"
+#include "link/link.h"
+#include "session/session_context.h"
 
 namespace pellox {
 
@@ -22,7 +23,7 @@ const OperationProfile* ProfileOf(uint8_t operationCode) {
     return operationCode < kProfiles.size() ? &kProfiles[operationCode] : nullptr;
 }
 
-OperationMonitor::OperationMonitor(Application& app, TimerService& timers)
+OperationMonitor::OperationMonitor(SessionContext& app, TimerService& timers)
     : app_(app), timers_(timers) {}
 
 void OperationMonitor::Attach(uint8_t operationCode, MonitoredOperation& operation) {
@@ -30,12 +31,7 @@ void OperationMonitor::Attach(uint8_t operationCode, MonitoredOperation& operati
 }
 
 void OperationMonitor::ShowOperationLayout() {
-    WindowModel& w = app_.window;
-    EnableOperationButtons(w, app_.settings, false);
-    w.connect.visible = false;
-    w.progress = {true, true};
-    w.progressPosition = 0;
-    w.Changed();
+    pellox::ShowOperationLayout(app_.window, app_.settings.TargetConnected);
 }
 
 void OperationMonitor::Arm() {
@@ -81,8 +77,7 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOpe
         StopTimer();
         outcome_ = MonitorOutcome::Refused;
         app_.messages.Show(Error(profile.errorText, Icon::None));
-        app_.window.progressPosition = 0;
-        HideBar();
+        ShowOperationFailed(app_.window);
         return;
     }
     // None or a piece: the bytes are dropped and the tick counts against the budget.
@@ -90,10 +85,7 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOpe
     StopTimer();
     outcome_ = MonitorOutcome::TimedOut;
     app_.messages.Show(Error(kTimeOutText));
-    if (profile.resetBarOnTimeOut) {
-        app_.window.progressPosition = 0;
-        HideBar();
-    }
+    if (profile.resetBarOnTimeOut) ShowOperationFailed(app_.window);
 }
 
 void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOperation& operation) {
@@ -126,11 +118,6 @@ void OperationMonitor::StopTimer() {
     running_ = false;
 }
 
-void OperationMonitor::HideBar() {
-    app_.window.progress.visible = false;
-    app_.window.Changed();
-}
-
 void OperationMonitor::Complete(const OperationProfile& profile) {
     StopTimer();
     OperationState& s = app_.operation;
@@ -139,17 +126,11 @@ void OperationMonitor::Complete(const OperationProfile& profile) {
     s.remainingFrames = 0;
     outcome_ = MonitorOutcome::Completed;
     app_.messages.Show(Info(profile.successText, Icon::None));
-    WindowModel& w = app_.window;
-    ShowOperationButtons(w, app_.settings, true);
-    EnableOperationButtons(w, app_.settings, true);
-    w.progress.visible = false;
-    w.connect = {true, true};
-    w.Changed();
+    ShowOperationCompleted(app_.window, app_.settings.TargetConnected);
 }
 
 bool OperationMonitor::EndPoll() {
-    const PollSpec waitFor{kAckLength, kStatusDone, kEndPollBudget, PollOrder::PauseFirst, {}};
-    return app_.link.Poll(waitFor) == ExchangeResult::Ok;
+    return app_.link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
 }
 
 }  // namespace pellox

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "core/messages.h"
+#include "link/exchange.h"
 #include "link/frames.h"
 
 namespace pellox {
 
-class Application;
+class SessionContext;
 class TimerService;
 
 // Timer periods the starters arm timer 102 with.
@@ -35,9 +36,7 @@ inline constexpr int kEndPollBudget = 300;
 inline constexpr uint32_t kProgressFactor = 150;          // Erase, Write, Load
 inline constexpr uint32_t kFirmwareProgressFactor = 105;  // firmware update
 
-inline constexpr const char* kProgrammerBrokenText = "Programmer is broken";
 inline constexpr const char* kTimeOutText = "Time out error!";
-inline constexpr const char* kConnectAbnormalText = "Target board connect is abnormal!";
 
 // What one send step did.
 struct StepOutcome {
@@ -92,7 +91,7 @@ enum class MonitorOutcome {
 
 class OperationMonitor {
 public:
-    OperationMonitor(Application& app, TimerService& timers);
+    OperationMonitor(SessionContext& app, TimerService& timers);
     OperationMonitor(const OperationMonitor&) = delete;
     OperationMonitor& operator=(const OperationMonitor&) = delete;
 
@@ -128,9 +127,8 @@ private:
     void SendPhase(const OperationProfile& profile, MonitoredOperation& operation);
     void StopTimer();
     void Complete(const OperationProfile& profile);
-    void HideBar();
 
-    Application& app_;
+    SessionContext& app_;
     TimerService& timers_;
     std::array<MonitoredOperation*, 4> operations_{};
     std::array<uint8_t, kAckLength> reply_{};  // the monitor's own reply buffer

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/application.h"
+#include "core/target_groups.h"
 #include "image/file_choice.h"
+#include "link/link.h"
+#include "operations/operation_context.h"
+#include "session/connect.h"
 
 namespace pellox {
 
@@ -32,25 +35,26 @@ bool DialogImageChooser::ChooseImageFile() {
                                    app_.messages);
 }
 
-bool WriteHasEndMarker(uint8_t targetGroup) {
-    return targetGroup == group::kRX1xx || targetGroup == group::kRX61x;
-}
-
 bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
+    const GroupInfo* g = FindGroup(s.TargetGroup);
     const FlashArea* area = nullptr;
     uint8_t shortCommand = 0;
-    if (s.TargetFamily == family::kRA) {
-        plan.command = cmd::kRAProgramPage;
-        area = LastAreaOfType(s, area_type::kRAExtra);
-        shortCommand = cmd::kRAProgramPage;
-    } else if (s.TargetGroup == group::kRX65x) {
-        plan.command = cmd::kRX65xProgramPage;
-        area = LastAreaOfType(s, area_type::kRX65xExtra);
-        shortCommand = cmd::kRX65xDataAreaPage;
-    } else if (WriteHasEndMarker(s.TargetGroup)) {
-        plan.command = cmd::kRXProgramPage;
-    } else {
-        return false;
+    switch (g ? g->write : WriteForm::RL78) {
+        case WriteForm::RA:
+            plan.command = cmd::kRAProgramPage;
+            area = LastAreaOfType(s, area_type::kRAExtra);
+            shortCommand = cmd::kRAProgramPage;
+            break;
+        case WriteForm::RX65x:
+            plan.command = cmd::kRX65xProgramPage;
+            area = LastAreaOfType(s, area_type::kRX65xExtra);
+            shortCommand = cmd::kRX65xDataAreaPage;
+            break;
+        case WriteForm::RX:
+            plan.command = cmd::kRXProgramPage;
+            break;
+        case WriteForm::RL78:
+            return false;
     }
     const uint64_t pageStart = static_cast<uint64_t>(page) * kImagePageSize;
     const uint64_t pageEnd = pageStart + kImagePageSize - 1;
@@ -71,10 +75,8 @@ bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
 
 int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame) {
-    frame[0] = kCommandMark;
     if (endMarker) {
-        frame[1] = cmd::kRXProgramPage;
-        PutLE16(frame + 2, 4);
+        StoreFrameHead(frame, cmd::kRXProgramPage, 4);
         PutBE32(frame + 4, kAddressEndMarker);
         return 8;
     }
@@ -84,9 +86,10 @@ int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_
     }
     const uint32_t p = image.PageList[pageIndex];
     const uint8_t* data = image.Page(pageIndex);
-    if (s.TargetFamily == family::kRL78) {
-        frame[1] = cmd::kRL78ProgramPage;
-        PutLE16(frame + 2, kRL78WriteCount);
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    if (!g) return 0;
+    if (g->write == WriteForm::RL78) {
+        StoreFrameHead(frame, cmd::kRL78ProgramPage, kRL78WriteCount);
         frame[4] = static_cast<uint8_t>(p % 4);
         frame[5] = 0x00;
         PutLE16(frame + 6, p & ~3u);
@@ -95,8 +98,7 @@ int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_
     }
     WritePlan plan;
     if (!PlanRxRaWrite(s, p, plan)) return 0;
-    frame[1] = plan.command;
-    PutLE16(frame + 2, plan.length + 4u);
+    StoreFrameHead(frame, plan.command, static_cast<uint16_t>(plan.length + 4u));
     PutBE32(frame + 4, plan.address);
     std::memcpy(frame + 8, data + plan.offset, plan.length);
     return 8 + plan.length;
@@ -108,8 +110,7 @@ StepOutcome WriteOperation::SendStep() {
     // Nothing left: the operation completes. The count stays at 0 rather than wrapping.
     if (remaining == 0) return StepOutcome::Finished();
     image.PageCount = remaining - 1;
-    const bool endMarker = image.PageCount == 0 && WriteHasEndMarker(app_.settings.TargetGroup) &&
-                           app_.settings.TargetFamily != family::kRA;
+    const bool endMarker = image.PageCount == 0 && GroupHasEndMarker(app_.settings.TargetGroup);
     int length = BuildWriteFrame(app_.settings, image, app_.operation.pageIndex, endMarker,
                                  app_.link.Frame());
     if (length == 0) return StepOutcome::Failed(Error("Write error!", Icon::None));
@@ -127,23 +128,14 @@ void WriteOperation::AcknowledgeStep() {
 namespace {
 
 // A polled preparation exchange; false after its message.
-bool Prepare(Application& app, int frameLength, int polls) {
-    const PollSpec waitFor{kAckLength, kStatusDone, polls, PollOrder::PauseFirst, {}};
-    ExchangeResult r = app.link.PolledExchange(frameLength, waitFor);
-    if (r == ExchangeResult::WriteFailed) {
-        app.messages.Show(Error(kProgrammerBrokenText));
-        return false;
-    }
-    if (r != ExchangeResult::Ok) {
-        app.messages.Show(Info(kConnectAbnormalText));
-        return false;
-    }
-    return true;
+bool Prepare(SessionContext& app, int frameLength, int polls) {
+    return ReportExchange(app.link.PolledExchange(frameLength, AckPoll(polls)),
+                          kConnectAbnormalText, app.messages);
 }
 
 }  // namespace
 
-void StartWrite(Application& app, OperationMonitor& monitor, ImageChooser& chooser) {
+void StartWrite(OperationContext& app, OperationMonitor& monitor, ImageChooser& chooser) {
     if (!chooser.ChooseImageFile()) {
         app.window.progress.visible = false;
         app.window.connect.visible = true;
@@ -158,7 +150,7 @@ void StartWrite(Application& app, OperationMonitor& monitor, ImageChooser& choos
     monitor.ShowOperationLayout();
     app.operation.pageIndex = 0;
     app.operation.code = op::kWrite;
-    if (WriteHasEndMarker(app.settings.TargetGroup)) {
+    if (GroupHasEndMarker(app.settings.TargetGroup)) {
         ++image.PageCount;  // the end-marker step
         if (app.settings.ProgramStateEntered == 0) {
             if (!Prepare(app, app.link.StoreCommand(cmd::kRXProgramEraseState),

@@ -8,8 +8,8 @@
 
 namespace pellox {
 
-class Application;
 class FileDialog;
+class OperationContext;
 class LoadingDialog;
 struct ProgramImage;
 struct SessionSettings;
@@ -33,19 +33,15 @@ public:
 // group and the box's capacity.
 class DialogImageChooser final : public ImageChooser {
 public:
-    DialogImageChooser(Application& app, FileDialog& files, LoadingDialog& loading)
+    DialogImageChooser(OperationContext& app, FileDialog& files, LoadingDialog& loading)
         : app_(app), files_(files), loading_(loading) {}
     bool ChooseImageFile() override;
 
 private:
-    Application& app_;
+    OperationContext& app_;
     FileDialog& files_;
     LoadingDialog& loading_;
 };
-
-// True for the groups whose Write ends with an end-marker frame and runs the preparation
-// frames (RX1xx-RX2xx and RX61x-RX64x).
-bool WriteHasEndMarker(uint8_t targetGroup);
 
 // Where the frame of one image page goes and which part of the page it carries.
 struct WritePlan {
@@ -61,7 +57,7 @@ struct WritePlan {
 // start when the area began on an earlier page, up to the area's end or the page's end.
 // So an area inside one page goes out as one short frame, and an area over several pages
 // goes out page by page, each part once, never reading past the image page. False when
-// the family and group have no write frame.
+// the group has no such write frame.
 bool PlanRxRaWrite(const SessionSettings& settings, uint32_t page, WritePlan& plan);
 
 // Stores the frame of image page `pageIndex`, or the RX end marker when `endMarker` is
@@ -73,16 +69,17 @@ int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image, 
 // The monitor's steps of operation code 1.
 class WriteOperation final : public MonitoredOperation {
 public:
-    explicit WriteOperation(Application& app) : app_(app) {}
+    explicit WriteOperation(OperationContext& app) : app_(app) {}
     StepOutcome SendStep() override;
     void AcknowledgeStep() override;
 
 private:
-    Application& app_;
+    OperationContext& app_;
 };
 
 // The Write button: chooses and loads the file, prepares the page counters and the
-// window, runs the RX preparation where the group needs it and arms the monitor.
-void StartWrite(Application& app, OperationMonitor& monitor, ImageChooser& chooser);
+// window, runs the preparation frames where the group has an end marker and arms the
+// monitor.
+void StartWrite(OperationContext& app, OperationMonitor& monitor, ImageChooser& chooser);
 
 }  // namespace pellox

@@ -1,10 +1,10 @@
 #include "session/connect.h"
 
-#include "core/application.h"
 #include "core/messages.h"
-#include "operations/operation_monitor.h"
-#include "operations/operation_state.h"
+#include "core/target_groups.h"
 #include "session/connect_rl78.h"
+#include "session/operation_state.h"
+#include "session/session_context.h"
 #include "session/session_settings.h"
 #include "session/wizard_runner.h"
 
@@ -12,84 +12,65 @@ namespace pellox {
 
 namespace {
 
-constexpr uint32_t kRL78StepTotal = 4;
-constexpr uint32_t kRX1xxStepTotal = 14;  // RX1xx-RX2xx and RX61x-RX64x
-constexpr uint32_t kRX65xStepTotal = 11;
-constexpr uint32_t kRAStepTotal = 6;
+// No sequence runs for codes outside the table; any total keeps the bar's arithmetic
+// defined.
+constexpr uint32_t kUnknownGroupStepTotal = 4;
 
-void ShowProgramBroken(MessageSink& messages) {
-    messages.Show(Error(kProgrammerBrokenText));
+// The sequence of `sequence`; false after its message.
+bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
+    switch (sequence) {
+        case ConnectSequence::RL78:
+            return RunRL78Sequence(run);
+        case ConnectSequence::RL78G10:
+            return RunRL78G10Sequence(run);
+        case ConnectSequence::RX1xx:
+        case ConnectSequence::RX65x:
+        case ConnectSequence::RA:
+            // The RX and RA sequences are not part of this program yet.
+            break;
+    }
+    run.Fail(kGroupNotSupportedText);
+    return false;
 }
 
 }  // namespace
 
 uint32_t ConnectStepTotal(const SessionSettings& s) {
-    switch (s.TargetGroup) {
-        case group::kRL78:
-        case group::kRL78G10:
-            return kRL78StepTotal;
-        case group::kRX1xx:
-        case group::kRX61x:
-            return kRX1xxStepTotal;
-        case group::kRX65x:
-            return kRX65xStepTotal;
-        default:
-            break;
-    }
-    if (s.TargetFamily == family::kRA) return kRAStepTotal;
-    // No sequence runs for other codes; any total keeps the bar's arithmetic defined.
-    return kRL78StepTotal;
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    return g ? g->connectSteps : kUnknownGroupStepTotal;
 }
 
 bool ConnectRun::Exchange(int frameLength, const PollSpec& waitFor, const char* failure) {
-    switch (app.link.PolledExchange(frameLength, waitFor)) {
-        case ExchangeResult::Ok:
-            return true;
-        case ExchangeResult::WriteFailed:
-            ShowProgramBroken(app.messages);
-            return false;
-        case ExchangeResult::NoReply:
-        case ExchangeResult::Refused:
-            break;
-    }
-    Fail(failure);
-    return false;
+    return ReportExchange(session.link.PolledExchange(frameLength, waitFor), failure,
+                          session.messages);
 }
 
 void ConnectRun::Fail(const char* text) {
-    app.messages.Show(Info(text));
+    session.messages.Show(Info(text));
 }
 
 void ConnectRun::AdvanceProgress() {
-    AdvanceConnectProgress(app.operation, app.window);
+    AdvanceConnectProgress(session.operation, session.window);
 }
 
 void ConnectRun::SilentStep() {
-    ++app.operation.connectStep;
+    ++session.operation.connectStep;
 }
 
 void ConnectRun::Finish() {
-    WindowModel& w = app.window;
-    w.statusText = MCUInfo;
-    w.statusVisible = true;
-    w.erase.enabled = true;
-    w.write.enabled = true;
-    w.firmware.visible = false;
-    w.progress.visible = false;
-    w.progress.enabled = false;
-    app.settings.TargetConnected = 1;
-    w.Changed();
+    session.settings.TargetConnected = 1;
+    ShowConnected(session.window, MCUInfo);
 }
 
-ConnectOutcome ClickConnectButton(Application& app, WizardRunner& wizard) {
-    if (app.window.connectText == kConnectText) return Connect(app, wizard);
-    Disconnect(app);
+ConnectOutcome ClickConnectButton(SessionContext& session, WizardRunner& wizard) {
+    if (session.window.connectText == kConnectText) return Connect(session, wizard);
+    Disconnect(session);
     return ConnectOutcome::Disconnected;
 }
 
-ConnectOutcome Connect(Application& app, WizardRunner& wizard) {
-    WindowModel& w = app.window;
-    SessionSettings& s = app.settings;
+ConnectOutcome Connect(SessionContext& session, WizardRunner& wizard) {
+    WindowModel& w = session.window;
+    SessionSettings& s = session.settings;
     w.connectText = kDisconnectText;
     w.Changed();
 
@@ -103,76 +84,40 @@ ConnectOutcome Connect(Application& app, WizardRunner& wizard) {
 
     w.progress.visible = true;
     w.progress.enabled = true;
-    app.operation.connectStep = 0;
-    app.operation.code = op::kConnect;
-    app.operation.connectTotal = ConnectStepTotal(s);
-    app.operation.progressPosition = 0;
+    session.operation.connectStep = 0;
+    session.operation.code = op::kConnect;
+    session.operation.connectTotal = ConnectStepTotal(s);
+    session.operation.progressPosition = 0;
     w.SetProgress(0);
 
-    ConnectRun run(app);
+    ConnectRun run(session);
     const uint8_t supply[] = {s.PowerOutput};
-    if (!run.Exchange(app.link.StoreCommand(cmd::kTargetPower, 1, supply),
-                      {kAckLength, kStatusDone, kSupplyPolls, PollOrder::PauseFirst, {}},
-                      kConnectErrorText))
+    if (!run.Exchange(session.link.StoreCommand(cmd::kTargetPower, 1, supply),
+                      AckPoll(kSupplyPolls), kConnectErrorText))
         return ConnectOutcome::Failed;
-    if (s.PowerOutput != kPowerOutputOff) app.pauser.PauseMs(kSupplySettleMs);
+    if (s.PowerOutput != kPowerOutputOff) session.pauser.PauseMs(kSupplySettleMs);
     run.AdvanceProgress();
 
-    bool connected = false;
-    switch (s.TargetGroup) {
-        case group::kRL78:
-            connected = RunRL78Sequence(run);
-            break;
-        case group::kRL78G10:
-            connected = RunRL78G10Sequence(run);
-            break;
-        case group::kRX1xx:
-        case group::kRX61x:
-            // The RX1xx-RX2xx and RX61x-RX64x sequence is not part of this program yet.
-            run.Fail(kGroupNotSupportedText);
-            break;
-        case group::kRX65x:
-            // Nor is the RX65x-RX72x sequence.
-            run.Fail(kGroupNotSupportedText);
-            break;
-        default:
-            // The RA groups (family 2) will run the RA sequence here; no other code has a
-            // sequence at all.
-            run.Fail(kGroupNotSupportedText);
-            break;
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    if (!g) {
+        // No sequence at all for a code outside the table.
+        run.Fail(kGroupNotSupportedText);
+        return ConnectOutcome::Failed;
     }
-    return connected ? ConnectOutcome::Connected : ConnectOutcome::Failed;
+    return RunSequence(g->connect, run) ? ConnectOutcome::Connected : ConnectOutcome::Failed;
 }
 
-void Disconnect(Application& app) {
-    WindowModel& w = app.window;
-    w.connectText = kConnectText;
-    w.statusVisible = false;
-    w.erase.enabled = false;
-    w.write.enabled = false;
-    w.load.enabled = true;
-    w.firmware.visible = true;
-    w.progress.visible = false;
-    w.progress.enabled = false;
-    w.Changed();
+void Disconnect(SessionContext& session) {
+    ShowDisconnected(session.window);
 
-    app.settings.ResetOnDisconnect();
-    app.operation.code = op::kErase;  // operation code 0
-    app.operation.remainingFrames = 0;
+    session.settings.ResetOnDisconnect();
+    session.operation.code = op::kErase;  // operation code 0
+    session.operation.remainingFrames = 0;
 
     const uint8_t off[] = {kPowerOutputOff};
-    switch (app.link.DelayedExchange(app.link.StoreCommand(cmd::kTargetPower, 1, off),
-                                     kSupplyOffReplyPauseMs, kAckLength, kStatusDone)) {
-        case ExchangeResult::Ok:
-            break;
-        case ExchangeResult::WriteFailed:
-            ShowProgramBroken(app.messages);
-            break;
-        case ExchangeResult::NoReply:
-        case ExchangeResult::Refused:
-            app.messages.Show(Info(kConnectErrorText));
-            break;
-    }
+    ReportExchange(session.link.DelayedExchange(session.link.StoreCommand(cmd::kTargetPower, 1, off),
+                                                kSupplyOffReplyPauseMs, kAckLength, kStatusDone),
+                   kConnectErrorText, session.messages);
 }
 
 }  // namespace pellox

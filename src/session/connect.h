@@ -16,11 +16,13 @@
 
 namespace pellox {
 
-class Application;
+class SessionContext;
 class WizardRunner;
 struct SessionSettings;
 
 inline constexpr const char* kConnectErrorText = "Target board connect error!";
+// A reply that is not what the step expects; also the preparation of Erase and Write.
+inline constexpr const char* kConnectAbnormalText = "Target board connect is abnormal!";
 // A group whose connect sequence this program does not have yet.
 inline constexpr const char* kGroupNotSupportedText = "This target group is not supported yet!";
 
@@ -41,18 +43,18 @@ enum class ConnectOutcome {
 
 // The click on the Connect/Disconnect button: Connect when its text is exactly "Connect",
 // Disconnect for any other text.
-ConnectOutcome ClickConnectButton(Application& app, WizardRunner& wizard);
+ConnectOutcome ClickConnectButton(SessionContext& session, WizardRunner& wizard);
 
-ConnectOutcome Connect(Application& app, WizardRunner& wizard);
+ConnectOutcome Connect(SessionContext& session, WizardRunner& wizard);
 // Returns to the disconnected state whatever the box answers; then switches the supply off
 // and shows a message when the box does not acknowledge.
-void Disconnect(Application& app);
+void Disconnect(SessionContext& session);
 
 // One run of Connect, as the group sequences see it: the exchanges with their failure
 // messages, the progress steps, the description being built, and the finish.
 class ConnectRun {
 public:
-    explicit ConnectRun(Application& app) : app(app) {}
+    explicit ConnectRun(SessionContext& session) : session(session) {}
 
     // Sends the first `frameLength` bytes of the frame buffer and polls per `waitFor`. On a
     // short write shows "Programmer is broken"; when no valid reply comes, `failure`
@@ -68,7 +70,7 @@ public:
     // and Write become available, the bar goes away, TargetConnected := 1.
     void Finish();
 
-    Application& app;
+    SessionContext& session;
     std::string MCUInfo;
 };
 

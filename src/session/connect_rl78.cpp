@@ -1,10 +1,9 @@
 #include "session/connect_rl78.h"
 
-#include "core/application.h"
 #include "link/frames.h"
-#include "operations/operation_monitor.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
+#include "session/session_context.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -89,13 +88,12 @@ std::string RL78TypeLine(const SessionSettings& s) {
 }
 
 bool RunRL78Sequence(ConnectRun& run) {
-    Application& app = run.app;
-    SessionSettings& s = app.settings;
-    Link& link = app.link;
+    SessionSettings& s = run.session.settings;
+    Link& link = run.session.link;
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      {kAckLength, kStatusDone, kRL78ConnectPolls, PollOrder::PauseFirst, {}},
+                      AckPoll(kRL78ConnectPolls),
                       kConnectErrorText))
         return false;
     run.AdvanceProgress();
@@ -103,7 +101,7 @@ bool RunRL78Sequence(ConnectRun& run) {
     uint8_t rate[2];
     PutBE16(rate, s.BitRate / 100);
     if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate),
-                      {kAckLength, kStatusDone, kRL78BitRatePolls, PollOrder::PauseFirst, {}},
+                      AckPoll(kRL78BitRatePolls),
                       kConnectErrorText))
         return false;
     run.AdvanceProgress();
@@ -127,13 +125,12 @@ bool RunRL78Sequence(ConnectRun& run) {
 }
 
 bool RunRL78G10Sequence(ConnectRun& run) {
-    Application& app = run.app;
-    SessionSettings& s = app.settings;
-    Link& link = app.link;
+    SessionSettings& s = run.session.settings;
+    Link& link = run.session.link;
 
     const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      {kAckLength, kStatusDone, kRL78G10ConnectPolls, PollOrder::PauseFirst, {}},
+                      AckPoll(kRL78G10ConnectPolls),
                       kConnectErrorText))
         return false;
     run.AdvanceProgress();

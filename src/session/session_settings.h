@@ -7,29 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/target_groups.h"
+
 namespace pellox {
-
-// Target group codes: high digit = family + 1, low digit = position on the group page.
-namespace group {
-inline constexpr uint8_t kNone = 0x00;
-inline constexpr uint8_t kRL78 = 0x10;
-inline constexpr uint8_t kRL78G10 = 0x11;  // "RL78G10/R7F80xx"
-inline constexpr uint8_t kRX1xx = 0x20;    // "RX1xx-RX2xx"
-inline constexpr uint8_t kRX61x = 0x21;    // "RX61x-RX64x"
-inline constexpr uint8_t kRX65x = 0x22;    // "RX65x-RX72x"
-inline constexpr uint8_t kRA2 = 0x30;
-inline constexpr uint8_t kRA4 = 0x31;
-inline constexpr uint8_t kRA6 = 0x32;
-}  // namespace group
-
-namespace family {
-inline constexpr uint8_t kRL78 = 0;
-inline constexpr uint8_t kRX = 1;
-inline constexpr uint8_t kRA = 2;
-}  // namespace family
-
-// Label of a group code as the wizard shows it; empty for an unknown code.
-std::string GroupLabel(uint8_t groupCode);
 
 // Supply codes sent to the box.
 inline constexpr uint8_t kPowerOutput5V = 50;

@@ -28,7 +28,14 @@ constexpr uint8_t kSupplies[3] = {kPowerOutput5V, kPowerOutput3V, kPowerOutputOf
 
 // The groups whose mode page offers only "SCI Mode".
 bool SciOnly(uint8_t groupCode) {
-    return groupCode == group::kRX61x || (groupCode >> 4) == family::kRA + 1;
+    const GroupInfo* g = FindGroup(groupCode);
+    return g && g->sciOnly;
+}
+
+// The groups whose wizard ends on the supply page, with FINE Mode and 115200 bps.
+bool SupplyPageLast(uint8_t groupCode) {
+    const GroupInfo* g = FindGroup(groupCode);
+    return g && g->supplyPageLast;
 }
 
 // The clock text read like a C decimal conversion: leading blanks, an optional sign, then
@@ -48,11 +55,6 @@ long ReadDecimal(const std::string& text) {
 
 }  // namespace
 
-uint8_t FamilyOfGroup(uint8_t groupCode) {
-    if (GroupLabel(groupCode).empty()) return 0xFF;
-    return static_cast<uint8_t>((groupCode >> 4) - 1);
-}
-
 WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages)
     : settings_(settings), messages_(messages) {
     idEdit = {false, std::string(kIdHexLimit, 'F'), kIdHexLimit};
@@ -65,11 +67,11 @@ WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages)
     next = {true, false, "Next>"};
     prompt = {true, false, kIdPrompt};
     forgetId = {false, false, kForgetIdText};
-    ShowChipTypePage(false);
+    EnterChipTypePage(false);
 }
 
 uint8_t WizardModel::LastPage() const {
-    if (settings_.TargetGroup == group::kRL78G10) return wizard_page::kSupply;
+    if (SupplyPageLast(settings_.TargetGroup)) return wizard_page::kSupply;
     if (settings_.TargetFamily == family::kRX || settings_.TargetFamily == family::kRA) {
         return wizard_page::kIdCode;
     }
@@ -86,7 +88,12 @@ void WizardModel::ShowRadios(bool first, bool second, bool third) {
     radios[2].visible = third;
 }
 
-void WizardModel::ShowChipTypePage(bool backward) {
+uint8_t WizardModel::OfferedFamily() const {
+    const uint8_t f = settings_.TargetFamily;
+    return f == family::kRX || f == family::kRA ? f : family::kRL78;
+}
+
+void WizardModel::EnterChipTypePage(bool backward) {
     radios[0].text = "RL78";
     radios[1].text = "RX";
     radios[2].text = "RA";
@@ -117,22 +124,10 @@ void WizardModel::ShowChipTypePage(bool backward) {
 }
 
 void WizardModel::ShowGroupTexts() {
-    switch (settings_.TargetFamily) {
-        case family::kRX:
-            radios[0].text = GroupLabel(group::kRX1xx);
-            radios[1].text = GroupLabel(group::kRX61x);
-            radios[2].text = GroupLabel(group::kRX65x);
-            break;
-        case family::kRA:
-            radios[0].text = GroupLabel(group::kRA2);
-            radios[1].text = GroupLabel(group::kRA4);
-            radios[2].text = GroupLabel(group::kRA6);
-            break;
-        default:
-            radios[0].text = GroupLabel(group::kRL78);
-            radios[1].text = GroupLabel(group::kRL78G10);
-            radios[2].text = "Do not output";  // stays hidden
-            break;
+    const uint8_t f = OfferedFamily();
+    for (uint8_t i = 0; i < 3; ++i) {
+        const GroupInfo* g = GroupAt(f, i);
+        radios[i].text = g ? g->label : "Do not output";  // a radio without a group stays hidden
     }
     prompt.text = kGroupPrompt;
 }
@@ -151,7 +146,7 @@ void WizardModel::ShowBitRateTexts() {
     prompt.text = kBitRatePrompt;
 }
 
-void WizardModel::ShowModePage() {
+void WizardModel::EnterModePage() {
     radios[0].text = "SCI Mode";
     radios[1].text = "FINE Mode";
     radios[2].text = "Do not output";  // stays hidden
@@ -181,14 +176,13 @@ void WizardModel::ClickRadio(int id) {
     switch (page_) {
         case wizard_page::kChipType:
             settings_.TargetFamily = static_cast<uint8_t>(index);
-            settings_.TargetGroup = static_cast<uint8_t>((index + 1) * 16);
+            settings_.TargetGroup = GroupAt(settings_.TargetFamily, 0)->code;
             break;
-        case wizard_page::kGroup: {
-            const uint8_t family =
-                settings_.TargetFamily <= family::kRA ? settings_.TargetFamily : family::kRL78;
-            settings_.TargetGroup = static_cast<uint8_t>((family + 1) * 16 + index);
+        case wizard_page::kGroup:
+            if (const GroupInfo* g = GroupAt(OfferedFamily(), static_cast<uint8_t>(index))) {
+                settings_.TargetGroup = g->code;
+            }
             break;
-        }
         case wizard_page::kSupply:
             settings_.PowerOutput = kSupplies[index];
             break;
@@ -206,169 +200,165 @@ void WizardModel::ClickRadio(int id) {
 void WizardModel::Next() {
     if (!next.visible || page_ >= wizard_page::kIdCode) return;
     ++page_;
-    EnterForward();
+    Enter(false);
 }
 
 void WizardModel::Back() {
     ok.visible = false;
     if (page_ > 0) --page_;
-    EnterBackward();
+    Enter(true);
 }
 
-void WizardModel::EnterForward() {
-    const uint8_t g = settings_.TargetGroup;
-    switch (page_) {
-        case wizard_page::kGroup:
-            ShowGroupTexts();
-            {
-                // The stored group of the family stays checked; anything else becomes the
-                // family's first group.
-                const bool rl78 =
-                    settings_.TargetFamily != family::kRX && settings_.TargetFamily != family::kRA;
-                const int first = rl78 ? group::kRL78 : (settings_.TargetFamily + 1) * 16;
-                const int index = g - first;
-                if (index == 1 || (index == 2 && !rl78)) {
-                    Check(index);
-                } else {
-                    settings_.TargetGroup = static_cast<uint8_t>(first);
-                    Check(0);
-                }
-                if (rl78) radios[2].visible = false;
-            }
-            back.visible = true;
-            settings_.InterfaceMode = kInterfaceFine;
-            break;
-        case wizard_page::kSupply:
-            ShowSupplyTexts();
-            if (settings_.TargetFamily == family::kRX || settings_.TargetFamily == family::kRA) {
-                settings_.PowerOutput = kPowerOutput3V;
-                Check(1);
-            } else {
-                settings_.PowerOutput = kPowerOutput5V;
-                Check(0);
-            }
-            ShowRadios(true, true, true);
-            next.visible = true;
-            back.visible = true;
-            if (g == group::kRL78G10) {
-                next.visible = false;
-                ok.visible = true;
-                settings_.InterfaceMode = kInterfaceFine;
-                settings_.BitRate = kBitRates[0];
-            }
-            break;
-        case wizard_page::kMode:
-            ShowModePage();
-            break;
-        case wizard_page::kBitRate:
-            next.visible = true;
-            ok.visible = false;
-            ShowBitRateTexts();
-            if (settings_.BitRate == kBitRates[0]) {
-                Check(0);
-            } else if (settings_.BitRate == kBitRates[2]) {
-                Check(2);
-            } else {
-                settings_.BitRate = kBitRates[1];
-                Check(1);
-            }
-            ShowRadios(true, true, true);
-            back.visible = true;
-            if (g == group::kRL78) {
-                next.visible = false;
-                ok.visible = true;
-            }
-            break;
-        case wizard_page::kIdCode: {
-            ShowRadios(false, false, false);
-            forgetIdCreated = true;
-            forgetId.visible = true;
-            forgetId.checked = settings_.ForgetIDCode == 1;
-            idEdit.visible = true;
-            characterBox.visible = true;
-            ok.visible = true;
-            back.visible = true;
-            prompt.text = kIdPrompt;
-            next.visible = false;
-            const bool rx = settings_.TargetFamily == family::kRX;
-            mhz.visible = rx;
-            clockEdit.visible = rx;
-            clockLabel.visible = rx;
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void WizardModel::EnterBackward() {
-    const uint8_t g = settings_.TargetGroup;
+void WizardModel::Enter(bool backward) {
     switch (page_) {
         case wizard_page::kChipType:
-            ShowChipTypePage(true);
+            EnterChipTypePage(backward);
             break;
         case wizard_page::kGroup:
-            ShowGroupTexts();
-            switch (settings_.TargetFamily) {
-                case family::kRX:
-                    Check(g == group::kRX1xx ? 0 : g == group::kRX61x ? 1 : 2);
-                    break;
-                case family::kRA:
-                    Check(g == group::kRA2 ? 0 : g == group::kRA4 ? 1 : 2);
-                    break;
-                default:
-                    // Going back always returns RL78 to its first group.
-                    settings_.TargetGroup = group::kRL78;
-                    settings_.InterfaceMode = kInterfaceFine;
-                    Check(0);
-                    radios[2].visible = false;
-                    break;
-            }
-            back.visible = true;
-            // Back from the last page of RL78G10/R7F80xx, where Next> was hidden: the group
-            // page needs its way forward.
-            next.visible = true;
+            EnterGroupPage(backward);
             break;
         case wizard_page::kSupply:
-            ShowSupplyTexts();
-            Check(settings_.PowerOutput == kPowerOutput5V   ? 0
-                  : settings_.PowerOutput == kPowerOutput3V ? 1
-                                                            : 2);
-            ShowRadios(true, true, true);
-            idEdit.visible = false;
-            characterBox.visible = false;
-            mhz.visible = false;
-            clockEdit.visible = false;
-            clockLabel.visible = false;
-            ok.visible = false;
-            next.visible = true;
+            EnterSupplyPage(backward);
             break;
         case wizard_page::kMode:
-            ShowModePage();
+            EnterModePage();
             break;
         case wizard_page::kBitRate:
-            forgetId.visible = false;
-            mhz.visible = false;
-            clockEdit.visible = false;
-            clockLabel.visible = false;
-            idEdit.visible = false;
-            characterBox.visible = false;
-            next.visible = true;
-            ShowBitRateTexts();
-            if (settings_.BitRate == kBitRates[1]) {
-                Check(1);
-            } else if (settings_.BitRate == kBitRates[2]) {
-                Check(2);
-            } else {
-                settings_.BitRate = kBitRates[0];
-                Check(0);
-            }
-            ShowRadios(true, true, true);
-            back.visible = true;
+            EnterBitRatePage(backward);
+            break;
+        case wizard_page::kIdCode:
+            EnterIdCodePage();  // the last page: only Next> leads there
             break;
         default:
             break;
     }
+}
+
+void WizardModel::EnterGroupPage(bool backward) {
+    ShowGroupTexts();
+    const uint8_t f = OfferedFamily();
+    const GroupInfo* stored = FindGroup(settings_.TargetGroup);
+    const bool storedInFamily = stored && stored->family == f;
+    if (!backward) {
+        // The stored group of the family stays checked; anything else becomes the family's
+        // first group.
+        if (storedInFamily && stored->position > 0) {
+            Check(stored->position);
+        } else {
+            settings_.TargetGroup = GroupAt(f, 0)->code;
+            Check(0);
+        }
+        if (f == family::kRL78) radios[2].visible = false;
+        back.visible = true;
+        settings_.InterfaceMode = kInterfaceFine;
+        return;
+    }
+    if (f == family::kRL78) {
+        // Going back always returns RL78 to its first group.
+        settings_.TargetGroup = GroupAt(f, 0)->code;
+        settings_.InterfaceMode = kInterfaceFine;
+        Check(0);
+        radios[2].visible = false;
+    } else {
+        // A stored group of another family checks the last radio.
+        Check(storedInFamily ? stored->position : 2);
+    }
+    back.visible = true;
+    // Back from the last page of a group that ends on the supply page, where Next> was
+    // hidden: the group page needs its way forward.
+    next.visible = true;
+}
+
+void WizardModel::EnterSupplyPage(bool backward) {
+    ShowSupplyTexts();
+    if (backward) {
+        Check(settings_.PowerOutput == kPowerOutput5V   ? 0
+              : settings_.PowerOutput == kPowerOutput3V ? 1
+                                                        : 2);
+        ShowRadios(true, true, true);
+        idEdit.visible = false;
+        characterBox.visible = false;
+        mhz.visible = false;
+        clockEdit.visible = false;
+        clockLabel.visible = false;
+        ok.visible = false;
+        next.visible = true;
+        return;
+    }
+    if (settings_.TargetFamily == family::kRX || settings_.TargetFamily == family::kRA) {
+        settings_.PowerOutput = kPowerOutput3V;
+        Check(1);
+    } else {
+        settings_.PowerOutput = kPowerOutput5V;
+        Check(0);
+    }
+    ShowRadios(true, true, true);
+    next.visible = true;
+    back.visible = true;
+    if (SupplyPageLast(settings_.TargetGroup)) {
+        next.visible = false;
+        ok.visible = true;
+        settings_.InterfaceMode = kInterfaceFine;
+        settings_.BitRate = kBitRates[0];
+    }
+}
+
+void WizardModel::EnterBitRatePage(bool backward) {
+    if (backward) {
+        forgetId.visible = false;
+        mhz.visible = false;
+        clockEdit.visible = false;
+        clockLabel.visible = false;
+        idEdit.visible = false;
+        characterBox.visible = false;
+        next.visible = true;
+        ShowBitRateTexts();
+        if (settings_.BitRate == kBitRates[1]) {
+            Check(1);
+        } else if (settings_.BitRate == kBitRates[2]) {
+            Check(2);
+        } else {
+            settings_.BitRate = kBitRates[0];
+            Check(0);
+        }
+        ShowRadios(true, true, true);
+        back.visible = true;
+        return;
+    }
+    next.visible = true;
+    ok.visible = false;
+    ShowBitRateTexts();
+    if (settings_.BitRate == kBitRates[0]) {
+        Check(0);
+    } else if (settings_.BitRate == kBitRates[2]) {
+        Check(2);
+    } else {
+        settings_.BitRate = kBitRates[1];
+        Check(1);
+    }
+    ShowRadios(true, true, true);
+    back.visible = true;
+    if (LastPage() == wizard_page::kBitRate) {
+        next.visible = false;
+        ok.visible = true;
+    }
+}
+
+void WizardModel::EnterIdCodePage() {
+    ShowRadios(false, false, false);
+    forgetIdCreated = true;
+    forgetId.visible = true;
+    forgetId.checked = settings_.ForgetIDCode == 1;
+    idEdit.visible = true;
+    characterBox.visible = true;
+    ok.visible = true;
+    back.visible = true;
+    prompt.text = kIdPrompt;
+    next.visible = false;
+    const bool rx = settings_.TargetFamily == family::kRX;
+    mhz.visible = rx;
+    clockEdit.visible = rx;
+    clockLabel.visible = rx;
 }
 
 void WizardModel::ClickCharacterBox() {
@@ -470,7 +460,7 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages
     if (c.interfaceMode) {
         if (*c.interfaceMode > kInterfaceFine) return invalid("the mode is SCI or FINE");
         modeIndex = *c.interfaceMode;
-        if (c.group == group::kRL78G10 && modeIndex != kInterfaceFine) {
+        if (SupplyPageLast(c.group) && modeIndex != kInterfaceFine) {
             return invalid(label + " always uses FINE Mode");
         }
         if (SciOnly(c.group) && modeIndex != kInterfaceSci) {
@@ -481,7 +471,7 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages
         auto* it = std::find(std::begin(kBitRates), std::end(kBitRates), *c.bitRate);
         if (it == std::end(kBitRates)) return invalid("the bit rate is 115200, 250000 or 500000");
         rateIndex = static_cast<int>(it - std::begin(kBitRates));
-        if (c.group == group::kRL78G10 && rateIndex != 0) {
+        if (SupplyPageLast(c.group) && rateIndex != 0) {
             return invalid(label + " always uses 115200 bps");
         }
     }
@@ -500,7 +490,7 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages
     WizardModel wizard(settings, messages);
     wizard.ClickRadio(wizard_id::kRadio1 + family);
     wizard.Next();
-    wizard.ClickRadio(wizard_id::kRadio1 + (c.group & 0x0F));
+    wizard.ClickRadio(wizard_id::kRadio1 + FindGroup(c.group)->position);
     wizard.Next();
     if (supplyIndex >= 0) wizard.ClickRadio(wizard_id::kRadio1 + supplyIndex);
     if (wizard.Page() < wizard.LastPage()) {

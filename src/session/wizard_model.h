@@ -101,13 +101,20 @@ public:
     WizardControl forgetId;
 
 private:
-    void EnterForward();
-    void EnterBackward();
-    void ShowChipTypePage(bool backward);
+    // Shows the page just entered: with Next> (`backward` false) or with <Back.
+    void Enter(bool backward);
+    // One function per page.
+    void EnterChipTypePage(bool backward);
+    void EnterGroupPage(bool backward);
+    void EnterSupplyPage(bool backward);
+    void EnterModePage();
+    void EnterBitRatePage(bool backward);
+    void EnterIdCodePage();
     void ShowGroupTexts();
     void ShowSupplyTexts();
-    void ShowModePage();
     void ShowBitRateTexts();
+    // The family whose groups the group page offers: RL78 for any code but RX and RA.
+    uint8_t OfferedFamily() const;
     void ShowRadios(bool first, bool second, bool third);
     void Check(int index);  // 0..2, the others unchecked; -1 unchecks all
     bool CheckIdCode(std::array<uint8_t, kIdCodeSize>& code);
@@ -116,9 +123,6 @@ private:
     MessageSink& messages_;
     uint8_t page_ = wizard_page::kChipType;
 };
-
-// Family of a group code (high digit − 1); 0xFF for codes outside the table.
-uint8_t FamilyOfGroup(uint8_t groupCode);
 
 // Choices of the wizard given as plain values, for the command line. Absent values keep
 // what the wizard preselects when its page is passed with Next>.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
@@ -25,7 +25,7 @@ CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) 
 int CNewPelloxApp::Run(const StartOptions& options) {
     std::unique_ptr<sim::PtySimulator> simulator;
     std::string error;
-    const auto ports = StartPorts(options, simulator, error);
+    const auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {
         std::fprintf(stderr, "newpellox: %s\n", error.c_str());
         return 1;

@@ -12,7 +12,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/main_window_actions.h"
 #include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"

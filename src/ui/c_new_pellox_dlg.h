@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/discovery.h"
+#include "session/discovery.h"
 
 class QLabel;
 class QMenu;

@@ -1,7 +1,7 @@
 #include "ui/main_window_actions_factory.h"
 
-#include "core/application.h"
-#include "operations/main_controller.h"
+#include "app/application.h"
+#include "app/main_controller.h"
 #include "operations/write.h"
 #include "ui/c_file_load.h"
 #include "ui/c_rx_block.h"

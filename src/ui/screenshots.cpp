@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/application.h"
-#include "operations/main_controller.h"
+#include "app/application.h"
+#include "app/main_controller.h"
 #include "operations/write.h"
 #include "session/wizard_model.h"
 #include "sim/options.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/application.h"
-#include "operations/operation_state.h"
+#include "app/application.h"
+#include "session/operation_state.h"
 #include "session/wizard_runner.h"
 #include "sim/target.h"
 #include "support/sim_fixture.h"

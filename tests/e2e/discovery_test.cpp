@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 

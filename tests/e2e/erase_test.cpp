@@ -109,7 +109,7 @@ TEST_P(EveryGroupErase, TheChosenBlocksAndNoOthers) {
         EXPECT_TRUE(Holds(i, chosen ? 0xFF : 0x00)) << "block " << i;
     }
     auto frames = Frames({0x61, 0x12, 0x78, 0x95});
-    const bool marker = EraseHasEndMarker(app->settings.TargetGroup);
+    const bool marker = GroupHasEndMarker(app->settings.TargetGroup);
     ASSERT_EQ(frames.size(), marker ? 3u : 2u);
     if (GetParam() == sim::TargetKind::RX65x) {
         for (const Bytes& f : frames) {

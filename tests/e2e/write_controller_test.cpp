@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "erase_write_fixture.h"
-#include "operations/main_controller.h"
+#include "app/main_controller.h"
 #include "session/wizard_runner.h"
 
 namespace pellox::testing {

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "operations/operation_state.h"
+#include "session/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 #include "ui/c_rx_block.h"

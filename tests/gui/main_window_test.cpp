@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "core/main_window_actions.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"

@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(
             Parse({"--simulate", "--firmware-ready", "0", "--port", "/dev/null-box"}, o, error));
         std::unique_ptr<sim::PtySimulator> simulator;
-        const auto ports = StartPorts(o, simulator, error);
+        const auto ports = PortsToTry(o, simulator, error);
         QVERIFY2(error.empty(), error.c_str());
         QVERIFY(simulator);
         QVERIFY(ports && ports->size() >= 2);

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operation_state.h"
+#include "session/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 

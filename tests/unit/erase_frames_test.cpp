@@ -98,10 +98,10 @@ TEST(EraseFrames, NoFrameForAnUnknownGroupOrABlockOutsideTheTable) {
 }
 
 TEST(EraseFrames, OnlyRX1xxAndRX61xHaveAnEndMarker) {
-    EXPECT_TRUE(EraseHasEndMarker(group::kRX1xx));
-    EXPECT_TRUE(EraseHasEndMarker(group::kRX61x));
+    EXPECT_TRUE(GroupHasEndMarker(group::kRX1xx));
+    EXPECT_TRUE(GroupHasEndMarker(group::kRX61x));
     for (uint8_t g : {group::kRL78, group::kRL78G10, group::kRX65x, group::kRA2, group::kRA6}) {
-        EXPECT_FALSE(EraseHasEndMarker(g)) << int(g);
+        EXPECT_FALSE(GroupHasEndMarker(g)) << int(g);
     }
 }
 

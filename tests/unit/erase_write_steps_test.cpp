@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "operations/erase.h"
 #include "operations/operation_monitor.h"
 #include "operations/write.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "core/application.h"
+#include "app/application.h"
 #include "operations/operation_monitor.h"
 #include "support/raw_pty.h"
 #include "support/sim_fixture.h"

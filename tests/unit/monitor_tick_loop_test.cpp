@@ -5,7 +5,7 @@
 
 #include "core/clock.h"
 #include "operations/operation_runner.h"
-#include "operations/operation_state.h"
+#include "session/operation_state.h"
 #include "operations/tick_loop.h"
 
 namespace pellox {

@@ -1,8 +1,8 @@
-#include "operations/main_controller.h"
+#include "app/main_controller.h"
 
-#include "core/application.h"
-#include "operations/operation_state.h"
+#include "app/application.h"
 #include "session/connect.h"
+#include "session/operation_state.h"
 
 namespace pellox {
 

@@ -1,10 +1,10 @@
-#include "link/discovery.h"
+#include "session/discovery.h"
 
 #include <algorithm>
 
 #include "core/messages.h"
 #include "core/window_model.h"
-#include "link/exchange.h"
+#include "link/link.h"
 #include "link/serial_port.h"
 
 namespace pellox {

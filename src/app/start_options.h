@@ -1,0 +1,45 @@
+// The start-up options both front ends share: the serial devices to try first and the
+// simulated box (with its settings) started inside the program. `pellox` and `newpellox`
+// parse them here and build the list of ports to try from them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/options.h"
+
+namespace pellox {
+
+namespace sim {
+class PtySimulator;
+}
+
+struct PortOptions {
+    std::vector<std::string> ports;  // --port DEVICE: tried first, in this order
+    bool simulate = false;           // --simulate: a simulated box inside the program, first
+    sim::SimOptions sim;             // its settings
+};
+
+// Takes argv[i] if it is --port, --simulate or a setting of the simulated box, advancing i
+// past its value. Returns false when argv[i] is none of them (with `error` empty) or when
+// its value is missing or wrong (with `error` set). `*simSetting` is set when the option
+// was a setting of the simulated box, which is only good with --simulate (see
+// SimulateMissing).
+bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::string& error,
+                     bool* simSetting = nullptr);
+// The refusal of a setting of the simulated box given without --simulate.
+std::string SimulateMissing(const std::string& option);
+// The help lines of --port, --simulate and the simulated box's settings.
+std::string PortOptionsHelp();
+
+// The ports to try, in order: the simulated box (started here and kept alive by
+// `simulator`), the --port devices, then the machine's serial ports. nullopt when the
+// machine lists no serial ports and nothing comes first, or when the simulated box could
+// not start (then with `error` set).
+std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
+                                                   std::unique_ptr<sim::PtySimulator>& simulator,
+                                                   std::string& error);
+
+}  // namespace pellox

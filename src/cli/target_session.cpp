@@ -1,0 +1,69 @@
+#include "cli/target_session.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "sim/pty_simulator.h"
+
+namespace pellox::cli {
+
+TargetSession::TargetSession(const CommonOptions& common, const TargetOptions& target)
+    : common_(common), app_(messages_), wizard_(target.choices, messages_) {}
+
+TargetSession::~TargetSession() {
+    Close();
+}
+
+int TargetSession::Open() {
+    std::string error;
+    auto ports = PortsToTry(common_, simulator_, error);
+    if (!error.empty()) {
+        failure_ = error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFailed;
+    }
+    // Discovery speaks only when it fails; "Pellox is OK!" is not a result of a command.
+    messages_.Hold();
+    DiscoveryOutcome found = app_.Discover(ports);
+    messages_.Release(found == DiscoveryOutcome::Ready);
+    if (found != DiscoveryOutcome::Ready) {
+        failure_ = DiscoveryMessage(found);
+        return kExitFailed;
+    }
+
+    outcome_ = ClickConnectButton(app_, wizard_);
+    switch (outcome_) {
+        case ConnectOutcome::Connected:
+            needsDisconnect_ = true;
+            return kExitOk;
+        case ConnectOutcome::Failed:
+            if (!messages_.shown.empty()) failure_ = messages_.shown.back().text;
+            needsDisconnect_ = true;
+            Close();
+            return kExitFailed;
+        case ConnectOutcome::NotStarted:
+            failure_ = wizard_.Result().error;
+            break;
+        case ConnectOutcome::Disconnected:
+            break;
+    }
+    return kExitFailed;
+}
+
+int OpenForOperation(TargetSession& session, bool json) {
+    const int status = session.Open();
+    if (status != kExitOk && json) {
+        std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
+    }
+    return status;
+}
+
+int TargetSession::Close() {
+    if (!needsDisconnect_) return kExitOk;
+    needsDisconnect_ = false;
+    std::size_t before = messages_.shown.size();
+    ClickConnectButton(app_, wizard_);
+    return messages_.shown.size() == before ? kExitOk : kExitFailed;
+}
+
+}  // namespace pellox::cli

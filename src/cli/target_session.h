@@ -1,0 +1,55 @@
+// One connected target for the length of a command: finds the box, connects with the
+// target options, and disconnects again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "cli/cli.h"
+#include "cli/command_messages.h"
+#include "cli/options_wizard.h"
+#include "cli/target_options.h"
+#include "session/connect.h"
+
+namespace pellox::sim {
+class PtySimulator;
+}
+
+namespace pellox::cli {
+
+class TargetSession {
+public:
+    TargetSession(const CommonOptions& common, const TargetOptions& target);
+    ~TargetSession();
+
+    // Finds the box and connects. Returns kExitOk when the target is connected, otherwise
+    // kExitFailed (the message is on standard error, the supply switched off again).
+    int Open();
+    // Disconnects when Open sent anything. kExitOk, or kExitFailed when the box did not
+    // acknowledge switching the supply off.
+    int Close();
+
+    Application& App() { return app_; }
+    CommandMessages& Messages() { return messages_; }
+    sim::PtySimulator* Simulator() { return simulator_.get(); }
+    ConnectOutcome Outcome() const { return outcome_; }
+    // The message that made Open fail.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    CommonOptions common_;
+    CommandMessages messages_;
+    std::unique_ptr<sim::PtySimulator> simulator_;
+    Application app_;
+    OptionsWizard wizard_;
+    ConnectOutcome outcome_ = ConnectOutcome::NotStarted;
+    bool needsDisconnect_ = false;
+    std::string failure_;
+};
+
+// Opens `session` for a command that runs an operation; when that fails and `json` is
+// set, prints {"ok":false,"message":...} for it. Returns what TargetSession::Open returns.
+int OpenForOperation(TargetSession& session, bool json);
+
+}  // namespace pellox::cli

@@ -1,0 +1,54 @@
+#include "core/target_groups.h"
+
+#include <cctype>
+
+namespace pellox {
+
+const GroupInfo* FindGroup(uint8_t code) {
+    for (const GroupInfo& g : kTargetGroups) {
+        if (g.code == code) return &g;
+    }
+    return nullptr;
+}
+
+const GroupInfo* FindGroupByName(std::string_view name) {
+    for (const GroupInfo& g : kTargetGroups) {
+        std::string_view cli = g.cliName;
+        if (cli.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < cli.size() && same; ++i) {
+            same = std::tolower(static_cast<unsigned char>(name[i])) == cli[i];
+        }
+        if (same) return &g;
+    }
+    return nullptr;
+}
+
+const GroupInfo* GroupAt(uint8_t family, uint8_t position) {
+    for (const GroupInfo& g : kTargetGroups) {
+        if (g.family == family && g.position == position) return &g;
+    }
+    return nullptr;
+}
+
+std::string GroupLabel(uint8_t code) {
+    const GroupInfo* g = FindGroup(code);
+    return g ? g->label : std::string();
+}
+
+uint8_t FamilyOfGroup(uint8_t code) {
+    const GroupInfo* g = FindGroup(code);
+    return g ? g->family : 0xFF;
+}
+
+bool GroupHasEndMarker(uint8_t code) {
+    const GroupInfo* g = FindGroup(code);
+    return g && g->endMarker;
+}
+
+ImageLayout LayoutForGroup(uint8_t code) {
+    const GroupInfo* g = FindGroup(code);
+    return g ? g->layout : ImageLayout::Page;
+}
+
+}  // namespace pellox

@@ -1,0 +1,33 @@
+#include "link/link.h"
+
+#include <algorithm>
+
+#include "link/serial_port.h"
+
+namespace pellox {
+
+int Link::StoreCommand(uint8_t code) {
+    buffer_[0] = kCommandMark;
+    buffer_[1] = code;
+    return 2;
+}
+
+int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload) {
+    const int head = StoreFrameHead(buffer_.data(), code, count);
+    std::size_t n = std::min(payload.size(), buffer_.size() - head);
+    std::copy_n(payload.begin(), n, buffer_.begin() + head);
+    return static_cast<int>(head + n);
+}
+
+bool Link::SendFrame(int length) {
+    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
+    return port_.Write(buffer_.data(), length) == length;
+}
+
+int Link::ReadInto(std::size_t offset, int maximum) {
+    if (offset >= buffer_.size() || maximum <= 0) return 0;
+    int room = static_cast<int>(buffer_.size() - offset);
+    return port_.Read(buffer_.data() + offset, std::min(maximum, room));
+}
+
+}  // namespace pellox

@@ -1,0 +1,64 @@
+// The link to the box: the port, the one frame buffer every frame goes out of, and the
+// exchanges that send a frame and read the reply back into that buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "link/exchange.h"
+#include "link/frames.h"
+
+namespace pellox {
+
+class CSerialPort;
+class Pauser;
+
+class Link {
+public:
+    using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
+
+    Link(CSerialPort& port, Pauser& pauser) : port_(port), pauser_(pauser) {}
+
+    FrameBuffer& Buffer() { return buffer_; }
+    const FrameBuffer& Buffer() const { return buffer_; }
+    uint8_t* Frame() { return buffer_.data(); }
+    CSerialPort& Port() { return port_; }
+    Pauser& Pauses() { return pauser_; }
+
+    // Stores 0xAA and the code. Returns the frame length, 2.
+    int StoreCommand(uint8_t code);
+    // Stores 0xAA, the code, the count and the payload. Returns 4 + payload size.
+    int StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload);
+
+    // Writes the first `length` bytes of the frame buffer; true only when all went out.
+    bool SendFrame(int length);
+
+    // SendFrame, a pause of kQuickPauseMs, one read of at most `replyLength`; Ok only
+    // when exactly that many bytes came (the caller tests their content).
+    ExchangeResult QuickExchange(int frameLength, int replyLength);
+    // SendFrame, then polls until a reply passes the status test or the budget is spent.
+    ExchangeResult PolledExchange(int frameLength, const PollSpec& waitFor);
+    // Polls only: for a reply to a frame already sent.
+    ExchangeResult Poll(const PollSpec& waitFor);
+    // SendFrame, one pause, one read; status test.
+    ExchangeResult DelayedExchange(int frameLength, int pauseMs, int replyLength, uint8_t status);
+    // Up to kRetriedStartTries tries of the frame 0xAA code with a pause-first poll of
+    // kRetriedStartPolls for a 6-byte acknowledgement.
+    ExchangeResult RetriedStart(uint8_t code);
+    // Polls for a 4-byte head with status `code`, then reads count + 1 further bytes into
+    // the buffer from byte 4 without waiting. `*tailBytes` receives what that read got.
+    ExchangeResult VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
+                                 int* tailBytes = nullptr);
+
+    // One read of at most `maximum` bytes into the buffer at `offset`, never past its end.
+    int ReadInto(std::size_t offset, int maximum);
+
+private:
+    CSerialPort& port_;
+    Pauser& pauser_;
+    FrameBuffer buffer_{};
+};
+
+}  // namespace pellox

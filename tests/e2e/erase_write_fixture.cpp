@@ -5,51 +5,73 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/target_groups.h"
 #include "core/window_model.h"
+#include "session/connect.h"
+#include "session/wizard_runner.h"
 
 namespace pellox::testing {
+
+namespace {
+
+// The wizard's outcome for a group, given directly: the supply stays off (the simulated
+// box does not need it, and Connect then skips its settle pause), FINE Mode where the group
+// has only that, 115200 bps.
+class GroupWizard final : public WizardRunner {
+public:
+    explicit GroupWizard(uint8_t group) : group_(group) {}
+    bool Run(SessionSettings& s) override {
+        s.TargetFamily = FamilyOfGroup(group_);
+        s.TargetGroup = group_;
+        s.PowerOutput = kPowerOutputOff;
+        const GroupInfo* g = FindGroup(group_);
+        s.InterfaceMode = g && g->supplyPageLast ? kInterfaceFine : kInterfaceSci;
+        s.BitRate = 115200;
+        return true;
+    }
+
+private:
+    uint8_t group_;
+};
+
+}  // namespace
 
 std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetConfig& config) {
     target = std::make_shared<sim::FlashTarget>(config);
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
 
     SessionSettings& s = app->settings;
-    s.TargetGroup = sim::GroupOf(config.kind);
-    s.InterfaceMode = config.kind == sim::TargetKind::RL78G10 ? 1 : 0;
-    const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
-    const PollSpec waitFor{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
-    EXPECT_EQ(
-        app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload), waitFor),
-        ExchangeResult::Ok);
-
     if (sim::IsRL78(config.kind)) {
-        s.TargetFamily = family::kRL78;
-        s.CodeFlashStart = 0;
-        s.CodeFlashEnd = config.codeFlashEnd;
-        s.DataFlashEnd = config.kind == sim::TargetKind::RL78 ? config.dataFlashEnd : 0;
-        s.DataFlashStart = s.DataFlashEnd ? sim::kRL78DataFlashStart : 0;
-        s.BlockUnit =
-            config.kind == sim::TargetKind::RL78 && config.deviceCode == sim::kRL78TwoKbDeviceCode
-                ? 2
-                : 1;
-    } else {
-        s.TargetFamily = sim::IsRA(config.kind) ? family::kRA : family::kRX;
-        s.AreaCount = 0;
-        s.CodeFlashStart = 0xFFFFFFFF;
-        s.CodeFlashEnd = 0;
-        for (const sim::SimArea& a : config.areas) {
-            if (s.AreaCount < kMaxAreas)
-                s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
-            if (a.type == sim::sim_area::kCode) {
-                s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
-                s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);
-            }
-        }
-        s.BlockUnit = 1;
-        s.RXBlockInfoForm = config.kind == sim::TargetKind::RX1xx ? kRXBlockInfoUniform : 0;
-        // The RX65x-RX72x and RA connects end in the program and erase state.
-        s.ProgramStateEntered = config.kind == sim::TargetKind::RX65x || sim::IsRA(config.kind);
+        // The program's own Connect reads the flash map from the target's signature.
+        GroupWizard wizard(sim::GroupOf(config.kind));
+        EXPECT_EQ(pellox::Connect(*app, wizard), ConnectOutcome::Connected) << messages.Last();
+        simulator->ClearLog();
+        return target;
     }
+
+    // The RX and RA connect sequences are not part of the program yet: the box connects
+    // the target with its group frame, and the session takes the map the target describes.
+    s.TargetGroup = sim::GroupOf(config.kind);
+    s.TargetFamily = FamilyOfGroup(s.TargetGroup);
+    s.InterfaceMode = kInterfaceSci;
+    const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
+    EXPECT_EQ(app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload),
+                                       AckPoll(500)),
+              ExchangeResult::Ok);
+    s.AreaCount = 0;
+    s.CodeFlashStart = 0xFFFFFFFF;
+    s.CodeFlashEnd = 0;
+    for (const sim::SimArea& a : config.areas) {
+        if (s.AreaCount < kMaxAreas) s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
+        if (a.type == sim::sim_area::kCode) {
+            s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
+            s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);
+        }
+    }
+    s.BlockUnit = 1;
+    s.RXBlockInfoForm = config.kind == sim::TargetKind::RX1xx ? kRXBlockInfoUniform : 0;
+    // The RX65x-RX72x and RA connects end in the program and erase state.
+    s.ProgramStateEntered = config.kind == sim::TargetKind::RX65x || sim::IsRA(config.kind);
     const auto& table = target->Blocks();
     s.BlockCount = static_cast<uint16_t>(std::min<std::size_t>(table.size(), kMaxBlocks));
     for (std::size_t i = 0; i < s.BlockCount; ++i) {
@@ -57,9 +79,7 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
         s.BlockEnd[i] = table[i].end;
     }
     s.TargetConnected = 1;
-    app->window.erase.enabled = true;
-    app->window.write.enabled = true;
-    app->window.firmware.visible = false;
+    ShowConnected(app->window, "");
     simulator->ClearLog();
     return target;
 }

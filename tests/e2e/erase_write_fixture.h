@@ -1,6 +1,8 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. The session settings are filled from the target's own
-// description (as Connect would fill them), so every group can be tried.
+// and a target with flash memory. RL78 targets are connected by the program's own Connect;
+// for the RX and RA groups, whose connect sequences the program does not have yet, the
+// session settings are filled from the target's own description, so every group can be
+// tried.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,8 +80,8 @@ protected:
         SimFixture::TearDown();
     }
 
-    // Puts a target of `config` on the box, has the box connect it with its group frame,
-    // and fills the session settings with its flash map.
+    // Puts a target of `config` on the box and connects it, leaving its flash map in the
+    // session settings.
     std::shared_ptr<sim::FlashTarget> Connect(const sim::TargetConfig& config);
     std::shared_ptr<sim::FlashTarget> Connect(sim::TargetKind kind) {
         return Connect(sim::TargetConfig::Default(kind));

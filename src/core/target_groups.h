@@ -78,25 +78,37 @@ struct GroupInfo {
     bool supplyPageLast;
 };
 
+// clang-format off
 inline constexpr GroupInfo kTargetGroups[] = {
-    // code             family        pos label              cli
-    {group::kRL78, family::kRL78, 0, "RL78", "rl78", ImageLayout::Block, EraseForm::RL78,
-     WriteForm::RL78, false, ConnectSequence::RL78, 4, false, false},
-    {group::kRL78G10, family::kRL78, 1, "RL78G10/R7F80xx", "rl78g10", ImageLayout::Flat,
-     EraseForm::RL78G10, WriteForm::RL78, false, ConnectSequence::RL78G10, 4, false, true},
-    {group::kRX1xx, family::kRX, 0, "RX1xx-RX2xx", "rx1xx", ImageLayout::Page, EraseForm::RX1xx,
-     WriteForm::RX, true, ConnectSequence::RX1xx, 14, false, false},
-    {group::kRX61x, family::kRX, 1, "RX61x-RX64x", "rx61x", ImageLayout::Page, EraseForm::RX61x,
-     WriteForm::RX, true, ConnectSequence::RX1xx, 14, true, false},
-    {group::kRX65x, family::kRX, 2, "RX65x-RX72x", "rx65x", ImageLayout::Page, EraseForm::RX65x,
-     WriteForm::RX65x, false, ConnectSequence::RX65x, 11, false, false},
-    {group::kRA2, family::kRA, 0, "RA2", "ra2", ImageLayout::Page, EraseForm::RA, WriteForm::RA,
-     false, ConnectSequence::RA, 6, true, false},
-    {group::kRA4, family::kRA, 1, "RA4", "ra4", ImageLayout::Page, EraseForm::RA, WriteForm::RA,
-     false, ConnectSequence::RA, 6, true, false},
-    {group::kRA6, family::kRA, 2, "RA6", "ra6", ImageLayout::Page, EraseForm::RA, WriteForm::RA,
-     false, ConnectSequence::RA, 6, true, false},
+    // code, family, position, label, command-line name
+    //  layout, erase form, write form, end marker
+    //  connect sequence, connect steps, SCI only, supply page last
+    {group::kRL78,    family::kRL78, 0, "RL78",            "rl78",
+     ImageLayout::Block, EraseForm::RL78,    WriteForm::RL78,  false,
+     ConnectSequence::RL78,    4,  false, false},
+    {group::kRL78G10, family::kRL78, 1, "RL78G10/R7F80xx", "rl78g10",
+     ImageLayout::Flat,  EraseForm::RL78G10, WriteForm::RL78,  false,
+     ConnectSequence::RL78G10, 4,  false, true},
+    {group::kRX1xx,   family::kRX,   0, "RX1xx-RX2xx",     "rx1xx",
+     ImageLayout::Page,  EraseForm::RX1xx,   WriteForm::RX,    true,
+     ConnectSequence::RX1xx,   14, false, false},
+    {group::kRX61x,   family::kRX,   1, "RX61x-RX64x",     "rx61x",
+     ImageLayout::Page,  EraseForm::RX61x,   WriteForm::RX,    true,
+     ConnectSequence::RX1xx,   14, true,  false},
+    {group::kRX65x,   family::kRX,   2, "RX65x-RX72x",     "rx65x",
+     ImageLayout::Page,  EraseForm::RX65x,   WriteForm::RX65x, false,
+     ConnectSequence::RX65x,   11, false, false},
+    {group::kRA2,     family::kRA,   0, "RA2",             "ra2",
+     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
+     ConnectSequence::RA,      6,  true,  false},
+    {group::kRA4,     family::kRA,   1, "RA4",             "ra4",
+     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
+     ConnectSequence::RA,      6,  true,  false},
+    {group::kRA6,     family::kRA,   2, "RA6",             "ra6",
+     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
+     ConnectSequence::RA,      6,  true,  false},
 };
+// clang-format on
 
 inline constexpr std::span<const GroupInfo> TargetGroups() { return kTargetGroups; }
 

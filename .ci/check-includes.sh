@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Fails when a folder of src/ includes a folder above it or beside it. The layers, bottom
+# first; a folder may include its own files and those of the layers below its own.
+#
+#   core                 seams, messages, the window-state model, the table of target groups
+#   link                 serial port, frames, exchanges, port list
+#   image session        image reader and file choice | settings, wizard, discovery, connect
+#   operations firmware  monitor, erase, block selection, write | firmware update
+#   app                  the state of one run, the main controller, the start-up options
+#   ui cli               the window | the command line
+#
+# sim/ stands apart: it includes only itself, and only app/, ui/ and cli/ (which start a
+# simulated box) include it.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+layers=("core" "link" "image session" "operations firmware" "app" "ui cli")
+
+rank_of() {
+    local folder=$1 i
+    for i in "${!layers[@]}"; do
+        for f in ${layers[$i]}; do
+            [ "$f" = "$folder" ] && { echo "$i"; return; }
+        done
+    done
+    echo ""
+}
+app_rank=$(rank_of app)
+
+status=0
+while IFS=: read -r file line text; do
+    from=${file%%/*}
+    target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$text")
+    to=${target%%/*}
+    [ "$to" = "$target" ] && continue   # a file beside this one, or a generated header
+    [ "$to" = "$from" ] && continue
+    from_rank=$(rank_of "$from")
+    to_rank=$(rank_of "$to")
+    ok=0
+    if [ "$from" = sim ]; then
+        ok=0
+    elif [ "$to" = sim ]; then
+        [ -n "$from_rank" ] && [ "$from_rank" -ge "$app_rank" ] && ok=1
+    elif [ -n "$from_rank" ] && [ -n "$to_rank" ] && [ "$to_rank" -lt "$from_rank" ]; then
+        ok=1
+    fi
+    if [ "$ok" = 0 ]; then
+        echo "src/$file:$line: $from/ includes $target" >&2
+        status=1
+    fi
+done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' . |
+         sed 's|^\./||')
+
+if [ "$status" = 0 ]; then
+    echo "includes: every folder includes only the layers below it"
+fi
+exit "$status"

@@ -68,8 +68,8 @@ void BM_Write1024Pages(benchmark::State& state) {
         return;
     }
     const uint8_t connect[] = {group::kRL78, kInterfaceSci};
-    const PollSpec waitFor{kAckLength, kStatusDone, 500, PollOrder::PauseFirst, {}};
-    if (app.link.PolledExchange(app.link.StoreCommand(cmd::kConnectTarget, 2, connect), waitFor) !=
+    if (app.link.PolledExchange(app.link.StoreCommand(cmd::kConnectTarget, 2, connect),
+                                AckPoll(500)) !=
         ExchangeResult::Ok) {
         state.SkipWithError("the simulated target did not connect");
         return;

@@ -29,13 +29,18 @@ struct PollSpec {
     std::optional<uint8_t> status = kStatusDone;  // nullopt: any reply of the length
     int budget = 100;
     PollOrder order = PollOrder::PauseFirst;
-    std::optional<uint8_t> abortStatus;           // a reply with this status fails at once
+    std::optional<uint8_t> abortStatus;  // a reply with this status fails at once
 };
 
 inline constexpr int kPollPauseMs = 1;
 inline constexpr int kQuickPauseMs = 10;
 inline constexpr int kRetriedStartTries = 5;
 inline constexpr int kRetriedStartPolls = 500;
+// The rest of a long reply is collected over several reads: a terminal hands out at most
+// 4095 bytes a read, and the bytes arrive in USB packets over time. Polls of kPollPauseMs;
+// the longest reply a count can announce (65,540 bytes) takes 0.72 s on the wire at
+// 1,000,000 bit/s.
+inline constexpr int kReplyTailPolls = 1500;
 
 // The polled acknowledgement most exchanges wait for: 6 bytes with status 0x06, polled
 // pause first, `budget` polls.

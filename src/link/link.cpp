@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "link/serial_port.h"
 
 namespace pellox {
@@ -28,6 +29,23 @@ int Link::ReadInto(std::size_t offset, int maximum) {
     if (offset >= buffer_.size() || maximum <= 0) return 0;
     int room = static_cast<int>(buffer_.size() - offset);
     return port_.Read(buffer_.data() + offset, std::min(maximum, room));
+}
+
+
+bool Link::Queued(int count) {
+    return port_.BytesWaiting() >= count;
+}
+
+int Link::CollectInto(std::size_t offset, int count, int budget) {
+    if (offset >= buffer_.size() || count <= 0) return 0;
+    const int room = static_cast<int>(buffer_.size() - offset);
+    const int wanted = std::min(count, room);
+    int got = ReadInto(offset, wanted);
+    for (int poll = 0; got < wanted && poll < budget; ++poll) {
+        pauser_.PauseMs(kPollPauseMs);
+        got += ReadInto(offset + static_cast<std::size_t>(got), wanted - got);
+    }
+    return got;
 }
 
 }  // namespace pellox

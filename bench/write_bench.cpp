@@ -69,8 +69,7 @@ void BM_Write1024Pages(benchmark::State& state) {
     }
     const uint8_t connect[] = {group::kRL78, kInterfaceSci};
     if (app.link.PolledExchange(app.link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                                AckPoll(500)) !=
-        ExchangeResult::Ok) {
+                                AckPoll(500)) != ExchangeResult::Ok) {
         state.SkipWithError("the simulated target did not connect");
         return;
     }

@@ -16,10 +16,10 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 6 with Qt Serial Port, the test and benchmark libraries, clang with its
-# libFuzzer runtime, and the fonts the window uses (metric-compatible Arial substitutes,
+# libFuzzer runtime, clang-format for the format check, and the fonts the window uses (metric-compatible Arial substitutes,
 # and a face with the Chinese glyphs of the about entry).
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
@@ -55,7 +55,14 @@ if [ "$mode" = run ]; then
   exec "$bin/pellox" probe "${simulate[@]}"
 fi
 
-# test: both builds, every test. CTest time-outs bound every test. The tests run one at a
+# test: the layers' includes point down and the code is formatted; then both builds, every
+# test.
+echo "== Layers"
+bash .ci/check-includes.sh
+echo "== Format"
+bash .ci/check-format.sh
+
+# Both builds, every test. CTest time-outs bound every test. The tests run one at a
 # time: the box is given 10 ms to answer the probe, and end-to-end tests that share two
 # cores with each other can miss that.
 for preset in default asan; do

@@ -7,9 +7,9 @@
 
 #include "cli/cli.h"
 #include "core/sha256.h"
+#include "core/target_groups.h"
 #include "image/file_choice.h"
 #include "image/image_reader.h"
-#include "core/target_groups.h"
 
 namespace pellox::cli {
 namespace {
@@ -207,8 +207,7 @@ int RunImage(int argc, char** argv) {
                "address ranges, the parameter values and the reader's message.\n"
                "Exit status 0 when the read succeeds, 1 when it fails, 2 for wrong usage.\n\n"
                "  --group CODE         target group, one of:\n"
-            << GroupHelp()
-            << "                       (default " << Hex8(kDefaultGroup) << ")\n"
+            << GroupHelp() << "                       (default " << Hex8(kDefaultGroup) << ")\n"
             << "  --capacity KB        image capacity of the box in KB; default 640\n"
                "  --binary             read the file as a raw firmware file\n"
                "  --json               print one JSON object: ok, message, pageCount, pageList,\n"

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/cli.h"
 #include "app/application.h"
+#include "cli/cli.h"
 #include "link/port_access.h"
 #include "sim/pty_simulator.h"
 

@@ -86,8 +86,8 @@ bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, st
         if (!value(text)) return false;
         const GroupInfo* g = FindGroupOption(text);
         if (!g) {
-            error = "unknown group '" + text + "' (" + GroupNames(false) + " or " + CodeRange() +
-                    ")";
+            error =
+                "unknown group '" + text + "' (" + GroupNames(false) + " or " + CodeRange() + ")";
             return false;
         }
         c.group = g->code;

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/application.h"
 #include "cli/target_options.h"
 #include "cli/target_session.h"
 #include "cli/terminal_progress.h"
-#include "app/application.h"
 #include "operations/operation_runner.h"
 
 namespace pellox::cli {

@@ -7,7 +7,7 @@ namespace pellox {
 class MainWindowActions {
 public:
     virtual ~MainWindowActions() = default;
-    virtual void Connect() = 0;   // the Connect/Disconnect button (its text decides)
+    virtual void Connect() = 0;  // the Connect/Disconnect button (its text decides)
     virtual void Erase() = 0;
     virtual void Write() = 0;
     virtual void Load() = 0;

@@ -18,7 +18,7 @@ struct Message {
     std::string text;
     std::string caption;  // one of kCaptionInfo, kCaptionError, kCaptionWarning
     Icon icon = Icon::None;
-    bool yesNo = false;   // a question with Yes and No buttons
+    bool yesNo = false;  // a question with Yes and No buttons
 };
 
 class MessageSink {

@@ -110,7 +110,9 @@ inline constexpr GroupInfo kTargetGroups[] = {
 };
 // clang-format on
 
-inline constexpr std::span<const GroupInfo> TargetGroups() { return kTargetGroups; }
+inline constexpr std::span<const GroupInfo> TargetGroups() {
+    return kTargetGroups;
+}
 
 // The row of a group code; nullptr for a code outside the table.
 const GroupInfo* FindGroup(uint8_t code);

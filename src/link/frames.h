@@ -15,7 +15,7 @@ inline constexpr uint8_t kStatusDone = 0x06;
 // Bytes 0-1 of an acknowledgement read as a little-endian number: 0x55 then 0x06.
 inline constexpr uint16_t kAcknowledgeWord = 0x0655;
 
-inline constexpr int kLongestFrame = 264;   // count 0x0104: 4-byte address + 256 bytes
+inline constexpr int kLongestFrame = 264;  // count 0x0104: 4-byte address + 256 bytes
 inline constexpr int kAckLength = 6;
 inline constexpr int kReplyHeadLength = 4;
 // The variable replies carry a 16-bit count followed by count + 1 bytes from byte 4, so a
@@ -120,7 +120,9 @@ inline void PutBE16(uint8_t* at, uint32_t value) {
 inline void PutBE32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
-inline uint16_t GetLE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+inline uint16_t GetLE16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
 inline uint32_t GetLE24(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
            (static_cast<uint32_t>(at[2]) << 16);

@@ -31,7 +31,6 @@ int Link::ReadInto(std::size_t offset, int maximum) {
     return port_.Read(buffer_.data() + offset, std::min(maximum, room));
 }
 
-
 bool Link::Queued(int count) {
     return port_.BytesWaiting() >= count;
 }

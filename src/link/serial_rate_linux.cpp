@@ -1,7 +1,7 @@
-#include "link/serial_rate.h"
-
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
+
+#include "link/serial_rate.h"
 
 namespace pellox {
 

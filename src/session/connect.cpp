@@ -115,9 +115,10 @@ void Disconnect(SessionContext& session) {
     session.operation.remainingFrames = 0;
 
     const uint8_t off[] = {kPowerOutputOff};
-    ReportExchange(session.link.DelayedExchange(session.link.StoreCommand(cmd::kTargetPower, 1, off),
-                                                kSupplyOffReplyPauseMs, kAckLength, kStatusDone),
-                   kConnectErrorText, session.messages);
+    ReportExchange(
+        session.link.DelayedExchange(session.link.StoreCommand(cmd::kTargetPower, 1, off),
+                                     kSupplyOffReplyPauseMs, kAckLength, kStatusDone),
+        kConnectErrorText, session.messages);
 }
 
 }  // namespace pellox

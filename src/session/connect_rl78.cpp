@@ -93,15 +93,13 @@ bool RunRL78Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78ConnectPolls),
-                      kConnectErrorText))
+                      AckPoll(kRL78ConnectPolls), kConnectErrorText))
         return false;
     run.AdvanceProgress();
 
     uint8_t rate[2];
     PutBE16(rate, s.BitRate / 100);
-    if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate),
-                      AckPoll(kRL78BitRatePolls),
+    if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate), AckPoll(kRL78BitRatePolls),
                       kConnectErrorText))
         return false;
     run.AdvanceProgress();
@@ -130,8 +128,7 @@ bool RunRL78G10Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78G10ConnectPolls),
-                      kConnectErrorText))
+                      AckPoll(kRL78G10ConnectPolls), kConnectErrorText))
         return false;
     run.AdvanceProgress();
 

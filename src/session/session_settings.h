@@ -27,11 +27,11 @@ inline constexpr std::size_t kIdCodeSize = 16;
 // Area type codes that targets report.
 namespace area_type {
 inline constexpr uint8_t kCode = 0x00;
-inline constexpr uint8_t kRXData = 0x01;      // written by the RX1xx-RX64x connect
+inline constexpr uint8_t kRXData = 0x01;  // written by the RX1xx-RX64x connect
 inline constexpr uint8_t kRX65xData = 0x20;
 inline constexpr uint8_t kRX65xExtra = 0x30;  // written with short 0x7E frames
 inline constexpr uint8_t kRAData = 0x01;
-inline constexpr uint8_t kRAExtra = 0x02;     // written with short 0x97 frames
+inline constexpr uint8_t kRAExtra = 0x02;  // written with short 0x97 frames
 }  // namespace area_type
 
 inline constexpr uint8_t kRXBlockInfoUniform = 0xDD;

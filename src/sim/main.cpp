@@ -1,11 +1,12 @@
 // pellox-sim: a simulated box on a pseudo-terminal, for demos and tests without hardware.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
@@ -13,7 +14,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 std::string Hex(const pellox::sim::Bytes& bytes) {
     static const char* digits = "0123456789ABCDEF";

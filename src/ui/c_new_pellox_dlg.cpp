@@ -142,7 +142,8 @@ DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::st
     Render();
     // The port stays open for the rest of the run: watch it for answers.
     if (app_.port.NativeHandle() >= 0 && !answerNotifier_) {
-        answerNotifier_ = new QSocketNotifier(app_.port.NativeHandle(), QSocketNotifier::Read, this);
+        answerNotifier_ =
+            new QSocketNotifier(app_.port.NativeHandle(), QSocketNotifier::Read, this);
         answerNotifier_->setEnabled(false);
         connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
     }

@@ -10,7 +10,7 @@ namespace pellox {
 
 // The ports and the simulated box (shared with pellox), and the window's own options.
 struct StartOptions : PortOptions {
-    std::string screenshotDir;       // --screenshots DIR: draw the windows into DIR and end
+    std::string screenshotDir;  // --screenshots DIR: draw the windows into DIR and end
     bool help = false;
 };
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "erase_write_fixture.h"
 #include "app/main_controller.h"
+#include "erase_write_fixture.h"
 #include "session/wizard_runner.h"
 
 namespace pellox::testing {

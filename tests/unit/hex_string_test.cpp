@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/hex_string.h"
+
+#include <gtest/gtest.h>
 
 namespace pellox {
 namespace {
@@ -10,9 +10,18 @@ TEST(HexString, ParsesDigitsMostSignificantFirst) {
         const char* text;
         int64_t value;
     } cases[] = {
-        {"0", 0}, {"1234", 0x1234}, {"ff", 0xFF}, {"FfA0", 0xFFA0},
-        {"FFFFFFFF", 0xFFFFFFFFLL}, {"00012345", 0x12345},
-        {"", -1}, {"12G4", -1}, {" 12", -1}, {"12 ", -1}, {"0x12", -1}, {"-1", -1},
+        {"0", 0},
+        {"1234", 0x1234},
+        {"ff", 0xFF},
+        {"FfA0", 0xFFA0},
+        {"FFFFFFFF", 0xFFFFFFFFLL},
+        {"00012345", 0x12345},
+        {"", -1},
+        {"12G4", -1},
+        {" 12", -1},
+        {"12 ", -1},
+        {"0x12", -1},
+        {"-1", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseHexString(c.text), c.value) << '"' << c.text << '"';
 }

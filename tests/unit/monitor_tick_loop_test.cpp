@@ -5,8 +5,8 @@
 
 #include "core/clock.h"
 #include "operations/operation_runner.h"
-#include "session/operation_state.h"
 #include "operations/tick_loop.h"
+#include "session/operation_state.h"
 
 namespace pellox {
 namespace {

@@ -72,7 +72,8 @@ TEST(SimulatedBox, FaultsChangeTheReply) {
             EXPECT_GT(out.back().pauseBeforeMs, 0);
         }
         // Used once: the next reply is normal.
-        EXPECT_EQ(Sent(box.Receive(probe.data(), probe.size())), (sim::Bytes{0x55, 0x06, 0, 0, 1, 0}));
+        EXPECT_EQ(Sent(box.Receive(probe.data(), probe.size())),
+                  (sim::Bytes{0x55, 0x06, 0, 0, 1, 0}));
     }
 }
 

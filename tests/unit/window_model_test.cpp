@@ -1,6 +1,7 @@
+#include "core/window_model.h"
+
 #include <gtest/gtest.h>
 
-#include "core/window_model.h"
 #include "session/session_settings.h"
 
 namespace pellox {

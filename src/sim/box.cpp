@@ -106,6 +106,10 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
         }
         out.push_back({pause, std::move(bytes)});
     };
+    if (fault != faults_.end() && fault->after > 0) {
+        --fault->after;
+        fault = faults_.end();
+    }
     if (fault == faults_.end()) {
         send(0, std::move(reply));
         return;

@@ -65,6 +65,7 @@ struct Fault {
     Kind kind = Kind::NoAnswer;
     std::optional<uint8_t> code;
     int times = -1;
+    int after = 0;            // the first `after` replies it matches go out untouched
     uint8_t status = 0x15;    // WrongStatus: the status byte sent instead
     uint8_t mark = 0x00;      // WrongMark: the first byte sent instead of 0x55
     int pauseMs = 20;         // Split, Pieces: pause between pieces; Delay: before answering

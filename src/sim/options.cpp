@@ -121,18 +121,21 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
     } else if (arg == "--page-program-ms") {
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
-    } else if (arg == "--fault" || arg == "--fault-pause") {
+    } else if (arg == "--fault" || arg == "--fault-pause" || arg == "--fault-after") {
         if (i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
         }
-        if (arg == "--fault-pause") {
+        if (arg != "--fault") {
             if (!value(v, 0, 60000)) return false;
             if (options.faults.empty()) {
-                error = "--fault-pause follows a --fault";
+                error = arg + " follows a --fault";
                 return false;
             }
-            options.faults.back().pauseMs = static_cast<int>(v);
+            if (arg == "--fault-pause")
+                options.faults.back().pauseMs = static_cast<int>(v);
+            else
+                options.faults.back().after = static_cast<int>(v);
         } else {
             Fault fault;
             if (!ParseFault(argv[++i], fault, error)) return false;
@@ -236,7 +239,8 @@ std::string SimOptionsHelp() {
            "                       of 55), split (reply in two pieces), stray (a stray\n"
            "                       byte before the reply), delay, gone (the device\n"
            "                       goes away instead of answering)\n"
-           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n";
+           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n"
+           "  --fault-after N      the last fault lets its first N replies through\n";
 }
 
 std::string SimUsage() {

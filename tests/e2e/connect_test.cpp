@@ -170,8 +170,10 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
         SCOPED_TRACE(c.codeEnd);
         // A fresh box with this target.
         app->port.Close();
+        pauser.StopWatching();
         simulator = std::make_unique<sim::PtySimulator>();
         ASSERT_TRUE(simulator->Start());
+        pauser.Watch(*simulator);
         positions.clear();
         app->window.connectText = "Connect";
         app->window.progressPosition = 0;

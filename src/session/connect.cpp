@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/target_groups.h"
 #include "session/connect_rl78.h"
+#include "session/connect_rx.h"
 #include "session/operation_state.h"
 #include "session/session_context.h"
 #include "session/session_settings.h"
@@ -24,9 +25,10 @@ bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
         case ConnectSequence::RL78G10:
             return RunRL78G10Sequence(run);
         case ConnectSequence::RX1xx:
+            return RunRXSequence(run);
         case ConnectSequence::RX65x:
         case ConnectSequence::RA:
-            // The RX and RA sequences are not part of this program yet.
+            // The RX65x-RX72x and RA sequences are not part of this program yet.
             break;
     }
     run.Fail(kGroupNotSupportedText);

@@ -56,6 +56,41 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
     return true;
 }
 
+// Up to 32 hexadecimal digits placed right-aligned into 16 bytes of 0xFF, as the wizard
+// places a typed hexadecimal ID code.
+std::optional<std::array<uint8_t, 16>> ParseIdCode(const std::string& hex) {
+    if (hex.empty() || hex.size() > 32 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    std::array<uint8_t, 16> code;
+    code.fill(0xFF);
+    std::string digits = hex.size() % 2 ? "F" + hex : hex;
+    const std::size_t bytes = digits.size() / 2;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        code[16 - bytes + i] =
+            static_cast<uint8_t>(std::stoul(digits.substr(2 * i, 2), nullptr, 16));
+    }
+    return code;
+}
+
+// The uniform description of the code and data areas of an RX target, from their block
+// sizes.
+SimUniformBlocks UniformOfAreas(const std::vector<SimArea>& areas) {
+    SimUniformBlocks u;
+    for (const SimArea& a : areas) {
+        if (a.blockSize == 0) continue;
+        const uint32_t n = static_cast<uint32_t>((uint64_t{a.end} - a.start + 1) / a.blockSize);
+        if (a.type == sim_area::kRXData) {
+            u.dataSize = a.blockSize;
+            u.dataCount = n;
+        } else {
+            u.codeSize = a.blockSize;
+            u.codeCount += n;
+        }
+    }
+    return u;
+}
+
 }  // namespace
 
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
@@ -118,6 +153,33 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
             return false;
         }
         options.target.deviceName = name;
+    } else if (arg == "--rx-blocks") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string form = argv[++i];
+        if (form != "uniform" && form != "listed") {
+            error = "--rx-blocks takes uniform or listed";
+            return false;
+        }
+        options.target.rxUniformBlocks = form == "uniform";
+    } else if (arg == "--no-data-area") {
+        options.target.noDataArea = true;
+    } else if (arg == "--refused-device-first") {
+        options.target.refusedDeviceFirst = true;
+    } else if (arg == "--target-id-code") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string hex = argv[++i];
+        auto code = ParseIdCode(hex);
+        if (!code) {
+            error = "--target-id-code takes 1 to 32 hexadecimal digits";
+            return false;
+        }
+        options.target.idCode = code;
     } else if (arg == "--page-program-ms") {
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
@@ -178,6 +240,14 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
             "rl78 and rl78g10 targets";
         return false;
     }
+    const bool rxGiven = t.rxUniformBlocks || t.noDataArea || t.idCode || t.refusedDeviceFirst;
+    if (rxGiven && kind != TargetKind::RX1xx && kind != TargetKind::RX61x) {
+        error =
+            "--rx-blocks, --no-data-area, --target-id-code and --refused-device-first describe "
+            "rx1xx "
+            "and rx61x targets";
+        return false;
+    }
     if (kind == TargetKind::RL78G10) {
         if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
             error = "an rl78g10 target reports its code flash end in 16 bits";
@@ -198,6 +268,18 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     if (options.deviceCode) config.deviceCode = *options.deviceCode;
     if (options.deviceName) config.deviceName = *options.deviceName;
     config.pageProgramMs = options.pageProgramMs;
+    if (options.rxUniformBlocks) {
+        config.rxUniform.reset();
+        if (*options.rxUniformBlocks) config.rxUniform = UniformOfAreas(config.areas);
+    }
+    if (options.noDataArea) DropRXDataArea(config);
+    if (options.idCode) config.rxIdCode = options.idCode;
+    if (options.refusedDeviceFirst && !config.rxDevices.empty()) {
+        Bytes refused = config.rxDevices.front();
+        refused.back() = '?';
+        config.rxDevices.insert(config.rxDevices.begin(), refused);
+        config.rxAcceptedDevice = 1;
+    }
     return config;
 }
 
@@ -233,6 +315,13 @@ std::string SimOptionsHelp() {
            "  --data-flash-end N   rl78: last data flash address, 0 for none (default 0xF1FFF)\n"
            "  --device-code HEX    rl78: signature bytes 4-6, as 0x10000A (default 0x100006)\n"
            "  --device-name TEXT   rl78: device name, up to 10 characters\n"
+           "  --rx-blocks FORM     rx1xx, rx61x: describe the erase blocks uniform or listed\n"
+           "                       (default: rx1xx uniform, rx61x listed)\n"
+           "  --no-data-area       rx1xx, rx61x: the target has no data flash\n"
+           "  --target-id-code HEX rx1xx, rx61x: ask for this ID code (up to 32 digits,\n"
+           "                       right-aligned in bytes of FF)\n"
+           "  --refused-device-first  rx1xx, rx61x: offer a device record that is refused\n"
+           "                       before the accepted one\n"
            "  --page-program-ms N  time the target takes to program one page (default 0)\n"
            "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
            "                       silent, status (wrong status byte), mark (00 in place\n"

@@ -24,6 +24,13 @@ struct SimTargetOptions {
     std::optional<std::array<uint8_t, 3>> deviceCode;
     std::optional<std::string> deviceName;
     int pageProgramMs = 0;
+    // rx1xx, rx61x: the block description of 0x0B (true: uniform, false: listed; unset: the
+    // kind's default), no data area, an ID code asked for at 0x0D, a refused device
+    // record offered before the accepted one.
+    std::optional<bool> rxUniformBlocks;
+    bool noDataArea = false;
+    std::optional<std::array<uint8_t, 16>> idCode;
+    bool refusedDeviceFirst = false;
 };
 
 struct SimOptions {

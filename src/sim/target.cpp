@@ -11,7 +11,21 @@ constexpr uint8_t kSignature = 0x60;
 constexpr uint8_t kRL78Erase = 0x61;
 constexpr uint8_t kRL78Write = 0x62;
 constexpr uint8_t kRL78BitRate = 0x63;
+constexpr uint8_t kDeviceInquiry = 0x02;
+constexpr uint8_t kDeviceSelect = 0x03;
+constexpr uint8_t kClockModeInquiry = 0x04;
+constexpr uint8_t kClockModeSelect = 0x05;
+constexpr uint8_t kMultiplierInquiry = 0x06;
+constexpr uint8_t kFrequencyInquiry = 0x07;
+constexpr uint8_t kNewBitRate = 0x08;
+constexpr uint8_t kUserBootAreaInquiry = 0x09;
+constexpr uint8_t kUserAreaInquiry = 0x0A;
+constexpr uint8_t kBlockInquiry = 0x0B;
+constexpr uint8_t kProgrammingUnitInquiry = 0x0C;
 constexpr uint8_t kProgramEraseState = 0x0D;
+constexpr uint8_t kIdCodeCheck = 0x0E;
+constexpr uint8_t kDataAreaAvailability = 0x40;
+constexpr uint8_t kDataAreaInquiry = 0x41;
 constexpr uint8_t kWriteStart = 0x0F;
 constexpr uint8_t kRXWrite = 0x10;
 constexpr uint8_t kEraseStart = 0x11;
@@ -22,7 +36,10 @@ constexpr uint8_t kRX65xExtraWrite = 0x7E;
 constexpr uint8_t kRAErase = 0x95;
 constexpr uint8_t kRAWrite = 0x97;
 
-constexpr uint8_t kWriteStartMode = 0x43;  // byte 4 of AA 0F 01 00 43
+constexpr uint8_t kWriteStartMode = 0x43;             // byte 4 of AA 0F 01 00 43
+constexpr uint8_t kUniformMark = 0xDD;                // byte 4 of the uniform 0x0B reply
+constexpr uint8_t kIdCodeAsked = 0x16;                // byte 4 of the 0x0D reply
+constexpr uint8_t kClockModeBytes[2] = {0x00, 0x50};  // bytes 4-5 of the clock mode frame
 constexpr std::size_t kRL78SignatureLength = 27;
 constexpr std::size_t kRL78G10SignatureLength = 9;
 constexpr std::size_t kRL78WriteLength = 264;
@@ -43,6 +60,27 @@ uint32_t BE32(const uint8_t* p) {
 
 bool IsRX12(TargetKind kind) {
     return kind == TargetKind::RX1xx || kind == TargetKind::RX61x;
+}
+
+void PutBE(Bytes& out, uint32_t v) {
+    for (int i = 24; i >= 0; i -= 8) out.push_back(static_cast<uint8_t>(v >> i));
+}
+
+// A variable reply: status, count, data, and one closing byte (the two's complement of the
+// sum of the bytes after the mark).
+Bytes VariableReply(uint8_t status, const Bytes& data) {
+    Bytes reply = MakeReply(status, data);
+    uint8_t sum = 0;
+    for (std::size_t i = 1; i < reply.size(); ++i) sum = static_cast<uint8_t>(sum + reply[i]);
+    reply.push_back(static_cast<uint8_t>(0x100 - sum));
+    return reply;
+}
+
+// A device record: the 4-byte device code and the series name.
+Bytes DeviceRecord(const Bytes& code, const std::string& name) {
+    Bytes record = code;
+    record.insert(record.end(), name.begin(), name.end());
+    return record;
 }
 
 }  // namespace
@@ -119,14 +157,19 @@ TargetConfig TargetConfig::Default(TargetKind kind) {
             c.dataFlashEnd = 0;
             break;
         case TargetKind::RX1xx:
+            // Uniform block description.
             c.areas = {{sim_area::kCode, 0xFFFC0000, 0xFFFFFFFF, 0x800},
                        {sim_area::kRXData, 0x00100000, 0x00101FFF, 0x400}};
+            c.rxUniform = SimUniformBlocks{0x800, 128, 0x400, 8};
             c.blocks = UniformBlocks(0xFFFFFFFF, 0x800, 128, 0x00100000, 0x400, 8);
+            c.rxDevices = {DeviceRecord({0x35, 0x31, 0x31, 0x30}, "RX130SIM")};
             break;
         case TargetKind::RX61x:
+            // Listed block description, in the same order as a uniform one would give.
             c.areas = {{sim_area::kCode, 0xFFF80000, 0xFFFFFFFF, 0x4000},
                        {sim_area::kRXData, 0x00100000, 0x00107FFF, 0x800}};
             c.blocks = UniformBlocks(0xFFFFFFFF, 0x4000, 32, 0x00100000, 0x800, 16);
+            c.rxDevices = {DeviceRecord({0x35, 0x36, 0x31, 0x30}, "RX631SIM")};
             break;
         case TargetKind::RX65x:
             c.areas = {{sim_area::kCode, 0xFFF00000, 0xFFFFFFFF, 0x8000},
@@ -193,6 +236,20 @@ std::vector<SimBlock> BlocksFromAreas(TargetKind kind, const std::vector<SimArea
     return blocks;
 }
 
+void DropRXDataArea(TargetConfig& config) {
+    for (auto a = config.areas.begin(); a != config.areas.end();) {
+        if (a->type != sim_area::kRXData) {
+            ++a;
+            continue;
+        }
+        const SimArea data = *a;
+        a = config.areas.erase(a);
+        std::erase_if(config.blocks, [&data](const SimBlock& b) {
+            return b.start >= data.start && b.end <= data.end;
+        });
+    }
+}
+
 std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, uint32_t dataStart,
                                     uint32_t d, uint32_t e) {
     std::vector<SimBlock> blocks;
@@ -246,6 +303,27 @@ std::optional<std::size_t> FlashTarget::FrameLength(uint8_t code, uint16_t count
             return std::nullopt;
         case TargetKind::RX1xx:
         case TargetKind::RX61x:
+            switch (code) {
+                case kDeviceInquiry:
+                case kClockModeInquiry:
+                case kMultiplierInquiry:
+                case kFrequencyInquiry:
+                case kUserBootAreaInquiry:
+                case kUserAreaInquiry:
+                case kBlockInquiry:
+                case kProgrammingUnitInquiry:
+                case kDataAreaAvailability:
+                case kDataAreaInquiry:
+                    return 2;
+                case kDeviceSelect:
+                case kIdCodeCheck:
+                    return plain;
+                case kClockModeSelect:
+                case kNewBitRate:
+                    return plain + 1;  // one byte more than the count says
+                default:
+                    break;
+            }
             if (code == kProgramEraseState || code == kEraseStart) return 2;
             if (code == kWriteStart || code == kRXWrite) return plain;
             if (code == kRXErase) {
@@ -277,6 +355,9 @@ bool FlashTarget::Connect(uint8_t group, uint8_t interfaceMode) {
     state_.interfaceMode = interfaceMode;
     state_.bitRate = 0;
     state_.programState = config_.programStateAtConnect;
+    state_.selectedDevice = -1;
+    state_.rxBitRate = 0;
+    state_.idCodeOffered = false;
     state_.eraseMode = false;
     state_.writeMode = false;
     return true;
@@ -347,6 +428,139 @@ Bytes FlashTarget::Signature() const {
     return reply;
 }
 
+Bytes FlashTarget::RXDeviceList() const {
+    Bytes data{static_cast<uint8_t>(config_.rxDevices.size())};
+    for (const Bytes& record : config_.rxDevices) {
+        data.push_back(static_cast<uint8_t>(record.size()));
+        data.insert(data.end(), record.begin(), record.end());
+    }
+    return VariableReply(kDeviceInquiry, data);
+}
+
+Bytes FlashTarget::RXAreaReply(uint8_t status, bool data) const {
+    Bytes body{0};
+    for (const SimArea& a : config_.areas) {
+        if ((a.type == sim_area::kRXData) != data) continue;
+        ++body[0];
+        PutBE(body, a.start);
+        PutBE(body, a.end);
+        if (data) break;
+    }
+    return VariableReply(status, body);
+}
+
+Bytes FlashTarget::RXBlockReply() const {
+    Bytes body;
+    if (config_.rxUniform) {
+        const SimUniformBlocks& u = *config_.rxUniform;
+        body.push_back(kUniformMark);
+        for (uint32_t v : {0u, u.codeSize, u.codeCount, 0u, u.dataSize, u.dataCount})
+            PutBE(body, v);
+    } else {
+        body.push_back(static_cast<uint8_t>(config_.blocks.size()));
+        for (const SimBlock& b : config_.blocks) {
+            PutBE(body, b.start);
+            PutBE(body, b.end);
+        }
+    }
+    return VariableReply(kBlockInquiry, body);
+}
+
+std::optional<Bytes> FlashTarget::RXConnectReply(const Frame& frame) {
+    const Bytes& f = frame.bytes;
+    const uint16_t count = frame.Count();
+    switch (frame.code) {
+        case kDeviceInquiry:
+        case kDeviceSelect:
+        case kClockModeInquiry:
+        case kClockModeSelect:
+        case kMultiplierInquiry:
+        case kFrequencyInquiry:
+        case kNewBitRate:
+        case kUserBootAreaInquiry:
+        case kUserAreaInquiry:
+        case kBlockInquiry:
+        case kProgrammingUnitInquiry:
+        case kProgramEraseState:
+        case kIdCodeCheck:
+        case kDataAreaAvailability:
+        case kDataAreaInquiry:
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (auto it = config_.rxReplies.find(frame.code); it != config_.rxReplies.end())
+        return it->second;
+    const bool hasData = std::any_of(config_.areas.begin(), config_.areas.end(),
+                                     [](const SimArea& a) { return a.type == sim_area::kRXData; });
+    switch (frame.code) {
+        case kDeviceInquiry:
+            return RXDeviceList();
+        case kDeviceSelect: {
+            const Bytes record(f.begin() + 4, f.end());
+            const int accepted = config_.rxAcceptedDevice;
+            if (accepted >= 0 && static_cast<std::size_t>(accepted) < config_.rxDevices.size() &&
+                record == config_.rxDevices[static_cast<std::size_t>(accepted)]) {
+                state_.selectedDevice = accepted;
+                return Ack();
+            }
+            return Refuse();
+        }
+        case kClockModeInquiry:
+            return MakeReply(kClockModeInquiry, {0x01, 0x00});
+        case kClockModeSelect:
+            if (count != 1 || f[4] != kClockModeBytes[0] || f[5] != kClockModeBytes[1])
+                return Refuse();
+            return Ack();
+        case kMultiplierInquiry:
+            return MakeReply(0x06, {0x02, 0x04, 0x01, 0x02, 0x04, 0x08});
+        case kFrequencyInquiry:
+            return MakeReply(kFrequencyInquiry,
+                             {0x02, 0x00, 0x64, 0x0C, 0x80, 0x00, 0x64, 0x06, 0x40, 0x00});
+        case kUserBootAreaInquiry:
+            return MakeReply(kUserBootAreaInquiry,
+                             {0x01, 0xFF, 0x7F, 0xC0, 0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0x00});
+        case kUserAreaInquiry:
+            return RXAreaReply(kUserAreaInquiry, false);
+        case kDataAreaAvailability:
+            return MakeReply(kDataAreaAvailability, {static_cast<uint8_t>(hasData ? 1 : 0), 0x00});
+        case kDataAreaInquiry:
+            if (!hasData) return Refuse();
+            return RXAreaReply(kDataAreaInquiry, true);
+        case kBlockInquiry:
+            return RXBlockReply();
+        case kProgrammingUnitInquiry:
+            return MakeReply(kProgrammingUnitInquiry, {0x01, 0x01, 0x00});
+        case kNewBitRate: {
+            if (count != 7) return Refuse();
+            const uint32_t rate = ((f[4] << 8) | f[5]) * 100u;
+            if (rate != 115200 && rate != 250000 && rate != 500000) return Refuse();
+            state_.rxBitRate = rate;
+            std::copy(f.begin() + 6, f.begin() + 12, state_.rxBitRateTail.begin());
+            return Ack();
+        }
+        case kProgramEraseState: {
+            Bytes reply = Ack();
+            if (config_.rxIdCode) {
+                reply[4] = kIdCodeAsked;
+            } else {
+                state_.programState = true;
+            }
+            return reply;
+        }
+        case kIdCodeCheck: {
+            state_.idCodeOffered = true;
+            if (count != 18 || !config_.rxIdCode) return Refuse();
+            if (!std::equal(config_.rxIdCode->begin(), config_.rxIdCode->end(), f.begin() + 6))
+                return Refuse();
+            state_.programState = true;
+            return MakeReply(config_.rxIdAcceptStatus, {0x00, 0x00});
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 Bytes FlashTarget::EraseBlock(uint32_t start, uint32_t end) {
     if (!flash_.Erase(start, end)) return Refuse();
     ++state_.blocksErased;
@@ -390,6 +604,9 @@ std::optional<Bytes> FlashTarget::HandleLocked(const Frame& frame) {
     if (!length || f.size() != *length || f.size() < 2) return Refuse();
     if (!state_.connected) return Refuse();
     const uint16_t count = frame.Count();
+    if (IsRX12(config_.kind)) {
+        if (auto reply = RXConnectReply(frame)) return reply;
+    }
 
     switch (frame.code) {
         case kSignature:
@@ -414,9 +631,6 @@ std::optional<Bytes> FlashTarget::HandleLocked(const Frame& frame) {
             uint32_t address = LE24(&f[5]) + f[4] * static_cast<uint32_t>(kPageSize);
             return ProgramBytes(address, &f[8], kPageSize);
         }
-        case kProgramEraseState:
-            state_.programState = true;
-            return Ack();  // byte 4 = 0: no ID code asked
         case kEraseStart:
             if (!state_.programState) return Refuse();
             state_.eraseMode = true;

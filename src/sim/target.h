@@ -1,15 +1,17 @@
 // Simulated targets with flash memory, behind the simulated box.
 //
 // One FlashTarget plays one microcontroller of one group. RL78 and RL78G10 targets answer
-// the connect sequence (0x01, 0x63, 0x60) from their signature settings; every kind serves
-// the erase and write frames of its group on real flash memory, so a test can read back
-// where the written bytes landed. RX and RA targets describe their flash by areas and a
-// numbered block table, which a test copies into the host's session settings until the
-// host can ask the target for them.
+// the connect sequence (0x01, 0x63, 0x60) from their signature settings; RX1xx-RX2xx and
+// RX61x-RX64x targets answer theirs (0x02 to 0x0E, 0x40, 0x41) from their device records,
+// areas and block table. Every kind serves the erase and write frames of its group on real
+// flash memory, so a test can read back where the written bytes landed. RX65x-RX72x and RA
+// targets describe their flash by areas and a numbered block table, which a test copies
+// into the host's session settings until the host can ask the target for them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,6 +67,15 @@ inline constexpr uint8_t kStatusRefused = 0x15;
 // announces more is not taken as a frame at all.
 inline constexpr uint16_t kMaxFrameCount = 260;
 
+// RX1xx-RX2xx and RX61x-RX64x: the uniform block description of the 0x0B reply, C code
+// blocks of S bytes from the top of the code flash downward, E data blocks of D bytes.
+struct SimUniformBlocks {
+    uint32_t codeSize = 0;   // S
+    uint32_t codeCount = 0;  // C
+    uint32_t dataSize = 0;   // D
+    uint32_t dataCount = 0;  // E
+};
+
 struct TargetConfig {
     TargetKind kind = TargetKind::RL78;
 
@@ -82,6 +93,21 @@ struct TargetConfig {
     // been answered during connect.
     bool programStateAtConnect = false;
 
+    // RX1xx-RX2xx and RX61x-RX64x connect. The device records the target offers (each a
+    // 4-byte device code followed by the series name) and the index of the one it accepts
+    // (none when out of range).
+    std::vector<Bytes> rxDevices;
+    int rxAcceptedDevice = 0;
+    // Set: the 0x0B reply takes the uniform form with these sizes; unset: it lists `blocks`.
+    std::optional<SimUniformBlocks> rxUniform;
+    // Set: 0x0D asks for an ID code (byte 4 = 0x16) and 0x0E must carry exactly these 16
+    // bytes; the reply is then `rxIdAcceptStatus`, 0x15 for any other code.
+    std::optional<std::array<uint8_t, 16>> rxIdCode;
+    uint8_t rxIdAcceptStatus = 0x06;
+    // Replies sent as they stand in place of the ones the description gives, by command
+    // code: malformed replies for tests of their refusal.
+    std::map<uint8_t, Bytes> rxReplies;
+
     // Time the target takes to program one page: the reply to a write frame waits this long.
     int pageProgramMs = 0;
 
@@ -97,6 +123,8 @@ std::vector<SimBlock> RL78Blocks(const TargetConfig& config);
 // The erase blocks of RX65x-RX72x (code areas from their top downward) and RA targets
 // (code and data areas upward, data areas with blocks under 1 KB in 1 KB units).
 std::vector<SimBlock> BlocksFromAreas(TargetKind kind, const std::vector<SimArea>& areas);
+// Removes the data area of an RX1xx-RX2xx or RX61x-RX64x description, with its blocks.
+void DropRXDataArea(TargetConfig& config);
 // RX1xx-RX2xx uniform description: C code blocks of S bytes from `codeEnd` downward, then
 // E data blocks of D bytes from `dataStart` upward.
 std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, uint32_t dataStart,
@@ -124,9 +152,13 @@ public:
         bool connected = false;
         uint8_t interfaceMode = 0;
         uint32_t bitRate = 0;       // 0x63, bit/s
-        bool programState = false;  // RX1xx/RX61x: after 0x0D
-        bool eraseMode = false;     // RX1xx/RX61x: after 0x11, until the end marker
-        bool writeMode = false;     // RX1xx/RX61x: after 0x0F, until the end marker
+        bool programState = false;  // RX1xx/RX61x: after 0x0D (and an accepted ID code)
+        int selectedDevice = -1;    // RX1xx/RX61x: the record accepted by 0x03
+        uint32_t rxBitRate = 0;     // RX1xx/RX61x: bytes 4-5 of 0x08, bit/s
+        std::array<uint8_t, 6> rxBitRateTail{};  // bytes 6-11 of 0x08
+        bool idCodeOffered = false;              // 0x0E came
+        bool eraseMode = false;                  // RX1xx/RX61x: after 0x11, until the end marker
+        bool writeMode = false;                  // RX1xx/RX61x: after 0x0F, until the end marker
         unsigned blocksErased = 0;
         unsigned pagesWritten = 0;
         unsigned refused = 0;
@@ -137,6 +169,10 @@ private:
     bool HasPreparation() const;
     Bytes Refuse();
     Bytes Signature() const;
+    std::optional<Bytes> RXConnectReply(const Frame& frame);
+    Bytes RXDeviceList() const;
+    Bytes RXAreaReply(uint8_t status, bool data) const;
+    Bytes RXBlockReply() const;
     Bytes EraseBlock(uint32_t start, uint32_t end);
     Bytes EraseByNumber(uint32_t number);
     Bytes EraseByAddress(uint32_t address);

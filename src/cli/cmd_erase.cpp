@@ -144,6 +144,19 @@ int RunErase(int argc, char** argv) {
         return kExitUsage;
     }
 
+    // Blocks that the target's erase frames cannot name are refused before anything is
+    // erased, for --all as for a list.
+    const std::size_t nameable = NameableBlockCount(app.settings);
+    const std::size_t last =
+        all ? app.settings.BlockCount : (rows.empty() ? 0 : *rows.rbegin() + 1);
+    if (last > nameable) {
+        const std::size_t first = all ? nameable : *rows.lower_bound(nameable);
+        std::cerr << "pellox erase: "
+                  << UnnamableBlockText(BuildBlockRows(app.settings).at(first).name) << "\n";
+        session.Close();
+        return kExitFailed;
+    }
+
     TickLoop loop;
     OperationMonitor monitor(app, loop);
     EraseOperation erase(app);

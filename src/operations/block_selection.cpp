@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/messages.h"
+#include "operations/erase.h"
 #include "session/operation_state.h"
 #include "session/session_settings.h"
 
@@ -77,6 +78,16 @@ void BlockSelection::SetAll(bool checked) {
 }
 
 bool BlockSelection::Accept(MessageSink& messages) {
+    // Rows the erase frames cannot name refuse the choice before anything is stored; the
+    // dialog stays open so that they can be unticked.
+    const std::size_t nameable = NameableBlockCount(settings_);
+    for (std::size_t i = nameable; i < rows_.size(); ++i) {
+        if (!rows_[i].checked) continue;
+        state_.eraseRemaining = 0;
+        state_.eraseStepTotal = 0;
+        messages.Show(Info(UnnamableBlockText(rows_[i].name)));
+        return false;
+    }
     uint16_t count = 0;
     for (std::size_t i = 0; i < rows_.size() && count < state_.eraseList.size(); ++i) {
         if (rows_[i].checked) state_.eraseList[count++] = static_cast<uint16_t>(i);

@@ -62,6 +62,8 @@ public:
     // OK: the checked rows in list order become the erase list and its counts; a
     // BlockUnit of 0 becomes 1. With no row checked it shows the warning and answers false
     // (the dialog stays open, the counts are 0); otherwise it answers true (close with OK).
+    // A checked row that the target's erase frames cannot name (see NameableBlockCount)
+    // is refused the same way, with a message that names it.
     bool Accept(MessageSink& messages);
 
 private:

@@ -16,7 +16,22 @@ constexpr uint8_t kRL78EraseOption = 0x01;
 
 }  // namespace
 
+uint32_t NameableBlockCount(const SessionSettings& s) {
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    if (!g) return kMaxBlocks;
+    const bool oneByte = g->erase == EraseForm::RX61x ||
+                         (g->erase == EraseForm::RX1xx && s.RXBlockInfoForm != kRXBlockInfoUniform);
+    return oneByte ? kOneByteBlockLimit : kMaxBlocks;
+}
+
+std::string UnnamableBlockText(const std::string& row) {
+    return "Block " + row + " cannot be erased: the erase frames of this target name blocks " +
+           "EB0 to EB254 only.";
+}
+
 int BuildEraseFrame(const SessionSettings& s, uint16_t block, bool endMarker, uint8_t* frame) {
+    // A number the frame cannot carry is never wrapped into another block or the marker.
+    if (!endMarker && block >= NameableBlockCount(s)) return 0;
     const bool inTable = block < kMaxBlocks;
     const uint32_t start = inTable ? s.BlockStart[block] : 0;
     const uint32_t end = inTable ? s.BlockEnd[block] : 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "operations/operation_monitor.h"
 
@@ -23,10 +24,20 @@ inline constexpr uint8_t kRX65xEraseFrameTail = 0x00;
 // The longest erase frame (RA: two 4-byte addresses).
 inline constexpr int kLongestEraseFrame = 12;
 
+// The erase frames of the RX61x-RX64x group, and of the RX1xx-RX2xx group when its blocks
+// are listed, name a block by one byte whose value 0xFF is the end marker: blocks 0 to 254
+// only. Blocks from this number on cannot be erased on such a target.
+inline constexpr uint32_t kOneByteBlockLimit = 0xFF;
+// How many blocks, from block 0, the erase frames of the connected target can name:
+// kOneByteBlockLimit for the one-byte forms, otherwise the whole table.
+uint32_t NameableBlockCount(const SessionSettings& settings);
+// The message that refuses erasing block row `row` (its name as the block dialog shows it).
+std::string UnnamableBlockText(const std::string& row);
+
 // Stores the erase frame of `block` (its index in BlockStart and BlockEnd), or the end
 // marker when `endMarker` is set, into `frame` (room for kLongestEraseFrame bytes). Returns
 // the frame's length, or 0 when the target group has no erase frame (or, for a block, no
-// end marker) or the block lies outside the block table.
+// end marker), the block lies outside the block table, or its number cannot be named.
 int BuildEraseFrame(const SessionSettings& settings, uint16_t block, bool endMarker,
                     uint8_t* frame);
 

@@ -167,5 +167,35 @@ TEST_F(BlockSelectionTest, OkWithNothingCheckedWarnsAndKeepsTheOldListButZeroesT
     EXPECT_EQ(state.eraseList[0], 7);
 }
 
+TEST_F(BlockSelectionTest, RowsTheOneByteEraseFramesCannotNameAreRefused) {
+    SessionSettings rx;
+    rx.TargetFamily = family::kRX;
+    rx.TargetGroup = group::kRX61x;
+    rx.CodeFlashStart = 0xFFF00000;
+    AddBlocks(rx, 0xFFF00000, 0x800, 300);
+    state.eraseRemaining = 3;
+    BlockSelection dialog(rx, state);
+    dialog.SetChecked(254, true);
+    EXPECT_TRUE(dialog.Accept(messages));
+    EXPECT_EQ(state.eraseList[0], 254);
+
+    dialog.SetChecked(255, true);
+    EXPECT_FALSE(dialog.Accept(messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Block EB255 cannot be erased: the erase frames of this target name blocks EB0 "
+              "to EB254 only.");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(state.eraseRemaining, 0);
+
+    // With uniform blocks the frames carry addresses: every row can be erased.
+    rx.TargetGroup = group::kRX1xx;
+    rx.RXBlockInfoForm = kRXBlockInfoUniform;
+    BlockSelection uniform(rx, state);
+    uniform.SetAll(true);
+    EXPECT_TRUE(uniform.Accept(messages));
+    EXPECT_EQ(state.eraseRemaining, 300);
+}
+
 }  // namespace
 }  // namespace pellox

@@ -97,6 +97,29 @@ TEST(EraseFrames, NoFrameForAnUnknownGroupOrABlockOutsideTheTable) {
     EXPECT_EQ(Frame(Target(family::kRX, group::kRX1xx), 0xFFFF, true).size(), 5u);
 }
 
+// One-byte block numbers end at 254: 0xFF is the end marker, and 256 would wrap to 0.
+TEST(EraseFrames, BlockNumbersFrom255OnAreNeverSentInOneByte) {
+    SessionSettings rx61x = Target(family::kRX, group::kRX61x);
+    SessionSettings listed = Target(family::kRX, group::kRX1xx);
+    SessionSettings uniform = Target(family::kRX, group::kRX1xx);
+    uniform.RXBlockInfoForm = kRXBlockInfoUniform;
+    for (SessionSettings* s : {&rx61x, &listed, &uniform}) {
+        s->BlockCount = 600;
+        for (uint32_t i = 0; i < 600; ++i) s->BlockStart[i] = 0xFFFFFFFF - 0x800 * (i + 1) + 1;
+    }
+    EXPECT_EQ(NameableBlockCount(rx61x), 255u);
+    EXPECT_EQ(NameableBlockCount(listed), 255u);
+    EXPECT_EQ(NameableBlockCount(uniform), kMaxBlocks);
+    EXPECT_EQ(Frame(rx61x, 254, false).at(4), 0xFE);
+    EXPECT_EQ(Frame(listed, 254, false).at(4), 0xFE);
+    for (uint16_t block : {255, 256, 511}) {
+        EXPECT_TRUE(Frame(rx61x, block, false).empty()) << block;
+        EXPECT_TRUE(Frame(listed, block, false).empty()) << block;
+        EXPECT_EQ(Frame(uniform, block, false).size(), 8u) << block;
+    }
+    EXPECT_EQ(NameableBlockCount(Target(family::kRL78, group::kRL78)), kMaxBlocks);
+}
+
 TEST(EraseFrames, OnlyRX1xxAndRX61xHaveAnEndMarker) {
     EXPECT_TRUE(GroupHasEndMarker(group::kRX1xx));
     EXPECT_TRUE(GroupHasEndMarker(group::kRX61x));

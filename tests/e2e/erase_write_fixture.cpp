@@ -84,6 +84,15 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
     return target;
 }
 
+bool OperationFixture::ConnectByProgram(const sim::TargetConfig& config) {
+    target = std::make_shared<sim::FlashTarget>(config);
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    GroupWizard wizard(sim::GroupOf(config.kind));
+    const bool ok = pellox::Connect(*app, wizard) == ConnectOutcome::Connected;
+    simulator->ClearLog();
+    return ok;
+}
+
 bool OperationFixture::AnswerTick() {
     if (!WaitForQueued(app->port, kAckLength, 3000)) return false;
     monitor->Tick(kMonitorTimerId);

@@ -1,8 +1,9 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. RL78 targets are connected by the program's own Connect;
-// for the RX and RA groups, whose connect sequences the program does not have yet, the
-// session settings are filled from the target's own description, so every group can be
-// tried.
+// and a target with flash memory. RL78 targets are connected by the program's own Connect
+// (and RX1xx-RX2xx and RX61x-RX64x ones with ConnectByProgram); Connect fills the session
+// settings of the other RX and RA groups from the target's own description, without
+// entering the program and erase state, so that every group and Erase's and Write's own
+// preparation can be tried.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -86,6 +87,9 @@ protected:
     std::shared_ptr<sim::FlashTarget> Connect(sim::TargetKind kind) {
         return Connect(sim::TargetConfig::Default(kind));
     }
+    // Puts a target of `config` on the box and connects it with the program's own Connect
+    // (RL78, RL78G10, RX1xx-RX2xx and RX61x-RX64x); false after a failed Connect.
+    bool ConnectByProgram(const sim::TargetConfig& config);
 
     // Ticks by hand: one send tick, then answer ticks until the reply has been taken
     // (waiting, bounded, for it to arrive). Returns false when no reply came.

@@ -1,15 +1,19 @@
-// Replies from the box are outside input: the RL78 and RL78G10 signature replies become a
-// flash map, its block rows and its description. Any bytes must give a map within the
-// tables' capacities and never a read or write past a buffer.
+// Replies from the box are outside input: the RL78 and RL78G10 signature replies, and the
+// RX1xx-RX2xx and RX61x-RX64x device, area and block replies, become a flash map, its
+// block rows and its description. Any bytes must give a map within the tables' capacities
+// and never a read or write past a buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "link/frames.h"
 #include "operations/block_selection.h"
 #include "session/connect_info.h"
 #include "session/connect_rl78.h"
+#include "session/connect_rx.h"
 #include "session/session_settings.h"
 
 namespace {
@@ -20,6 +24,49 @@ void Check(const pellox::SessionSettings& s) {
         if (s.BlockStart[i] > s.BlockEnd[i]) std::abort();
     }
     if (pellox::BuildBlockRows(s).size() != s.BlockCount) std::abort();
+}
+
+// The whole input as each RX reply; the code flash end and data flash start of the block
+// reply come from its first 8 bytes, as a sequence would have stored them.
+void RXReplies(std::span<const uint8_t> reply) {
+    pellox::SessionSettings s;
+    s.TargetFamily = pellox::family::kRX;
+    s.TargetGroup = pellox::group::kRX61x;
+    if (auto records = pellox::ParseRXDeviceInquiry(reply)) {
+        if (records->size() > pellox::kRXMaxDeviceRecords) std::abort();
+        for (const auto& r : *records) {
+            if (r[0] > pellox::kDeviceNameCapacity) std::abort();
+            s.DeviceName = r;
+        }
+    }
+    (void)pellox::RXBitRateBytes(s);
+    if (auto areas = pellox::ParseRXUserAreas(reply)) {
+        if (areas->empty() || areas->size() > pellox::kMaxAreas) std::abort();
+        pellox::RXCodeFlashRange(*areas, s.CodeFlashStart, s.CodeFlashEnd);
+        if (s.CodeFlashStart > s.CodeFlashEnd) std::abort();
+    }
+    if (auto data = pellox::ParseRXDataArea(reply)) {
+        if (data->Start > data->End) std::abort();
+    }
+    uint32_t codeEnd = 0xFFFFFFFF, dataStart = 0;
+    if (reply.size() >= 8) {
+        codeEnd = pellox::GetBE32(&reply[0]);
+        dataStart = pellox::GetBE32(&reply[4]);
+    }
+    for (auto [end, start] : {std::pair{codeEnd, dataStart}, std::pair{0xFFFFFFFFu, 0u}}) {
+        auto table = pellox::ParseRXBlocks(reply, end, start);
+        if (!table) continue;
+        if (table->start.size() > pellox::kMaxBlocks || table->start.size() != table->end.size())
+            std::abort();
+        s.RXBlockInfoForm = table->form;
+        s.BlockCount = static_cast<uint16_t>(table->start.size());
+        for (std::size_t i = 0; i < table->start.size(); ++i) {
+            s.BlockStart[i] = table->start[i];
+            s.BlockEnd[i] = table->end[i];
+        }
+        Check(s);
+    }
+    (void)pellox::BuildMCUInfo(pellox::RXTypeLine(s), s, pellox::StartPrefix::None);
 }
 
 }  // namespace
@@ -41,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pellox::ApplyRL78G10Signature(g10, b);
     Check(b);
     (void)pellox::BuildMCUInfo(pellox::kRL78G10TypeLine, b, pellox::StartPrefix::RL78G10);
+
+    RXReplies(std::span<const uint8_t>(data, size));
     return 0;
 }

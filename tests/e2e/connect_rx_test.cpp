@@ -10,6 +10,7 @@
 #include "session/connect.h"
 #include "session/operation_state.h"
 #include "session/wizard_runner.h"
+#include "sim/options.h"
 #include "sim/target.h"
 #include "support/sim_fixture.h"
 
@@ -309,6 +310,32 @@ TEST_F(ConnectRXTest, RefusedRepliesStoreNothing) {
         EXPECT_EQ(app->settings.BlockCount, 7);
         if (k.code != 0x0B) EXPECT_EQ(app->settings.CodeFlashEnd, 0x1234u);
     }
+}
+
+// The simulator's command-line description of an RX target, as pellox-sim and --simulate
+// take it, connects as described.
+TEST_F(ConnectRXTest, TheSimulatorsOptionsDescribeTheTarget) {
+    const char* argv[] = {"pellox-sim",       "--target", "rx61x",
+                          "--rx-blocks",      "uniform",  "--no-data-area",
+                          "--target-id-code", "1234",     "--refused-device-first"};
+    sim::SimOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions(9, const_cast<char**>(argv), options, error)) << error;
+    Target(sim::MakeTargetConfig(options.target));
+    wizard.idCode.fill(0xFF);
+    wizard.idCode[14] = 0x12;
+    wizard.idCode[15] = 0x34;
+    ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
+    EXPECT_EQ(Frames(0x03).size(), 2u);
+    EXPECT_TRUE(Frames(0x41).empty());
+    EXPECT_EQ(Frames(0x0E).size(), 1u);
+    EXPECT_EQ(app->settings.RXBlockInfoForm, 0xDD);
+    EXPECT_EQ(app->settings.BlockCount, 32);
+    EXPECT_EQ(app->settings.DataFlashEnd, 0u);
+
+    const char* wrong[] = {"pellox-sim", "--target", "rl78", "--no-data-area"};
+    sim::SimOptions rl78;
+    EXPECT_FALSE(ParseSimOptions(4, const_cast<char**>(wrong), rl78, error));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <algorithm>
 
 #include "core/application.h"
@@ -114,7 +115,13 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
     firmware_->setAutoDefault(false);
     firmware_->hide();
 
-    connect_->setFont(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false));
+    // The Connect font, made smaller where the platform's face is too wide for the longer of
+    // the button's two texts to keep the style's margin inside the button's frame.
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, connect_) +
+                       style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, connect_);
+    connect_->setFont(
+        FontFittingWidth(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false),
+                         {kConnectText, kDisconnectText}, connect_->width() - 2 * margin));
 
     connect(load_, &QPushButton::clicked, this, [this] { actions_.Load(); });
     connect(erase_, &QPushButton::clicked, this, [this] { actions_.Erase(); });

@@ -9,9 +9,21 @@ namespace {
 // What QApplication and its X11 platform take out of the command line, written with one
 // dash (Qt accepts two as well).
 constexpr std::string_view kWithValue[] = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",   "-qwindowgeometry",
-    "-geometry", "-qwindowtitle",       "-title",         "-qwindowicon", "-icon",
-    "-session",  "-display",            "-name",          "-visual",   "-style",
+    "-platform",
+    "-platformpluginpath",
+    "-platformtheme",
+    "-plugin",
+    "-qwindowgeometry",
+    "-geometry",
+    "-qwindowtitle",
+    "-title",
+    "-qwindowicon",
+    "-icon",
+    "-session",
+    "-display",
+    "-name",
+    "-visual",
+    "-style",
     "-stylesheet",
 };
 constexpr std::string_view kFlags[] = {

@@ -16,15 +16,17 @@ private slots:
         QTest::addColumn<QString>("err");  // what standard error starts with
         QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << "usage: newpellox"
                                 << "";
-        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << "usage: newpellox" << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << "usage: newpellox"
+                            << "";
         QTest::newRow("Qt's arguments are Qt's")
             << QStringList{"-platform", "xcb", "--style", "Fusion", "--help"} << "" << 0
-            << "usage: newpellox" << "";
+            << "usage: newpellox"
+            << "";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "" << 2 << ""
                                         << "newpellox: unknown option '--colour'\nusage:";
-        QTest::newRow("option without its value") << QStringList{"--simulate", "--port"} << ""
-                                                  << 2 << ""
-                                                  << "newpellox: --port needs a device\n";
+        QTest::newRow("option without its value")
+            << QStringList{"--simulate", "--port"} << "" << 2 << ""
+            << "newpellox: --port needs a device\n";
         QTest::newRow("no display set")
             << QStringList{} << "" << 1 << ""
             << "newpellox: cannot open a display: could not connect to display (DISPLAY is not "

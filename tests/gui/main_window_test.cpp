@@ -161,6 +161,32 @@ private slots:
         }
     }
 
+    // The picture is drawn at its own size. On a screen with a device pixel ratio (the
+    // scale-2 run of this test) it is the bitmap scaled up and no blurrier than that.
+    void pictureIsDrawnAtItsOwnSize() {
+        Window w;
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
+        auto* picture = w.dialog->findChild<QLabel*>("picture");
+        const qreal ratio = w.dialog->devicePixelRatioF();
+        const QImage drawn = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), (QSizeF(362, 105) * ratio).toSize());
+        const QImage scaled = QImage(":/newpellox/bitmap_131.png")
+                                  .scaled(drawn.size(), Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = scaled.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = double(difference) / (3.0 * drawn.width() * drawn.height());
+        QVERIFY2(mean < 2.0, qPrintable(QString("mean difference %1").arg(mean)));
+    }
+
     void beforeDiscovery() {
         Window w;
         QVERIFY(!w.Control(main_id::kLoad)->isEnabled());

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/cli.h"
+#include "link/port_access.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox::cli {
@@ -13,7 +14,9 @@ int RunPorts(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string error;
         if (!ParseCommonOption(argc, argv, i, options, error)) {
-            std::cerr << "pellox ports: " << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error) << "\n";
+            std::cerr << "pellox ports: "
+                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
+                      << "\n";
             return kExitUsage;
         }
     }
@@ -29,6 +32,13 @@ int RunPorts(int argc, char** argv) {
     if (!error.empty()) {
         std::cerr << "pellox ports: " << error << "\n";
         return kExitFailed;
+    }
+    // Ports this user may not open are named on standard error with the cure; the list
+    // itself stays as discovery tries it.
+    if (ports) {
+        for (const auto& p : *ports) {
+            if (auto problem = AccessProblem(p)) std::cerr << RefusalText({p, *problem}) << "\n";
+        }
     }
     if (options.json) {
         std::cout << "{\"ports\":";

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "core/application.h"
+#include "link/port_access.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox::cli {
@@ -11,12 +12,18 @@ namespace {
 
 const char* OutcomeName(DiscoveryOutcome o) {
     switch (o) {
-        case DiscoveryOutcome::NoPortList: return "no-port-list";
-        case DiscoveryOutcome::NoBox: return "no-box";
-        case DiscoveryOutcome::WrongSignature: return "wrong-signature";
-        case DiscoveryOutcome::FirmwareNotReady: return "firmware-not-ready";
-        case DiscoveryOutcome::CapacityFailed: return "capacity-failed";
-        case DiscoveryOutcome::Ready: return "ready";
+        case DiscoveryOutcome::NoPortList:
+            return "no-port-list";
+        case DiscoveryOutcome::NoBox:
+            return "no-box";
+        case DiscoveryOutcome::WrongSignature:
+            return "wrong-signature";
+        case DiscoveryOutcome::FirmwareNotReady:
+            return "firmware-not-ready";
+        case DiscoveryOutcome::CapacityFailed:
+            return "capacity-failed";
+        case DiscoveryOutcome::Ready:
+            return "ready";
     }
     return "";
 }
@@ -26,7 +33,9 @@ int RunProbe(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string error;
         if (!ParseCommonOption(argc, argv, i, options, error)) {
-            std::cerr << "pellox probe: " << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error) << "\n";
+            std::cerr << "pellox probe: "
+                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
+                      << "\n";
             return kExitUsage;
         }
     }
@@ -46,7 +55,8 @@ int RunProbe(int argc, char** argv) {
     }
     ConsoleMessages messages(options.json);
     Application app(messages);
-    DiscoveryOutcome outcome = app.Discover(ports);
+    DiscoveryOutcome outcome = app.Discover(
+        ports, [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
     if (options.json) {
         std::cout << "{\"outcome\":" << JsonString(OutcomeName(outcome))
                   << ",\"message\":" << JsonString(DiscoveryMessage(outcome))

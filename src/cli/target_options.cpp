@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "link/port_access.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox::cli {
@@ -210,7 +211,11 @@ int TargetSession::Open() {
     }
     // Discovery speaks only when it fails; "Pellox is OK!" is not a result of a command.
     messages_.Hold();
-    DiscoveryOutcome found = app_.Discover(ports);
+    // A port refused for permission is named, so that a box the user may not open is not
+    // taken for a box that is missing.
+    DiscoveryOutcome found = app_.Discover(ports, [](const RefusedPort& refused) {
+        std::fprintf(stderr, "%s\n", RefusalText(refused).c_str());
+    });
     messages_.Release(found == DiscoveryOutcome::Ready);
     if (found != DiscoveryOutcome::Ready) {
         failure_ = DiscoveryMessage(found);

@@ -27,8 +27,9 @@ Application::Application(MessageSink& sink, Pauser* externalPauser)
     InitialWindow(window);
 }
 
-DiscoveryOutcome Application::Discover(const std::optional<std::vector<std::string>>& ports) {
-    return RunDiscovery(ports, link, programmer, window, messages);
+DiscoveryOutcome Application::Discover(const std::optional<std::vector<std::string>>& ports,
+                                       const PortRefused& refused) {
+    return RunDiscovery(ports, link, programmer, window, messages, refused);
 }
 
 }  // namespace pellox

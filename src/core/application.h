@@ -29,7 +29,9 @@ public:
 
     // Finds the box among `ports` (nullopt: the system lists no ports at all) and leaves
     // the window in the state of the outcome.
-    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports);
+    // `refused` hears of the ports skipped for a reason the user can change.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports,
+                              const PortRefused& refused = {});
 
     MessageSink& messages;
     SessionSettings settings;

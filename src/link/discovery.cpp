@@ -11,12 +11,17 @@ namespace pellox {
 
 const char* DiscoveryMessage(DiscoveryOutcome outcome) {
     switch (outcome) {
-        case DiscoveryOutcome::NoPortList: return "Can not find USB device!";
-        case DiscoveryOutcome::NoBox: return "Can not find Pellox!";
+        case DiscoveryOutcome::NoPortList:
+            return "Can not find USB device!";
+        case DiscoveryOutcome::NoBox:
+            return "Can not find Pellox!";
         case DiscoveryOutcome::WrongSignature:
-        case DiscoveryOutcome::CapacityFailed: return "Pellox is unnormal!";
-        case DiscoveryOutcome::FirmwareNotReady: return "Please upgrade the firmware!";
-        case DiscoveryOutcome::Ready: return "Pellox is OK!";
+        case DiscoveryOutcome::CapacityFailed:
+            return "Pellox is unnormal!";
+        case DiscoveryOutcome::FirmwareNotReady:
+            return "Please upgrade the firmware!";
+        case DiscoveryOutcome::Ready:
+            return "Pellox is OK!";
     }
     return "";
 }
@@ -50,11 +55,17 @@ DiscoveryOutcome Finish(DiscoveryOutcome outcome, WindowModel& window, MessageSi
 }  // namespace
 
 DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
-                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages) {
+                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages,
+                              const PortRefused& refused) {
     if (!ports) return Finish(DiscoveryOutcome::NoPortList, window, messages);
     CSerialPort& port = link.Port();
     for (const std::string& device : *ports) {
-        if (!port.Open(device, CSerialPort::kBoxBitRate)) continue;
+        if (!port.Open(device, CSerialPort::kBoxBitRate)) {
+            if (refused && IsUserFixable(port.LastOpenError())) {
+                refused({device, port.LastOpenError()});
+            }
+            continue;
+        }
         uint8_t* frame = link.Frame();
         std::fill_n(frame, 10, 0);
         int length = link.StoreCommand(cmd::kProbe);

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "link/port_access.h"
 
 namespace pellox {
 
@@ -24,21 +27,26 @@ struct ProgrammerInfo {
 };
 
 enum class DiscoveryOutcome {
-    NoPortList,       // "Can not find USB device!"
-    NoBox,            // "Can not find Pellox!"
-    WrongSignature,   // "Pellox is unnormal!"
-    FirmwareNotReady, // "Please upgrade the firmware!"
-    CapacityFailed,   // "Pellox is unnormal!"
-    Ready,            // "Pellox is OK!"
+    NoPortList,        // "Can not find USB device!"
+    NoBox,             // "Can not find Pellox!"
+    WrongSignature,    // "Pellox is unnormal!"
+    FirmwareNotReady,  // "Please upgrade the firmware!"
+    CapacityFailed,    // "Pellox is unnormal!"
+    Ready,             // "Pellox is OK!"
 };
 
 // The text of the message that ends the outcome.
 const char* DiscoveryMessage(DiscoveryOutcome outcome);
 
+// Told of each port skipped for a reason its user can change (see IsUserFixable).
+using PortRefused = std::function<void(const RefusedPort&)>;
+
 // Tries the ports in order. `ports` is nullopt when the system offers no list of serial
-// ports at all. Ports that do not open are skipped silently. Sets the Load, Connect and
+// ports at all. Ports that do not open are skipped without a message; `refused`, when
+// given, hears of those the user could open after a change. Sets the Load, Connect and
 // Firmware controls and the status text of `window`, and shows one message.
 DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
-                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages);
+                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages,
+                              const PortRefused& refused = {});
 
 }  // namespace pellox

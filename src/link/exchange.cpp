@@ -33,20 +33,38 @@ int Link::ReadInto(std::size_t offset, int maximum) {
     return port_.Read(buffer_.data() + offset, std::min(maximum, room));
 }
 
+bool Link::Queued(int count) {
+    return port_.BytesWaiting() >= count;
+}
+
+int Link::CollectInto(std::size_t offset, int count, int budget) {
+    if (offset >= buffer_.size() || count <= 0) return 0;
+    const int room = static_cast<int>(buffer_.size() - offset);
+    const int wanted = std::min(count, room);
+    int got = ReadInto(offset, wanted);
+    for (int poll = 0; got < wanted && poll < budget; ++poll) {
+        pauser_.PauseMs(kPollPauseMs);
+        got += ReadInto(offset + static_cast<std::size_t>(got), wanted - got);
+    }
+    return got;
+}
+
 ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {
     if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
     pauser_.PauseMs(kQuickPauseMs);
+    if (!Queued(replyLength)) return ExchangeResult::NoReply;
     return ReadInto(0, replyLength) == replyLength ? ExchangeResult::Ok : ExchangeResult::NoReply;
 }
 
 ExchangeResult Link::Poll(const PollSpec& waitFor) {
     for (int poll = 0; poll < waitFor.budget; ++poll) {
         if (waitFor.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
-        int got = ReadInto(0, waitFor.replyLength);
+        int got = Queued(waitFor.replyLength) ? ReadInto(0, waitFor.replyLength) : 0;
         if (got == waitFor.replyLength) {
             uint8_t status = buffer_[1];
             if (!waitFor.status || status == *waitFor.status) return ExchangeResult::Ok;
-            if (waitFor.abortStatus && status == *waitFor.abortStatus) return ExchangeResult::Refused;
+            if (waitFor.abortStatus && status == *waitFor.abortStatus)
+                return ExchangeResult::Refused;
         }
         if (waitFor.order == PollOrder::ReadFirst) pauser_.PauseMs(kPollPauseMs);
     }
@@ -62,9 +80,9 @@ ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLeng
                                      uint8_t status) {
     if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
     pauser_.PauseMs(pauseMs);
-    int got = ReadInto(0, replyLength);
+    int got = Queued(replyLength) ? ReadInto(0, replyLength) : 0;
     return StatusTest(buffer_.data(), got, replyLength, status) ? ExchangeResult::Ok
-                                                               : ExchangeResult::NoReply;
+                                                                : ExchangeResult::NoReply;
 }
 
 ExchangeResult Link::RetriedStart(uint8_t code) {
@@ -85,9 +103,9 @@ ExchangeResult Link::VariableReply(int frameLength, uint8_t code, int budget, Po
     if (tailBytes) *tailBytes = 0;
     if (result != ExchangeResult::Ok) return result;
     int wanted = GetLE16(&buffer_[2]) + 1;  // the data and one closing byte
-    int got = ReadInto(kReplyHeadLength, wanted);
+    int got = CollectInto(kReplyHeadLength, wanted);
     if (tailBytes) *tailBytes = got;
-    return ExchangeResult::Ok;
+    return got == wanted ? ExchangeResult::Ok : ExchangeResult::NoReply;
 }
 
 }  // namespace pellox

@@ -32,13 +32,18 @@ struct PollSpec {
     std::optional<uint8_t> status = kStatusDone;  // nullopt: any reply of the length
     int budget = 100;
     PollOrder order = PollOrder::PauseFirst;
-    std::optional<uint8_t> abortStatus;           // a reply with this status fails at once
+    std::optional<uint8_t> abortStatus;  // a reply with this status fails at once
 };
 
 inline constexpr int kPollPauseMs = 1;
 inline constexpr int kQuickPauseMs = 10;
 inline constexpr int kRetriedStartTries = 5;
 inline constexpr int kRetriedStartPolls = 500;
+// The rest of a long reply is collected over several reads: a terminal hands out at most
+// 4095 bytes a read, and the bytes arrive in USB packets over time. Polls of kPollPauseMs;
+// the longest reply a count can announce (65,540 bytes) takes 0.72 s on the wire at
+// 1,000,000 bit/s.
+inline constexpr int kReplyTailPolls = 1500;
 
 class Link {
 public:
@@ -60,8 +65,12 @@ public:
     // Writes the first `length` bytes of the frame buffer; true only when all went out.
     bool SendFrame(int length);
 
-    // SendFrame, a pause of kQuickPauseMs, one read of at most `replyLength`; Ok only
-    // when exactly that many bytes came (the caller tests their content).
+    // Every exchange takes a reply only once all its bytes are queued, so that a reply
+    // that arrives in pieces is taken whole; a poll that finds it incomplete reads nothing
+    // and counts against the budget.
+
+    // SendFrame, a pause of kQuickPauseMs, one read of `replyLength` bytes; Ok only when
+    // that many were queued (the caller tests their content).
     ExchangeResult QuickExchange(int frameLength, int replyLength);
     // SendFrame, then polls until a reply passes the status test or the budget is spent.
     ExchangeResult PolledExchange(int frameLength, const PollSpec& waitFor);
@@ -72,13 +81,21 @@ public:
     // Up to kRetriedStartTries tries of the frame 0xAA code with a pause-first poll of
     // kRetriedStartPolls for a 6-byte acknowledgement.
     ExchangeResult RetriedStart(uint8_t code);
-    // Polls for a 4-byte head with status `code`, then reads count + 1 further bytes into
-    // the buffer from byte 4 without waiting. `*tailBytes` receives what that read got.
+    // Polls for a 4-byte head with status `code`, then collects count + 1 further bytes
+    // into the buffer from byte 4 (see CollectInto). NoReply when they do not all come;
+    // `*tailBytes` receives how many did.
     ExchangeResult VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
                                  int* tailBytes = nullptr);
 
     // One read of at most `maximum` bytes into the buffer at `offset`, never past its end.
     int ReadInto(std::size_t offset, int maximum);
+    // Collects `count` bytes into the buffer from `offset` over several reads: what is
+    // queued now, then up to `budget` polls of a pause and a read. Never writes past the
+    // buffer (a count that would run past it collects only what fits and fails). Returns
+    // the number of bytes collected; the reply is whole when that equals `count`.
+    int CollectInto(std::size_t offset, int count, int budget = kReplyTailPolls);
+    // True when at least `count` bytes are queued.
+    bool Queued(int count);
 
 private:
     CSerialPort& port_;

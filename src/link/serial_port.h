@@ -37,11 +37,15 @@ public:
     // when bytes arrive. Reading and writing stay with this class.
     int NativeHandle() const { return isOpen ? handle : -1; }
     const std::string& Device() const { return device_; }
+    // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...);
+    // 0 after a successful Open.
+    int LastOpenError() const { return openError_; }
 
 private:
     int handle = -1;
     bool isOpen = false;
     std::string device_;
+    int openError_ = 0;
 };
 
 }  // namespace pellox

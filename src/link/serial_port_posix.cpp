@@ -1,8 +1,4 @@
 // POSIX termios backend of CSerialPort.
-#include "link/serial_port.h"
-
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,49 +6,64 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
+#include "link/serial_port.h"
 #include "link/serial_rate.h"
 
 namespace pellox {
 
 namespace {
 
-// Raw byte transport: no line editing, echo, signals or character translation. Parity,
-// flow control and modem-line settings stay as the driver reported them.
+// Raw byte transport whatever the driver's defaults were: no line editing, echo, signals,
+// character translation, software flow control (a freshly plugged USB serial device starts
+// with XON/XOFF on, which would swallow the bytes 0x11 and 0x13 of a reply), parity or
+// break handling. Hardware flow control and the modem lines stay as the driver set them.
 void MakeRaw(termios& tio) {
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL);
+    tio.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                               ICRNL | IUCLC | IXON | IXOFF | IXANY | IMAXBEL);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB);
-    tio.c_cflag |= CS8 | CSTOPB | CREAD;  // 8 data bits, 2 stop bits
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD);
+    tio.c_cflag |= CS8 | CSTOPB | CREAD;  // 8 data bits, no parity, 2 stop bits
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
 }
 
 }  // namespace
 
-CSerialPort::~CSerialPort() { Close(); }
+CSerialPort::~CSerialPort() {
+    Close();
+}
 
 bool CSerialPort::Open(const std::string& device, int bitRate) {
     if (isOpen) return true;
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    auto fail = [fd] {
+    if (fd < 0) {
+        openError_ = errno;
+        return false;
+    }
+    auto fail = [this, fd](int error) {
+        openError_ = error;
         ::close(fd);
         return false;
     };
     // Exclusive use: the advisory lock holds against every process (root included),
     // TIOCEXCL keeps out programs that do not lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail();
-    if (!::isatty(fd)) return fail();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (!::isatty(fd)) return fail(ENOTTY);
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail();
+    if (::tcgetattr(fd, &tio) != 0) return fail(errno);
     MakeRaw(tio);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail();
-    if (!SetSerialBitRate(fd, bitRate)) return fail();
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno);
+    if (!SetSerialBitRate(fd, bitRate)) return fail(errno ? errno : EINVAL);
     ::ioctl(fd, TIOCEXCL);
     ::tcflush(fd, TCIOFLUSH);
     handle = fd;
     device_ = device;
+    openError_ = 0;
     isOpen = true;
     return true;
 }

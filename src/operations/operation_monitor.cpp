@@ -71,7 +71,9 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOpe
     // The reply buffer holds kAckLength bytes; a longer expected length is never read.
     int wanted = s.expectedReplyLength < reply_.size() ? s.expectedReplyLength
                                                        : static_cast<int>(reply_.size());
-    int got = app_.port.Read(reply_.data(), wanted);
+    // An answer is taken only once all its bytes are queued: one that arrives in pieces is
+    // taken whole on a later tick, and the ticks that found it incomplete count as misses.
+    int got = app_.port.BytesWaiting() >= wanted ? app_.port.Read(reply_.data(), wanted) : 0;
     if (got == kAckLength) {
         if (FullTest(reply_.data(), got, kAckLength)) {
             s.awaitingReply = 0;
@@ -85,7 +87,7 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOpe
         HideBar();
         return;
     }
-    // None or a piece: the bytes are dropped and the tick counts against the budget.
+    // Nothing whole yet: the tick counts against the budget.
     if (--s.timeoutCounter > 0) return;
     StopTimer();
     outcome_ = MonitorOutcome::TimedOut;

@@ -13,21 +13,32 @@ Bytes MakeReply(uint8_t status, const Bytes& data, std::optional<uint16_t> count
     return reply;
 }
 
-Bytes Ack() { return Bytes{0x55, 0x06, 0x00, 0x00, 0x00, 0x00}; }
+Bytes Ack() {
+    return Bytes{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
+}
 
 Box::Box(BoxSettings settings) : settings_(settings) {}
 
-void Box::AddTarget(std::shared_ptr<TargetModel> target) { targets_.push_back(std::move(target)); }
-void Box::AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
-void Box::ClearFaults() { faults_.clear(); }
+void Box::AddTarget(std::shared_ptr<TargetModel> target) {
+    targets_.push_back(std::move(target));
+}
+void Box::AddFault(Fault fault) {
+    faults_.push_back(std::move(fault));
+}
+void Box::ClearFaults() {
+    faults_.clear();
+}
 
 std::optional<std::size_t> Box::FrameLength(uint8_t code, uint16_t count) const {
     switch (code) {
         case kCodeProbe:
-        case kCodeCapacity: return 2;
+        case kCodeCapacity:
+            return 2;
         case kCodePower:
-        case kCodeConnect: return 4 + static_cast<std::size_t>(count);
-        default: break;
+        case kCodeConnect:
+            return 4 + static_cast<std::size_t>(count);
+        default:
+            break;
     }
     if (connected_) return connected_->FrameLength(code, count);
     for (const auto& t : targets_) {
@@ -95,6 +106,10 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
         }
         out.push_back({pause, std::move(bytes)});
     };
+    if (fault != faults_.end() && fault->after > 0) {
+        --fault->after;
+        fault = faults_.end();
+    }
     if (fault == faults_.end()) {
         send(0, std::move(reply));
         return;
@@ -111,10 +126,20 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
             if (!reply.empty()) reply[0] = fault->mark;
             send(0, std::move(reply));
             return;
-        case Fault::Kind::Split: {
-            std::size_t at = std::min(fault->splitAt, reply.size());
-            send(0, Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(at)));
-            send(fault->pauseMs, Bytes(reply.begin() + static_cast<std::ptrdiff_t>(at), reply.end()));
+        case Fault::Kind::Split:
+        case Fault::Kind::Pieces: {
+            if (fault->cutAfter && *fault->cutAfter < reply.size()) reply.resize(*fault->cutAfter);
+            const std::size_t piece = std::max<std::size_t>(fault->splitAt, 1);
+            std::size_t at = 0;
+            while (at < reply.size()) {
+                std::size_t n = fault->kind == Fault::Kind::Split && at > 0
+                                    ? reply.size() - at
+                                    : std::min(piece, reply.size() - at);
+                auto first = reply.begin() + static_cast<std::ptrdiff_t>(at);
+                send(at == 0 ? 0 : fault->pauseMs,
+                     Bytes(first, first + static_cast<std::ptrdiff_t>(n)));
+                at += n;
+            }
             return;
         }
         case Fault::Kind::StrayBefore: {
@@ -125,6 +150,9 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
         }
         case Fault::Kind::Delay:
             send(fault->pauseMs, std::move(reply));
+            return;
+        case Fault::Kind::Unplug:
+            out.push_back({0, {}, true});
             return;
     }
 }
@@ -138,8 +166,13 @@ std::optional<Bytes> Box::Answer(const Frame& frame) {
             return reply;
         }
         case kCodeCapacity:
-            return Bytes{0x55, 0x1D, 0x02, 0x00, static_cast<uint8_t>(settings_.capacityKb),
-                         static_cast<uint8_t>(settings_.capacityKb >> 8), 0x00};
+            return Bytes{0x55,
+                         0x1D,
+                         0x02,
+                         0x00,
+                         static_cast<uint8_t>(settings_.capacityKb),
+                         static_cast<uint8_t>(settings_.capacityKb >> 8),
+                         0x00};
         case kCodePower:
             power_ = frame.PayloadSize() >= 1 ? frame.Payload()[0] : 0;
             return Ack();
@@ -183,7 +216,8 @@ std::vector<Frame> Box::FramesReceived() const {
     std::lock_guard lock(logMutex_);
     std::vector<Frame> frames;
     for (const auto& e : log_) {
-        if (e.fromHost && e.bytes.size() >= 2 && e.bytes[0] == 0xAA) frames.push_back({e.bytes[1], e.bytes});
+        if (e.fromHost && e.bytes.size() >= 2 && e.bytes[0] == 0xAA)
+            frames.push_back({e.bytes[1], e.bytes});
     }
     return frames;
 }

@@ -57,15 +57,21 @@ public:
 // How one reply misbehaves. A fault applies to replies to `code` (any code when unset)
 // and is used `times` times (always when negative).
 struct Fault {
-    enum class Kind { NoAnswer, WrongStatus, WrongMark, Split, StrayBefore, Delay };
+    // Unplug: instead of answering, the device goes away (the terminal hangs up), as when
+    // the box is pulled out or resets in the middle of an operation.
+    // Pieces: the reply in pieces of `splitAt` bytes, `pauseMs` apart, as a USB device
+    // hands on a long reply packet by packet.
+    enum class Kind { NoAnswer, WrongStatus, WrongMark, Split, Pieces, StrayBefore, Delay, Unplug };
     Kind kind = Kind::NoAnswer;
     std::optional<uint8_t> code;
     int times = -1;
-    uint8_t status = 0x15;      // WrongStatus: the status byte sent instead
-    uint8_t mark = 0x00;        // WrongMark: the first byte sent instead of 0x55
-    int pauseMs = 20;           // Split: pause between the pieces; Delay: before answering
-    std::size_t splitAt = 3;    // Split: length of the first piece
-    Bytes stray = {0x00};       // StrayBefore: bytes sent in front of the reply
+    int after = 0;            // the first `after` replies it matches go out untouched
+    uint8_t status = 0x15;    // WrongStatus: the status byte sent instead
+    uint8_t mark = 0x00;      // WrongMark: the first byte sent instead of 0x55
+    int pauseMs = 20;         // Split, Pieces: pause between pieces; Delay: before answering
+    std::size_t splitAt = 3;  // Split: length of the first piece; Pieces: of each piece
+    std::optional<std::size_t> cutAfter;  // Split, Pieces: bytes sent in all (the rest never)
+    Bytes stray = {0x00};                 // StrayBefore: bytes sent in front of the reply
 };
 
 struct BoxSettings {
@@ -75,12 +81,17 @@ struct BoxSettings {
     // 0: answer at once. Otherwise replies leave no sooner than the wire at this rate
     // (11 bits a byte: start, 8 data, 2 stop) would carry the frame and its reply.
     int pacedBitRate = 0;
+    // The pseudo-terminal's own line settings. false (the default) leaves the system's
+    // defaults (canonical mode, echo, XON/XOFF, CR/LF translation) for the host to change,
+    // as a freshly plugged USB serial device has them; true makes the line raw first.
+    bool rawLine = false;
 };
 
 // One piece of bytes that leaves the box, with the pause to keep before it.
 struct Output {
     int pauseBeforeMs = 0;
     Bytes bytes;
+    bool hangUp = false;  // the device goes away here; nothing after it is sent
 };
 
 struct LogEntry {

@@ -20,19 +20,27 @@ bool ParseNumber(const std::string& text, long& value) {
     return ec == std::errc() && end == text.c_str() + text.size();
 }
 
-// "KIND" or "KIND:CODE", KIND one of none, status, split, stray, delay.
+// "KIND" or "KIND:CODE", KIND one of silent, status, mark, split, stray, delay, gone.
 bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
     std::string kind = text, code;
     if (auto colon = text.find(':'); colon != std::string::npos) {
         kind = text.substr(0, colon);
         code = text.substr(colon + 1);
     }
-    if (kind == "silent") fault.kind = Fault::Kind::NoAnswer;
-    else if (kind == "status") fault.kind = Fault::Kind::WrongStatus;
-    else if (kind == "mark") fault.kind = Fault::Kind::WrongMark;
-    else if (kind == "split") fault.kind = Fault::Kind::Split;
-    else if (kind == "stray") fault.kind = Fault::Kind::StrayBefore;
-    else if (kind == "delay") fault.kind = Fault::Kind::Delay;
+    if (kind == "silent")
+        fault.kind = Fault::Kind::NoAnswer;
+    else if (kind == "status")
+        fault.kind = Fault::Kind::WrongStatus;
+    else if (kind == "mark")
+        fault.kind = Fault::Kind::WrongMark;
+    else if (kind == "split")
+        fault.kind = Fault::Kind::Split;
+    else if (kind == "stray")
+        fault.kind = Fault::Kind::StrayBefore;
+    else if (kind == "delay")
+        fault.kind = Fault::Kind::Delay;
+    else if (kind == "gone")
+        fault.kind = Fault::Kind::Unplug;
     else {
         error = "unknown fault '" + kind + "'";
         return false;
@@ -73,6 +81,8 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.box.capacityKb = static_cast<uint16_t>(v);
     } else if (arg == "--wrong-signature") {
         options.box.wrongSignature = true;
+    } else if (arg == "--raw-line") {
+        options.box.rawLine = true;
     } else if (arg == "--paced") {
         options.box.pacedBitRate = 1000000;
     } else if (arg == "--target") {
@@ -95,9 +105,8 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.target.dataFlashEnd = static_cast<uint32_t>(v);
     } else if (arg == "--device-code") {
         if (!value(v, 0, 0xFFFFFF)) return false;
-        options.target.deviceCode = std::array<uint8_t, 3>{static_cast<uint8_t>(v >> 16),
-                                                           static_cast<uint8_t>(v >> 8),
-                                                           static_cast<uint8_t>(v)};
+        options.target.deviceCode = std::array<uint8_t, 3>{
+            static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
     } else if (arg == "--device-name") {
         if (i + 1 >= argc) {
             error = arg + " needs a value";
@@ -112,18 +121,21 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
     } else if (arg == "--page-program-ms") {
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
-    } else if (arg == "--fault" || arg == "--fault-pause") {
+    } else if (arg == "--fault" || arg == "--fault-pause" || arg == "--fault-after") {
         if (i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
         }
-        if (arg == "--fault-pause") {
+        if (arg != "--fault") {
             if (!value(v, 0, 60000)) return false;
             if (options.faults.empty()) {
-                error = "--fault-pause follows a --fault";
+                error = arg + " follows a --fault";
                 return false;
             }
-            options.faults.back().pauseMs = static_cast<int>(v);
+            if (arg == "--fault-pause")
+                options.faults.back().pauseMs = static_cast<int>(v);
+            else
+                options.faults.back().after = static_cast<int>(v);
         } else {
             Fault fault;
             if (!ParseFault(argv[++i], fault, error)) return false;
@@ -161,8 +173,9 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
     TargetKind kind = t.kind.value_or(TargetKind::RL78);
     bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
     if (!IsRL78(kind) && flashMapGiven) {
-        error = "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
-                "rl78 and rl78g10 targets";
+        error =
+            "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
+            "rl78 and rl78g10 targets";
         return false;
     }
     if (kind == TargetKind::RL78G10) {
@@ -209,6 +222,9 @@ std::string SimOptionsHelp() {
     return "  --firmware-ready N   byte 4 of the probe reply (default 1; 0 asks for new firmware)\n"
            "  --capacity KB        image capacity the box reports (default 2048)\n"
            "  --wrong-signature    answer the probe with 55 15 instead of 55 06\n"
+           "  --raw-line           make the terminal raw before a program opens it (by\n"
+           "                       default it keeps the system's settings, as a real\n"
+           "                       device does)\n"
            "  --paced              answer no sooner than the wire at 1,000,000 bit/s allows\n"
            "  --target KIND        the target on the box: rl78 (default), rl78g10, rx1xx,\n"
            "                       rx61x, rx65x, ra2, ra4, ra6\n"
@@ -221,8 +237,10 @@ std::string SimOptionsHelp() {
            "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
            "                       silent, status (wrong status byte), mark (00 in place\n"
            "                       of 55), split (reply in two pieces), stray (a stray\n"
-           "                       byte before the reply), delay\n"
-           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n";
+           "                       byte before the reply), delay, gone (the device\n"
+           "                       goes away instead of answering)\n"
+           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n"
+           "  --fault-after N      the last fault lets its first N replies through\n";
 }
 
 std::string SimUsage() {

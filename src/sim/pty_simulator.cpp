@@ -1,19 +1,22 @@
 #include "sim/pty_simulator.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 
 namespace pellox::sim {
 
 namespace {
 constexpr int kPollIntervalMs = 20;  // how soon Stop() is noticed
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+// Writes everything, waiting (bounded) while the host has not read what went before. That
+// wait is the host's doing, so the box does not count as working meanwhile.
+bool WriteAll(int fd, const uint8_t* data, std::size_t size, std::atomic<bool>& answering) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n > 0) {
@@ -24,7 +27,10 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd pfd{fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, 1000) <= 0) return false;
+            answering = false;
+            int ready = ::poll(&pfd, 1, 1000);
+            answering = true;
+            if (ready <= 0) return false;
             continue;
         }
         return false;
@@ -35,7 +41,9 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
 
 PtySimulator::PtySimulator(BoxSettings settings) : box_(settings) {}
 
-PtySimulator::~PtySimulator() { Stop(); }
+PtySimulator::~PtySimulator() {
+    Stop();
+}
 
 bool PtySimulator::Start() {
     if (running_) return true;
@@ -53,9 +61,10 @@ bool PtySimulator::Start() {
         return false;
     }
     devicePath_ = name;
-    slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveKeeper_ >= 0) {
-        // Raw until a host sets its own line settings, so nothing is echoed back.
+    // The keeper holds the terminal while no host has it open, so that the master
+    // side does not read EIO between two hosts.
+    slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slaveKeeper_ >= 0 && box_.Settings().rawLine) {
         termios tio{};
         if (::tcgetattr(slaveKeeper_, &tio) == 0) {
             ::cfmakeraw(&tio);
@@ -75,9 +84,67 @@ void PtySimulator::Stop() {
         ::unlink(linkPath_.c_str());
         linkPath_.clear();
     }
+    std::lock_guard lock(lineMutex_);
     if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
     if (master_ >= 0) ::close(master_);
     slaveKeeper_ = master_ = -1;
+}
+
+void PtySimulator::HangUp() {
+    std::lock_guard lock(lineMutex_);
+    // Closing the master side hangs the terminal up for every process that has it open.
+    if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
+    if (master_ >= 0) ::close(master_);
+    slaveKeeper_ = master_ = -1;
+    unplugged_ = true;
+}
+
+void PtySimulator::Unplug() {
+    if (unplugged_) return;
+    if (!running_) {
+        HangUp();
+        return;
+    }
+    unplugRequested_ = true;
+    // The simulator's thread notices within one poll interval.
+    for (int i = 0; i < 200 && !unplugged_; ++i) ::usleep(5000);
+}
+
+bool PtySimulator::WaitUntilAnswered(int timeoutMs) {
+    return WaitUntilSettled(timeoutMs, answering_);
+}
+
+bool PtySimulator::WaitUntilQuiet(int timeoutMs) {
+    return WaitUntilSettled(timeoutMs, sending_);
+}
+
+bool PtySimulator::WaitUntilSettled(int timeoutMs, const std::atomic<bool>& busy) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool pending = false;
+        {
+            std::lock_guard lock(lineMutex_);
+            if (unplugged_ || master_ < 0) return true;
+            // poll() on a terminal with nothing readable first pushes the bytes still on
+            // their way through the kernel, so these two also settle the hand-over in
+            // both directions.
+            pollfd fds[2] = {{master_, POLLIN, 0}, {slaveKeeper_, POLLIN, 0}};
+            ::poll(fds, slaveKeeper_ >= 0 ? 2 : 1, 0);
+            pending = (fds[0].revents & POLLIN) != 0;
+        }
+        if (!pending && !busy) {
+            // Look once more: the thread may have taken the bytes but not yet said so.
+            std::lock_guard lock(lineMutex_);
+            if (master_ < 0) return true;
+            pollfd fds[2] = {{master_, POLLIN, 0}, {slaveKeeper_, POLLIN, 0}};
+            if (::poll(fds, slaveKeeper_ >= 0 ? 2 : 1, 0) >= 0 && !(fds[0].revents & POLLIN) &&
+                !busy) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(200);
+    }
 }
 
 bool PtySimulator::LinkDevice(const std::string& link) {
@@ -91,12 +158,20 @@ bool PtySimulator::LinkDevice(const std::string& link) {
 void PtySimulator::Run() {
     uint8_t chunk[4096];
     while (running_) {
+        if (unplugRequested_) {
+            HangUp();
+            return;
+        }
         pollfd pfd{master_, POLLIN, 0};
         int ready = ::poll(&pfd, 1, kPollIntervalMs);
         if (ready <= 0) continue;
+        sending_ = true;
+        answering_ = true;
         ssize_t n = ::read(master_, chunk, sizeof chunk);
         if (n <= 0) {
             // EIO while no host holds the terminal; wait for the next one.
+            answering_ = false;
+            sending_ = false;
             ::usleep(kPollIntervalMs * 1000);
             continue;
         }
@@ -111,9 +186,23 @@ void PtySimulator::Run() {
         }
         for (const auto& e : newEntries) listener_(e);
         for (const Output& out : outputs) {
-            if (out.pauseBeforeMs > 0) ::usleep(static_cast<useconds_t>(out.pauseBeforeMs) * 1000);
-            if (!out.bytes.empty()) WriteAll(master_, out.bytes.data(), out.bytes.size());
+            if (out.pauseBeforeMs > 0) {
+                // A pause the box keeps on purpose: it is not working on the input.
+                answering_ = false;
+                ::usleep(static_cast<useconds_t>(out.pauseBeforeMs) * 1000);
+                answering_ = true;
+            }
+            if (out.hangUp) {
+                HangUp();
+                answering_ = false;
+                sending_ = false;
+                return;
+            }
+            if (!out.bytes.empty())
+                WriteAll(master_, out.bytes.data(), out.bytes.size(), answering_);
         }
+        answering_ = false;
+        sending_ = false;
     }
 }
 

@@ -42,8 +42,23 @@ public:
     // Called with every log entry as it happens (from the simulator's thread).
     void SetLogListener(std::function<void(const LogEntry&)> listener);
 
+    // The box goes away: the terminal hangs up, as when a USB device is pulled out. The
+    // host's reads and writes fail from then on. Returns once it has happened.
+    void Unplug();
+    bool Unplugged() const { return unplugged_; }
+
+    // Waits, at most `timeoutMs`, until the box has taken every byte the host wrote and
+    // its answers are queued for the host. A pause the box keeps on purpose (a delayed or
+    // split reply, the wire pacing) does not count as working. False on time-out.
+    bool WaitUntilAnswered(int timeoutMs);
+    // Waits, at most `timeoutMs`, until the box has sent everything it is going to send,
+    // late pieces and delayed replies included. False on time-out.
+    bool WaitUntilQuiet(int timeoutMs);
+
 private:
     void Run();
+    void HangUp();
+    bool WaitUntilSettled(int timeoutMs, const std::atomic<bool>& busy);
 
     mutable std::mutex boxMutex_;
     Box box_;
@@ -52,6 +67,11 @@ private:
     std::string devicePath_;
     std::string linkPath_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> answering_{false};  // taking input or writing replies
+    std::atomic<bool> sending_{false};    // the same, and the pauses kept on purpose
+    std::atomic<bool> unplugRequested_{false};
+    std::atomic<bool> unplugged_{false};
+    mutable std::mutex lineMutex_;  // guards master_ and slaveKeeper_ against HangUp
     std::thread thread_;
     std::function<void(const LogEntry&)> listener_;
 };

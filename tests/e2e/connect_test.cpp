@@ -18,19 +18,6 @@ namespace {
 
 using sim::Bytes;
 
-// Sleeps for real (capped, so the 500 ms supply pause costs little) and records each pause.
-class RecordingPauser final : public Pauser {
-public:
-    void PauseMs(int ms) override {
-        pauses.push_back(ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60)));
-    }
-    int Count(int ms) const {
-        return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms));
-    }
-    std::vector<int> pauses;
-};
-
 // The wizard's outcome, given directly.
 class FakeWizard final : public WizardRunner {
 public:
@@ -56,7 +43,7 @@ class ConnectTest : public testing::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        app = std::make_unique<Application>(messages, &pauser);
+        pauser.capMs = 60;  // the 500 ms supply pause costs little
         app->window.listener = [this] {
             if (positions.empty() || positions.back() != app->window.progressPosition)
                 positions.push_back(app->window.progressPosition);
@@ -89,7 +76,6 @@ protected:
         EXPECT_EQ(app->operation.code, op::kConnect);
     }
 
-    RecordingPauser pauser;
     FakeWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
     std::vector<int> positions;
@@ -234,7 +220,7 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
             sim::Fault f;
             f.kind = c.kind;
             f.code = c.code;
-            f.pauseMs = 200;  // Split: the rest comes after the budget
+            f.cutAfter = 3;  // Split: the rest never comes
             box.AddFault(f);
             box.ClearLog();
         });
@@ -263,7 +249,7 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
             box.ClearFaults();
             box.ClearLog();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // late pieces go
+        ASSERT_TRUE(simulator->WaitUntilQuiet(2000));  // late pieces go
         app->port.Read(app->link.Frame(), 300);
         EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
         EXPECT_EQ(wizard.runs, runs + 1);

@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
+#include "support/sim_pauser.h"
 
 namespace pellox {
 namespace {
@@ -17,8 +18,12 @@ struct PortSpec {
     std::function<void(sim::Box&)> setup{};
 };
 
-PortSpec Missing() { return {PortSpec::Missing}; }
-PortSpec Busy() { return {PortSpec::Busy}; }
+PortSpec Missing() {
+    return {PortSpec::Missing};
+}
+PortSpec Busy() {
+    return {PortSpec::Busy};
+}
 PortSpec GoodBox(uint16_t capacity = 2048) {
     PortSpec p;
     p.settings.capacityKb = capacity;
@@ -33,7 +38,7 @@ sim::Fault FaultOf(sim::Fault::Kind kind, std::optional<uint8_t> code = {}) {
     sim::Fault f;
     f.kind = kind;
     f.code = code;
-    f.pauseMs = 50;  // longer than the 10 ms the probe waits
+    f.cutAfter = 3;  // Split: only the first piece ever comes
     return f;
 }
 
@@ -68,7 +73,11 @@ void RunCase(const Case& c) {
                 continue;
             }
             auto s = std::make_unique<sim::PtySimulator>(port.settings);
-            if (port.setup) s->WithBox([&](sim::Box& b) { port.setup(b); return 0; });
+            if (port.setup)
+                s->WithBox([&](sim::Box& b) {
+                    port.setup(b);
+                    return 0;
+                });
             ASSERT_TRUE(s->Start());
             paths->push_back(s->DevicePath());
             if (port.kind == PortSpec::Busy) {
@@ -79,7 +88,11 @@ void RunCase(const Case& c) {
         }
     }
     testing::RecordingMessages messages;
-    Application app(messages);
+    testing::SimPauser pauser;
+    for (auto& s : sims) {
+        if (s) pauser.Watch(*s);
+    }
+    Application app(messages, &pauser);
     const Expected& e = c.expected;
     EXPECT_EQ(app.Discover(paths), e.outcome);
 
@@ -103,8 +116,8 @@ void RunCase(const Case& c) {
     for (std::size_t i = 0; i < sims.size(); ++i) {
         if (!sims[i]) continue;
         bool probed = !sims[i]->FramesReceived().empty();
-        bool expected = std::find(e.probedPorts.begin(), e.probedPorts.end(), static_cast<int>(i)) !=
-                        e.probedPorts.end();
+        bool expected = std::find(e.probedPorts.begin(), e.probedPorts.end(),
+                                  static_cast<int>(i)) != e.probedPorts.end();
         EXPECT_EQ(probed, expected) << "port " << i;
     }
 }
@@ -118,31 +131,39 @@ TEST(Discovery, OutcomesFromPortLists) {
     needsFirmware.firmwareReady = 0;
 
     const Case cases[] = {
-        {"no port list", std::nullopt,
+        {"no port list",
+         std::nullopt,
          {O::NoPortList, -1, false, false, false, "Can not find USB device!", 0, {}}},
-        {"empty list", std::vector<PortSpec>{},
+        {"empty list",
+         std::vector<PortSpec>{},
          {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {}}},
         {"missing, silent and short ports are skipped",
-         std::vector<PortSpec>{Missing(), BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer)); }),
+         std::vector<PortSpec>{Missing(),
+                               BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer)); }),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::Split)); })},
          {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {1, 2}}},
-        {"the first box wins", std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
+        {"the first box wins",
+         std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},
-        {"a port another program holds is skipped", std::vector<PortSpec>{Busy(), GoodBox()},
+        {"a port another program holds is skipped",
+         std::vector<PortSpec>{Busy(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},
         {"a wrong answer stops the search",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, wrongSignature}, GoodBox()},
          {O::WrongSignature, -1, false, true, false, "", 0, {0}}},
         {"reply 00 06 fails the signature test",
-         std::vector<PortSpec>{BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::WrongMark)); }), GoodBox()},
+         std::vector<PortSpec>{BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::WrongMark)); }),
+                               GoodBox()},
          {O::WrongSignature, -1, false, true, false, "", 0, {0}}},
         {"firmware not ready keeps the port open and asks no capacity",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, needsFirmware}},
          {O::FirmwareNotReady, 0, false, true, true, "", 0, {0}}},
         {"capacity query unanswered",
-         std::vector<PortSpec>{BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer, 0x1D)); })},
+         std::vector<PortSpec>{
+             BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer, 0x1D)); })},
          {O::CapacityFailed, -1, false, true, false, "", 0, {0}}},
-        {"capacity 256 is raised to 640", std::vector<PortSpec>{GoodBox(256)},
+        {"capacity 256 is raised to 640",
+         std::vector<PortSpec>{GoodBox(256)},
          {O::Ready, 0, true, true, true, "", 640, {0}}},
     };
     for (const auto& c : cases) RunCase(c);
@@ -154,7 +175,8 @@ TEST(Discovery, FirmwareNotReadySendsNoCapacityQuery) {
     sim::PtySimulator box(settings);
     ASSERT_TRUE(box.Start());
     testing::RecordingMessages messages;
-    Application app(messages);
+    testing::SimPauser pauser(box);
+    Application app(messages, &pauser);
     app.Discover(std::vector<std::string>{box.DevicePath()});
     auto frames = box.FramesReceived();
     ASSERT_EQ(frames.size(), 1u);

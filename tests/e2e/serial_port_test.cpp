@@ -1,8 +1,9 @@
+#include "link/serial_port.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "link/serial_port.h"
 #include "support/raw_pty.h"
 #include "support/sim_fixture.h"
 
@@ -43,6 +44,36 @@ TEST(SerialPort, WriteReachesTheOtherSide) {
     EXPECT_EQ(pty.Receive(6), std::vector<uint8_t>(frame, frame + 6));
     EXPECT_TRUE(port.SendByte(0x7F));
     EXPECT_EQ(pty.Receive(1), std::vector<uint8_t>{0x7F});
+}
+
+// A terminal in the system's default settings, as a freshly plugged USB serial device
+// has them (XON/XOFF, CR/LF translation, canonical mode, signals): the port makes the line
+// raw itself, so every byte value passes unchanged both ways, 0x11 and 0x13 included.
+TEST(SerialPort, EveryByteValuePassesBothWaysOnATerminalInDefaultSettings) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    auto before = testing::ReadLineSettings(pty.DevicePath());
+    ASSERT_TRUE(before.canonical && before.softwareFlowControl);  // really the defaults
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    auto after = testing::ReadLineSettings(pty.DevicePath());
+    EXPECT_FALSE(after.softwareFlowControl);
+    EXPECT_FALSE(after.parityMarking);
+    EXPECT_FALSE(after.parity);
+
+    std::vector<uint8_t> reply{0x55, 0x06, 0x11, 0x13, 0x0D, 0x0A, 0x03, 0x7F,
+                               0x13, 0x04, 0x1A, 0x1C, 0x00, 0xFF, 0x11};
+    for (int v = 0; v < 256; ++v) reply.push_back(static_cast<uint8_t>(v));
+    const int n = static_cast<int>(reply.size());
+    pty.Send(reply);
+    ASSERT_TRUE(testing::WaitForQueued(port, n));
+    std::vector<uint8_t> got(reply.size() + 8);
+    EXPECT_EQ(port.Read(got.data(), static_cast<int>(got.size())), n);
+    got.resize(reply.size());
+    EXPECT_EQ(got, reply);
+    // An XOFF among the bytes received must not stop what the host sends.
+    EXPECT_EQ(port.Write(reply.data(), n), n);
+    EXPECT_EQ(pty.Receive(reply.size()), reply);
 }
 
 TEST(SerialPort, LineSettingsAreRawEightDataBitsTwoStopBitsAtTheRequestedRate) {
@@ -117,7 +148,9 @@ TEST(SerialPort, WriteThatCannotFinishGivesZeroAfterTheBoundAndThePortStaysUsabl
     std::vector<uint8_t> big(1 << 20, 0x11);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Write(big.data(), static_cast<int>(big.size())), 0);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
     EXPECT_GE(ms, CSerialPort::kWriteTimeoutMs - 50);
     EXPECT_LT(ms, CSerialPort::kWriteTimeoutMs + 1000);
     // The abandoned frame is dropped; the next one goes out whole.

@@ -1,5 +1,6 @@
 // The main window's path without the widgets: Connect, Erase, Write and Disconnect through
 // the controller that the window's buttons and timer call.
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -81,6 +82,53 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(app->window.connectText, "Connect");
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(wizard.runs, 1);
+}
+
+// The box pulled out in the middle: the step ends with its message within its budget and
+// no tick keeps running, so the window may be closed.
+TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
+    controller->Connect();
+    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+
+    sim::Fault gone;
+    gone.kind = sim::Fault::Kind::Unplug;
+    gone.code = 0x62;
+    gone.after = 4;
+    simulator->AddFault(gone);
+    files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
+    const auto started = std::chrono::steady_clock::now();
+    controller->Write();
+    RunTicks();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(simulator->Unplugged());
+    EXPECT_EQ(messages.Last(), "Time out error!");
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_LT(took, std::chrono::seconds(15));  // 5000 ticks of 1 ms, and no more
+    EXPECT_FALSE(app->window.connect.visible);  // a failed operation keeps its layout
+}
+
+TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    sim::Fault gone;
+    gone.kind = sim::Fault::Kind::Unplug;
+    gone.code = 0x60;
+    simulator->AddFault(gone);
+    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
+    const auto started = std::chrono::steady_clock::now();
+    controller->Connect();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(simulator->Unplugged());
+    EXPECT_EQ(app->settings.TargetConnected, 0);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");
+    // Disconnect cannot reach the box any more and says so.
+    controller->Connect();
+    EXPECT_EQ(messages.Last(), "Programmer is broken");
+    EXPECT_FALSE(controller->OperationRunning());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
+#include "support/sim_pauser.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
@@ -48,7 +49,8 @@ public:
 
 // One window against a simulated box.
 struct Window {
-    explicit Window(sim::BoxSettings box = {}) : simulator(box), app(messages) {
+    explicit Window(sim::BoxSettings box = {})
+        : simulator(box), pauser(simulator), app(messages, &pauser) {
         simulator.Start();
         dialog = std::make_unique<CNewPelloxDlg>(app, actions, timers);
     }
@@ -57,6 +59,7 @@ struct Window {
 
     sim::PtySimulator simulator;
     testing::RecordingMessages messages;
+    testing::SimPauser pauser;
     Application app;
     RecordingActions actions;
     QtTimerService timers;
@@ -378,7 +381,8 @@ private slots:
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         QVERIFY(simulator.Start());
         testing::RecordingMessages messages;
-        Application app(messages);
+        testing::SimPauser pauser(simulator);
+        Application app(messages, &pauser);
         QtTimerService timers;
         ForwardingActions forwarding;
         CNewPelloxDlg dialog(app, forwarding, timers);

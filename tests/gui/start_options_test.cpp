@@ -7,6 +7,7 @@
 #include "core/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
+#include "support/sim_pauser.h"
 
 using namespace pellox;
 
@@ -72,7 +73,8 @@ private slots:
         QCOMPARE(ports->at(1), std::string("/dev/null-box"));
 
         testing::RecordingMessages messages;
-        Application app(messages);
+        testing::SimPauser pauser(*simulator);
+        Application app(messages, &pauser);
         QCOMPARE(app.Discover(ports), DiscoveryOutcome::FirmwareNotReady);
         QCOMPARE(QString::fromStdString(messages.Last()), QString("Please upgrade the firmware!"));
     }

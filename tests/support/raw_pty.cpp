@@ -1,12 +1,13 @@
 #include "support/raw_pty.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include "support/line_rate.h"
 
@@ -66,6 +67,8 @@ LineSettings ReadLineSettings(const std::string& device) {
         s.canonical = (tio.c_lflag & ICANON) != 0;
         s.echo = (tio.c_lflag & ECHO) != 0;
         s.parity = (tio.c_cflag & PARENB) != 0;
+        s.softwareFlowControl = (tio.c_iflag & (IXON | IXOFF | IXANY)) != 0;
+        s.parityMarking = (tio.c_iflag & (PARMRK | INPCK)) != 0;
     }
     s.outputRate = ReadOutputRate(fd);
     ::close(fd);

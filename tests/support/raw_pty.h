@@ -31,6 +31,8 @@ struct LineSettings {
     bool canonical = true;
     bool echo = true;
     bool parity = false;
+    bool softwareFlowControl = true;  // IXON, IXOFF or IXANY
+    bool parityMarking = true;        // PARMRK or INPCK
 };
 LineSettings ReadLineSettings(const std::string& device);
 

@@ -9,6 +9,7 @@
 #include "core/application.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
+#include "support/sim_pauser.h"
 
 namespace pellox::testing {
 
@@ -17,7 +18,8 @@ protected:
     void SetUp() override {
         simulator = std::make_unique<sim::PtySimulator>(BoxSettings());
         ASSERT_TRUE(simulator->Start());
-        app = std::make_unique<Application>(messages);
+        pauser.Watch(*simulator);
+        app = std::make_unique<Application>(messages, &pauser);
     }
     void TearDown() override {
         app.reset();
@@ -26,9 +28,12 @@ protected:
     virtual sim::BoxSettings BoxSettings() { return {}; }
 
     // Opens the application's port on the simulator at the box's rate.
-    void OpenPort() { ASSERT_TRUE(app->port.Open(simulator->DevicePath(), CSerialPort::kBoxBitRate)); }
+    void OpenPort() {
+        ASSERT_TRUE(app->port.Open(simulator->DevicePath(), CSerialPort::kBoxBitRate));
+    }
 
     RecordingMessages messages;
+    SimPauser pauser;
     std::unique_ptr<sim::PtySimulator> simulator;
     std::unique_ptr<Application> app;
 };

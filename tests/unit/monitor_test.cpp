@@ -79,8 +79,9 @@ protected:
         monitor.Arm();
     }
     void Answer(const Bytes& bytes) {
+        const int before = app.port.BytesWaiting();
         pty.Send(bytes);
-        ASSERT_TRUE(testing::WaitForQueued(app.port, static_cast<int>(bytes.size())));
+        ASSERT_TRUE(testing::WaitForQueued(app.port, before + static_cast<int>(bytes.size())));
     }
     void Tick(int times = 1) {
         for (int i = 0; i < times; ++i) monitor.Tick(kMonitorTimerId);
@@ -221,20 +222,32 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
     }
 }
 
-TEST_F(MonitorTest, PiecesOfAnAnswerAreDroppedAndCountAsMisses) {
+TEST_F(MonitorTest, AnAnswerInPiecesIsTakenWholeAndTheTicksBeforeCountAsMisses) {
     Start(op::kWrite);
     Tick();
     Answer({0x55, 0x06, 0x00});
     Tick();
     EXPECT_EQ(app.operation.timeoutCounter, 4999);
-    Answer({0x00, 0x00, 0x00});
+    EXPECT_EQ(ops[1].acks, 0);
+    Answer({0x00, 0x00});
     Tick();
     EXPECT_EQ(app.operation.timeoutCounter, 4998);
     EXPECT_EQ(ops[1].acks, 0);
-    Answer(kAck);
+    Answer({0x00});
     Tick();
     EXPECT_EQ(ops[1].acks, 1);
+    EXPECT_EQ(app.port.BytesWaiting(), 0);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MonitorTest, AWholeAnswerBehindStrayBytesEndsTheOperation) {
+    // Nothing resynchronises: the first six bytes queued are the answer.
+    Start(op::kErase);
+    Tick();
+    Answer({0x00, 0x55, 0x06, 0x00, 0x00, 0x00, 0x00});
+    Tick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Erase error!");
 }
 
 TEST_F(MonitorTest, AFrameNotWrittenInFullEndsWithProgrammerIsBroken) {

@@ -171,16 +171,20 @@ private slots:
             for (int i = 0; combo && i < combo->count(); ++i) offered << combo->itemText(i);
             dialog->setDirectory(dir.path());
             auto* view = dialog->findChild<QListView*>("listView");
-            for (const QString& filter : dialog->nameFilters()) {
-                dialog->selectNameFilter(filter);
+            const QStringList filters = dialog->nameFilters();
+            for (int i = 0; i < filters.size(); ++i) {
+                dialog->selectNameFilter(filters[i]);
+                // The folder is read and filtered in the background: wait (bounded) until
+                // the list has settled on this choice's file.
                 QStringList names;
-                // The folder is read in the background: wait until its files are listed.
-                for (int tries = 0; tries < 200 && names.isEmpty(); ++tries) {
+                for (int tries = 0; tries < 200; ++tries) {
                     QTest::qWait(10);
+                    names.clear();
                     const QModelIndex root = view->rootIndex();
                     for (int row = 0; row < view->model()->rowCount(root); ++row) {
                         names << view->model()->index(row, 0, root).data().toString();
                     }
+                    if (i < files.size() && names == QStringList{files[i]}) break;
                 }
                 listed << names;
             }

@@ -4,6 +4,8 @@
 // click, message boxes centred over the window, and the screen as the X server holds it
 // while Connect blocks the event loop after the wizard has closed.
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -12,12 +14,14 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <functional>
 
 #include "core/application.h"
 #include "core/main_window_actions.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
+#include "support/sim_pauser.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
@@ -71,11 +75,28 @@ double DifferingShare(const QImage& a, const QImage& b) {
     return double(differing) / (double(a.width()) * a.height());
 }
 
+// The window's own pauses, which let it repaint, each followed by the wait for the simulated
+// box that keeps the exchanges independent of the machine's load; `after` sees each pause.
+class WindowPauser final : public Pauser {
+public:
+    void PauseMs(int milliseconds) override {
+        inner_.PauseMs(milliseconds);
+        if (simulator) simulator->WaitUntilAnswered(testing::SimPauser::kAnswerWaitMs);
+        if (after) after(milliseconds);
+    }
+    sim::PtySimulator* simulator = nullptr;
+    std::function<void(int)> after;
+
+private:
+    QtPauser inner_;
+};
+
 // A window against the simulated box with the Qt dialogs of the real program.
 struct Program {
-    explicit Program(Pauser* pauser = nullptr) : app(messages, pauser) {
+    Program() : app(messages, &pauser) {
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         simulator.Start();
+        pauser.simulator = &simulator;
         dialog = std::make_unique<CNewPelloxDlg>(app, forwarding, timers);
         messages.SetParent(dialog.get());
         actions = MakeWindowActions(app, messages, timers, dialog.get());
@@ -95,6 +116,7 @@ struct Program {
 
     sim::PtySimulator simulator;
     QtMessageSink messages;
+    WindowPauser pauser;
     Application app;
     QtTimerService timers;
     ForwardingActions forwarding;
@@ -109,13 +131,20 @@ void Watchdog(QObject* guard) {
     });
 }
 
+// The window with the frame the manager drew around it, as the window system reports it now
+// (the widget's own copy of the frame is not renewed while the window stays in place).
+QRect FrameOf(const QWidget* window) {
+    return window->windowHandle() ? window->windowHandle()->frameGeometry()
+                                  : window->frameGeometry();
+}
+
 // Waits until the window manager has framed the window (its frame extents are set).
 bool WaitForFrame(QWidget* window) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 5000) {
-        if (!Property(window->winId(), "_NET_FRAME_EXTENTS").isEmpty() &&
-            window->frameGeometry() != window->geometry()) {
+        if (window->windowHandle() && window->windowHandle()->frameMargins().top() > 0 &&
+            !Property(window->winId(), "_NET_FRAME_EXTENTS").isEmpty()) {
             return true;
         }
         QTest::qWait(20);
@@ -165,7 +194,7 @@ private slots:
         QVERIFY(actions.contains("_NET_WM_ACTION_MINIMIZE"));
         QVERIFY(!actions.contains("_NET_WM_ACTION_MAXIMIZE"));
         // The title bar is part of the frame above the window.
-        QVERIFY(p.dialog->geometry().top() - p.dialog->frameGeometry().top() >= 10);
+        QVERIFY(p.dialog->geometry().top() - FrameOf(p.dialog.get()).top() >= 10);
 
         // The manager minimises it and brings it back.
         QVERIFY(XDoTool({"windowminimize", QString::number(id)}));
@@ -224,7 +253,7 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             WaitForFrame(box);
-            discoveryBox = box->frameGeometry();
+            discoveryBox = FrameOf(box);
             windowShown = p.dialog->isVisible();
             box->accept();
         });
@@ -234,7 +263,7 @@ private slots:
         p.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
         QVERIFY(WaitForFrame(p.dialog.get()));
-        const QRect window = p.dialog->frameGeometry();
+        const QRect window = FrameOf(p.dialog.get());
         const QPoint screenCentre = p.dialog->screen()->availableGeometry().center();
         QVERIFY2(
             (window.center() - screenCentre).manhattanLength() <= 25,
@@ -252,7 +281,7 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             WaitForFrame(box);
-            laterBox = box->frameGeometry();
+            laterBox = FrameOf(box);
             box->accept();
         });
         p.messages.Show(Error("Write error!", Icon::None));
@@ -265,29 +294,23 @@ private slots:
     void closedWizardIsNotLeftOnTheScreen() {
         // At the end of the first long pause (the supply's settling), the window as the
         // screen shows it and the window as it draws itself now.
-        class GrabbingPauser final : public Pauser {
-        public:
-            void PauseMs(int milliseconds) override {
-                inner.PauseMs(milliseconds);
-                if (window && milliseconds >= 100 && onScreen.isNull()) {
-                    const QRect r = window->geometry();
-                    onScreen = window->screen()
-                                   ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-                                   .toImage()
-                                   .convertToFormat(QImage::Format_RGB32);
-                    drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                }
-            }
-            QtPauser inner;
-            QWidget* window = nullptr;
-            QImage onScreen, drawn;
-        } pauser;
-        Program p(&pauser);
+        Program p;
+        QWidget* window = nullptr;
+        QImage onScreen, drawn;
+        p.pauser.after = [&](int milliseconds) {
+            if (!window || milliseconds < 100 || !onScreen.isNull()) return;
+            const QRect r = window->geometry();
+            onScreen = window->screen()
+                           ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+            drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
         p.Start();
         QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
         QVERIFY(WaitForFrame(p.dialog.get()));
         p.dialog->activateWindow();
-        pauser.window = p.dialog.get();
+        window = p.dialog.get();
 
         // The wizard's default choices, clicked through as a user would.
         QObject guard;
@@ -305,11 +328,11 @@ private slots:
         driver.stop();
         QCOMPARE(p.app.settings.TargetConnected, 1);
 
-        QVERIFY(!pauser.onScreen.isNull());
-        const double share = DifferingShare(pauser.onScreen, pauser.drawn);
+        QVERIFY(!onScreen.isNull());
+        const double share = DifferingShare(onScreen, drawn);
         if (share >= 0.01) {
-            pauser.onScreen.save(QDir::temp().filePath("newpellox-connect-on-screen.png"));
-            pauser.drawn.save(QDir::temp().filePath("newpellox-connect-drawn.png"));
+            onScreen.save(QDir::temp().filePath("newpellox-connect-on-screen.png"));
+            drawn.save(QDir::temp().filePath("newpellox-connect-drawn.png"));
         }
         QVERIFY2(share < 0.01, qPrintable(QString("%1 % of the window differs from its state "
                                                   "(pictures in %2)")

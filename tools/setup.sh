@@ -58,15 +58,19 @@ if [ "$mode" = run ]; then
   exec "$bin/pellox" probe "${simulate[@]}"
 fi
 
-# test: both builds, every test. CTest time-outs bound every test. The tests run one at a
-# time: the box is given 10 ms to answer the probe, and end-to-end tests that share two
-# cores with each other can miss that.
+# test: both builds, every test. CTest time-outs bound every test. The in-process tests wait
+# for the simulated box through their pause seam, so the optimised build runs its tests two
+# at a time; the slower sanitizer build runs them one at a time.
 for preset in default asan; do
   echo "== Build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== Tests: $preset"
-  ctest --preset "$preset"
+  if [ "$preset" = default ]; then
+    ctest --preset "$preset" -j 2
+  else
+    ctest --preset "$preset"
+  fi
 done
 
 # Fuzz targets run for a fixed time from their seed corpora.

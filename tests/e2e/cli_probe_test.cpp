@@ -1,6 +1,11 @@
 // The programs as a user runs them: pellox-sim in one process, pellox in another.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <memory>
+
+#include "link/serial_port.h"
+#include "sim/pty_simulator.h"
 #include "support/process.h"
 
 namespace pellox {
@@ -50,6 +55,40 @@ TEST(CliProbe, BadUsageExitsWithTwo) {
     auto help = RunProcess(PELLOX_CLI_PATH, {"probe", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--simulate"), std::string::npos);
+}
+
+// A port the user may not open, or that another program holds, is named on standard error
+// with the cure; the outcome stays the window's ("Can not find Pellox!").
+TEST(CliProbe, NamesAPortRefusedForPermissionOrInUse) {
+    sim::PtySimulator box;
+    ASSERT_TRUE(box.Start());
+    const std::string device = box.DevicePath();
+
+    CSerialPort holder;
+    ASSERT_TRUE(holder.Open(device, CSerialPort::kBoxBitRate));
+    auto busy = RunProcess(PELLOX_CLI_PATH, {"probe", "--port", device});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.out.find("Can not find Pellox!"), std::string::npos) << busy.out;
+    EXPECT_NE(busy.err.find(device + ": in use by another program"), std::string::npos) << busy.err;
+    holder.Close();
+
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run pellox as a user without access";
+    // A terminal belongs to root and the tty group: the user "nobody" may not open it.
+    const std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                            PELLOX_CLI_PATH};
+    auto args = asNobody;
+    args.insert(args.end(), {"probe", "--port", device});
+    auto probe = RunProcess("/usr/bin/setpriv", args);
+    EXPECT_EQ(probe.exitCode, 1);
+    EXPECT_NE(probe.out.find("Can not find Pellox!"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.err.find(device + ": permission denied: "), std::string::npos) << probe.err;
+    args = asNobody;
+    args.insert(args.end(), {"ports", "--port", device});
+    auto ports = RunProcess("/usr/bin/setpriv", args);
+    EXPECT_EQ(ports.exitCode, 0);
+    EXPECT_EQ(ports.out.rfind(device + "\n", 0), 0u) << ports.out;
+    EXPECT_NE(ports.err.find(device + ": permission denied"), std::string::npos) << ports.err;
+    EXPECT_TRUE(box.FramesReceived().empty());
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t
     return c;
 }
 
+// The box's terminal keeps the system's settings, as a freshly plugged device does; the
+// signature's flash ends 0x113FF and 0xF13FF carry the bytes XON (0x11) and XOFF (0x13).
+TEST_F(ConnectTest, ASignatureHoldingXonAndXoffBytesArrivesWhole) {
+    Target(RL78({0x10, 0x00, 0x06}, 0x113FF, 0xF13FF));
+    EXPECT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
+    EXPECT_EQ(app->settings.DataFlashEnd, 0xF13FFu);
+    EXPECT_NE(app->window.statusText.find("Code Flash End Address:\t0x113FF\n"), std::string::npos);
+    EXPECT_NE(app->window.statusText.find("Data Flash End Address:\t0xF13FF\n"), std::string::npos);
+}
+
 TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
     Target(RL78({0x10, 0x00, 0x0A}, 0x1FFFF, 0xF1FFF));
     wizard.bitRate = 250000;
@@ -160,8 +170,10 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
         SCOPED_TRACE(c.codeEnd);
         // A fresh box with this target.
         app->port.Close();
+        pauser.StopWatching();
         simulator = std::make_unique<sim::PtySimulator>();
         ASSERT_TRUE(simulator->Start());
+        pauser.Watch(*simulator);
         positions.clear();
         app->window.connectText = "Connect";
         app->window.progressPosition = 0;

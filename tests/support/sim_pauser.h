@@ -23,6 +23,8 @@ public:
     SimPauser() = default;
     explicit SimPauser(sim::PtySimulator& simulator) { Watch(simulator); }
     void Watch(sim::PtySimulator& simulator) { watched_.push_back(&simulator); }
+    // Before a watched simulator goes away.
+    void StopWatching() { watched_.clear(); }
 
     void PauseMs(int milliseconds) override;
 

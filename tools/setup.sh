@@ -16,13 +16,17 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 6 with Qt Serial Port, the test and benchmark libraries, clang with its
-# libFuzzer runtime, clang-format for the format check, and the fonts the window uses (metric-compatible Arial substitutes,
-# and a face with the Chinese glyphs of the about entry).
+# libFuzzer runtime, clang-format for the format check, the fonts the window uses
+# (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
+# entry), and a virtual X display with a light window manager for the GUI tests and
+# screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
+# drive it).
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
+  xvfb openbox x11-utils xdotool
 )
 
 as_root() {

@@ -20,13 +20,15 @@ cd "$(dirname "$0")/.."
 # (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
 # entry), and a virtual X display with a light window manager for the GUI tests and
 # screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
-# drive it).
+# drive it), and help2man and the Debian packaging tools for the manual pages and the
+# package.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool
+  help2man desktop-file-utils dpkg-dev
 )
 
 as_root() {
@@ -76,6 +78,8 @@ for preset in default asan; do
   echo "== Tests: $preset"
   if [ "$preset" = default ]; then
     ctest --preset "$preset" -j 2
+    echo "== Package"
+    bash .ci/check-package.sh
   else
     ctest --preset "$preset"
   fi

@@ -94,27 +94,32 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
 // The wizard's default choices for an RL78 target, as if Next> and OK were clicked.
 class DefaultWizard final : public WizardRunner {
 public:
-    explicit DefaultWizard(MessageSink& messages) : messages_(messages) {}
+    DefaultWizard(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
     bool Run(SessionSettings& settings) override {
-        return ApplyWizardChoices(settings, messages_, WizardChoices{}).outcome ==
-               WizardOutcome::Accepted;
+        WizardChoices choices;
+        choices.group = group_;
+        return ApplyWizardChoices(settings, messages_, choices).outcome == WizardOutcome::Accepted;
     }
 
 private:
     MessageSink& messages_;
+    uint8_t group_;
 };
 
-// The window after a real Connect to the simulated RL78 target.
-void ShootConnected(Shooter& shooter) {
+// The window after a real Connect to a simulated target of `kind` with the wizard's
+// defaults; for RL78 also the block dialog of that target.
+void ShootConnected(Shooter& shooter, sim::TargetKind kind, const QString& name) {
     sim::PtySimulator simulator;
-    sim::ApplyOptions(sim::SimOptions{}, simulator);
+    sim::SimOptions options;
+    options.target.kind = kind;
+    sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
     KeptMessages messages;
     Application app(messages);
     QtTimerService timers;
     ForwardingActions forwarding;
     CNewPelloxDlg dialog(app, forwarding, timers);
-    DefaultWizard wizard(messages);
+    DefaultWizard wizard(messages, sim::GroupOf(kind));
     QtBlockSelector blocks(messages);
     QtFileDialog files(&dialog);
     QtLoadingDialog loading(&dialog);
@@ -124,7 +129,11 @@ void ShootConnected(Shooter& shooter) {
     dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
-    shooter.Save(dialog, "main_connected");
+    shooter.Save(dialog, name);
+    if (kind != sim::TargetKind::RL78) {
+        forwarding.SetTarget(nullptr);
+        return;
+    }
 
     // The block dialog of that target, as Erase opens it, with two blocks ticked.
     BlockSelection selection(app.settings, app.operation);
@@ -183,7 +192,9 @@ int TakeScreenshots(const std::string& dir) {
         {"ready", simulated, {}, {}},
     };
     for (const auto& c : cases) ShootMainWindow(shooter, c);
-    ShootConnected(shooter);
+    ShootConnected(shooter, sim::TargetKind::RL78, "main_connected");
+    ShootConnected(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
+    ShootConnected(shooter, sim::TargetKind::RA6, "main_connected_ra6");
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -16,13 +16,19 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 6 with Qt Serial Port, the test and benchmark libraries, clang with its
-# libFuzzer runtime, clang-format for the format check, and the fonts the window uses (metric-compatible Arial substitutes,
-# and a face with the Chinese glyphs of the about entry).
+# libFuzzer runtime, clang-format for the format check, the fonts the window uses
+# (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
+# entry), and a virtual X display with a light window manager for the GUI tests and
+# screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
+# drive it), and help2man and the Debian packaging tools for the manual pages and the
+# package.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
+  xvfb openbox x11-utils xdotool
+  help2man desktop-file-utils dpkg-dev
 )
 
 as_root() {
@@ -72,6 +78,8 @@ for preset in default asan; do
   echo "== Tests: $preset"
   if [ "$preset" = default ]; then
     ctest --preset "$preset" -j 2
+    echo "== Package"
+    bash .ci/check-package.sh
   else
     ctest --preset "$preset"
   fi

@@ -9,6 +9,7 @@
 #include "ui/fonts.h"
 #include "ui/main_window_actions_factory.h"
 #include "ui/qt_message_sink.h"
+#include "ui/qt_pauser.h"
 #include "ui/qt_timer_service.h"
 
 namespace pellox {
@@ -32,7 +33,8 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     }
 
     QtMessageSink messages;
-    Application app(messages);
+    QtPauser pauser;
+    Application app(messages, &pauser);
     QtTimerService timers;
     ForwardingActions forwarding;
     CNewPelloxDlg dialog(app, forwarding, timers);

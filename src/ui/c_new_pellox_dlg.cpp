@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <algorithm>
 
 #include "app/application.h"
@@ -25,6 +27,12 @@ namespace pellox {
 namespace {
 
 constexpr int kDialogPointSize = 9;
+// A top-level window of the normal kind, not a dialog: window managers list it in the task
+// bar and give it a minimise button. Its frame has a caption, the window menu, minimise and
+// close; no maximise, as the window has a fixed size.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 // The Firmware button is created at run time at a pixel rectangle (left, top, right, bottom).
 const QRect kFirmwareRect(QPoint(347, 180), QPoint(439, 209));
 // Fonts: face, cell height in pixels, weight.
@@ -60,7 +68,7 @@ QIcon WindowIcon() {
 
 CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
                              QWidget* parent)
-    : QDialog(parent), app_(app), actions_(actions), timers_(timers) {
+    : QDialog(parent, kWindowFlags), app_(app), actions_(actions), timers_(timers) {
     setWindowTitle("NewPellox");
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));
@@ -114,13 +122,20 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
     firmware_->setAutoDefault(false);
     firmware_->hide();
 
-    connect_->setFont(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false));
+    // The Connect font, made smaller where the platform's face is too wide for the longer of
+    // the button's two texts to keep the style's margin inside the button's frame.
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, connect_) +
+                       style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, connect_);
+    connect_->setFont(
+        FontFittingWidth(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false),
+                         {kConnectText, kDisconnectText}, connect_->width() - 2 * margin));
 
-    connect(load_, &QPushButton::clicked, this, [this] { actions_.Load(); });
-    connect(erase_, &QPushButton::clicked, this, [this] { actions_.Erase(); });
-    connect(write_, &QPushButton::clicked, this, [this] { actions_.Write(); });
-    connect(connect_, &QPushButton::clicked, this, [this] { actions_.Connect(); });
-    connect(firmware_, &QPushButton::clicked, this, [this] { actions_.Firmware(); });
+    connect(load_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Load); });
+    connect(erase_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Erase); });
+    connect(write_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Write); });
+    connect(connect_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Connect); });
+    connect(firmware_, &QPushButton::clicked, this,
+            [this] { Handle(&MainWindowActions::Firmware); });
     timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
     // The window follows its model; a change during a blocking exchange repaints at once.
@@ -137,7 +152,17 @@ CNewPelloxDlg::~CNewPelloxDlg() {
     timers_.SetTickHandler(nullptr);
 }
 
+void CNewPelloxDlg::PlaceOnScreen() {
+    // The inner area is placed (move() would place a frame that is not known yet), as the
+    // message boxes centre themselves over it.
+    const QRect area = screen()->availableGeometry();
+    setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
+}
+
 DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::string>>& ports) {
+    // The window shows after the discovery, but its message is centred over the window: the
+    // window takes its place first.
+    if (!isVisible()) PlaceOnScreen();
     const DiscoveryOutcome outcome = app_.Discover(ports);
     Render();
     // The port stays open for the rest of the run: watch it for answers.
@@ -150,8 +175,16 @@ DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::st
     return outcome;
 }
 
+void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
+    ++handling_;
+    (actions_.*action)();
+    --handling_;
+}
+
 void CNewPelloxDlg::OnTick(int timerId) {
+    ++handling_;
     actions_.Tick(timerId);
+    --handling_;
     // Armed again at every period while an operation runs; OnPortReadable switches it off
     // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
     if (answerNotifier_) answerNotifier_->setEnabled(actions_.OperationRunning());
@@ -174,13 +207,17 @@ void CNewPelloxDlg::ShowAbout() {
     about.exec();
 }
 
+bool CNewPelloxDlg::MayEnd() const {
+    return handling_ == 0 && !actions_.OperationRunning();
+}
+
 void CNewPelloxDlg::reject() {
-    if (actions_.OperationRunning()) return;
+    if (!MayEnd()) return;
     QDialog::reject();
 }
 
 void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
-    if (actions_.OperationRunning()) {
+    if (!MayEnd()) {
         event->ignore();
         return;
     }

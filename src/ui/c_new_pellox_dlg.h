@@ -46,8 +46,10 @@ public:
                   QWidget* parent = nullptr);
     ~CNewPelloxDlg() override;
 
-    // The last step of the initialisation: finds the box among `ports` (nullopt: the
-    // system lists no serial ports) and shows the outcome.
+    // Centres the window on its screen, where it will appear.
+    void PlaceOnScreen();
+    // The last step of the initialisation: places the window, finds the box among `ports`
+    // (nullopt: the system lists no serial ports) and shows the outcome.
     DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports);
 
     // The control with this id (main_id), or null.
@@ -58,16 +60,20 @@ public:
     // Runs the about box modally.
     void ShowAbout();
 
-    // Escape (the dialog's Cancel) ends the program, except while an operation runs.
+    // Escape (the dialog's Cancel) ends the program, except while an operation runs or a
+    // click is being handled (its waits repaint the window, and a close box could be pressed).
     void reject() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The close box ends the program, except while an operation runs.
+    // The close box ends the program, except while an operation runs or a click is handled.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Render();
+    // Runs one of the actions; the window cannot end meanwhile.
+    void Handle(void (MainWindowActions::*action)());
+    bool MayEnd() const;
     // Tick handling: the ticks of the timers, and an early tick of timer 102 when the
     // box's answer arrives between two periods.
     void OnTick(int timerId);
@@ -86,6 +92,7 @@ private:
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QSocketNotifier* answerNotifier_ = nullptr;
+    int handling_ = 0;  // actions running (a handler may run inside another's message box)
 };
 
 }  // namespace pellox

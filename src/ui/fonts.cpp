@@ -1,8 +1,11 @@
 #include "ui/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace pellox {
@@ -25,6 +28,19 @@ QFont CellHeightFont(const QString& family, int cellHeight, int weight, bool ita
         font.setPixelSize(
             std::max(1, static_cast<int>(std::lround(cellHeight * cellHeight / cell))));
     }
+    return font;
+}
+
+QFont FontFittingWidth(QFont font, const QStringList& texts, int width) {
+    auto widest = [&texts](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int w = 0;
+        for (const QString& text : texts) w = std::max(w, metrics.horizontalAdvance(text));
+        return w;
+    };
+    // Pixel sizes keep the layout independent of the screen's dots per inch.
+    if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
+    while (font.pixelSize() > 1 && widest(font) > width) font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 

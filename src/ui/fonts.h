@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace pellox {
 
@@ -15,5 +16,9 @@ void InstallFontSubstitutes();
 // positive font height in logical units has always been read on the desktop the layouts
 // come from; Qt's pixel size is the em height, which is smaller.
 QFont CellHeightFont(const QString& family, int cellHeight, int weight, bool italic);
+
+// `font` made smaller, one pixel at a time, until each of `texts` is at most `width` pixels
+// wide; unchanged when they fit already.
+QFont FontFittingWidth(QFont font, const QStringList& texts, int width);
 
 }  // namespace pellox

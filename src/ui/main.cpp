@@ -1,15 +1,24 @@
 // newpellox: the window.
 #include <cstdio>
+#include <cstring>
 
 #include "ui/c_new_pellox_app.h"
+#include "ui/display_guard.h"
+#include "ui/qt_arguments.h"
 #include "ui/screenshots.h"
 #include "ui/start_options.h"
 
 int main(int argc, char** argv) {
-    pellox::CNewPelloxApp app(argc, argv);
+    // The program's own options are read before the application object opens a display, so
+    // that --help and a bad command line work without one; Qt's arguments are left to Qt.
     pellox::StartOptions options;
     std::string error;
-    if (!pellox::ParseStartOptions(argc, argv, options, error)) {
+    std::vector<char*> own = pellox::WithoutQtArguments(argc, argv);
+    if (own.size() == 2 && std::strcmp(own[1], "--version") == 0) {
+        std::fputs("newpellox " PELLOX_VERSION "\n", stdout);
+        return 0;
+    }
+    if (!pellox::ParseStartOptions(static_cast<int>(own.size()), own.data(), options, error)) {
         std::fprintf(stderr, "newpellox: %s\n%s", error.c_str(), pellox::StartUsage().c_str());
         return 2;
     }
@@ -17,6 +26,10 @@ int main(int argc, char** argv) {
         std::fputs(pellox::StartUsage().c_str(), stdout);
         return 0;
     }
+
+    std::optional<pellox::DisplayGuard> guard(std::in_place);
+    pellox::CNewPelloxApp app(argc, argv);
+    guard.reset();
     if (!options.screenshotDir.empty()) return pellox::TakeScreenshots(options.screenshotDir);
     return app.Run(options);
 }

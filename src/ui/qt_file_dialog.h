@@ -9,7 +9,8 @@ class QWidget;
 
 namespace pellox {
 
-// The filters in Qt's form: "label (patterns)" joined by ";;", several patterns of one
+// The filters in Qt's form, joined by ";;": each label as the user sees it, with " (patterns)"
+// appended only when the label does not end with them already; several patterns of one
 // choice separated by blanks.
 QString ToQtFilter(const std::vector<FileFilter>& filters);
 

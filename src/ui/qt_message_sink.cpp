@@ -1,8 +1,30 @@
 #include "ui/qt_message_sink.h"
 
 #include <QApplication>
+#include <QShowEvent>
 
 namespace pellox {
+
+namespace {
+
+// A message box centred over the window it belongs to. Qt's own placement guesses the frame
+// of a window that is not shown yet, which puts the box up and to the left of the centre;
+// here the box's inner area is centred over the window's inner area, so that with the same
+// title bar on both their frames are centred as well.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // the box takes its final size here
+        if (event->spontaneous() || !parentWidget()) return;
+        const QRect over = parentWidget()->window()->geometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
+};
+
+}  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* parent) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -19,7 +41,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
         case Icon::None:
             break;
     }
-    auto box = std::make_unique<QMessageBox>(
+    auto box = std::make_unique<CentredMessageBox>(
         icon, QString::fromStdString(message.caption), QString::fromStdString(message.text),
         message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);

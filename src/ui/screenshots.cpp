@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -22,6 +28,7 @@
 #include "ui/main_window_actions_factory.h"
 #include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
+#include "ui/qt_pauser.h"
 #include "ui/qt_timer_service.h"
 
 namespace pellox {
@@ -38,26 +45,89 @@ public:
     std::vector<Message> shown;
 };
 
+// Draws windows into PNG files. Offscreen each window draws itself; on a display with a
+// window manager the picture is taken from the screen, frame and title bar included.
 class Shooter {
 public:
-    explicit Shooter(const QString& dir) : dir_(dir) {}
+    explicit Shooter(const QString& dir)
+        : dir_(dir), fromScreen_(QGuiApplication::platformName() == "xcb") {}
 
+    // Shows `widget`, takes its picture and hides it again.
     void Save(QWidget& widget, const QString& name) {
         widget.show();
+        Settle(widget);
+        Write(Picture(widget, Frame(widget)), name);
+        widget.hide();
+    }
+    // The picture of a window that is on the screen already.
+    void SaveShown(QWidget& widget, const QString& name) {
+        Settle(widget);
+        Write(Picture(widget, Frame(widget)), name);
+    }
+    // The screen inside `area` (global coordinates), whatever windows are there.
+    void SaveArea(QWidget& anyOnScreen, const QRect& area, const QString& name) {
+        Write(fromScreen_ ? Grab(anyOnScreen, area) : anyOnScreen.grab(), name);
+    }
+    bool FromScreen() const { return fromScreen_; }
+    // The area of a window with its frame, as the manager has drawn it (the window system's
+    // own frame margins: the widget's copy is not renewed while the window stays in place).
+    static QRect Frame(const QWidget& widget) {
+        const QWindow* window = widget.windowHandle();
+        return window ? window->frameGeometry() : widget.frameGeometry();
+    }
+    bool Ok() const { return ok_; }
+    // Waits until the window is on the screen, framed by the manager (where there is one)
+    // and drawn.
+    void Settle(QWidget& widget) {
+        QElapsedTimer clock;
+        clock.start();
+        auto ready = [&] {
+            if (!fromScreen_) return true;
+            QWindow* window = widget.windowHandle();
+            const bool framed = widget.isWindow() && !(widget.windowFlags() & Qt::Popup) &&
+                                widget.windowType() != Qt::ToolTip;
+            return window && window->isExposed() && (!framed || window->frameMargins().top() > 0);
+        };
+        while (!ready() && clock.elapsed() < kSettleMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // What the manager and the window draw after the window appears.
+        QElapsedTimer drawing;
+        drawing.start();
+        while (drawing.elapsed() < (fromScreen_ ? kDrawMs : 0)) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         QApplication::processEvents();
+    }
+
+    // The picture of a shown window as it is this moment, without handling any event.
+    void SaveNow(QWidget& widget, const QString& name) {
+        Write(Picture(widget, Frame(widget)), name);
+    }
+
+private:
+    QPixmap Picture(QWidget& widget, const QRect& frame) {
+        return fromScreen_ ? Grab(widget, frame) : widget.grab();
+    }
+    static QPixmap Grab(QWidget& widget, const QRect& area) {
+        return widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+    void Write(const QPixmap& picture, const QString& name) {
         const QString path = dir_.filePath(name + ".png");
-        if (widget.grab().save(path)) {
+        if (picture.save(path)) {
             std::printf("%s\n", qPrintable(path));
         } else {
             std::fprintf(stderr, "newpellox: cannot write %s\n", qPrintable(path));
             ok_ = false;
         }
-        widget.hide();
     }
-    bool Ok() const { return ok_; }
 
-private:
+    // How long a window may take to appear and be framed, and to be drawn (milliseconds).
+    static constexpr qint64 kSettleMs = 3000;
+    static constexpr qint64 kDrawMs = 150;
+
     QDir dir_;
+    bool fromScreen_;
     bool ok_ = true;
 };
 
@@ -78,23 +148,113 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     ForwardingActions nothing;  // no button is clicked here
     CNewPelloxDlg dialog(app, nothing, timers);
     dialog.Discover(c.ports(simulator));
-    shooter.Save(dialog, QString("main_%1").arg(c.name));
     if (!messages.shown.empty()) {
+        // The discovery's message shows before the window, over the place where the window
+        // will appear; on a screen the picture of that place shows where the box stands.
         auto box = MakeMessageBox(messages.shown.back(), &dialog);
-        shooter.Save(*box, QString("message_%1").arg(c.name));
+        box->show();
+        shooter.SaveShown(*box, QString("message_%1").arg(c.name));
+        if (shooter.FromScreen() && std::string(c.name) == "ready") {
+            shooter.SaveArea(*box, dialog.geometry().adjusted(-24, -40, 24, 24), "start_message");
+        }
+        box->hide();
     }
+    shooter.Save(dialog, QString("main_%1").arg(c.name));
     if (std::string(c.name) == "ready") {
         CAboutDlg about(&dialog);
         shooter.Save(about, "about");
         QMenu* menu = dialog.WindowMenu();
-        shooter.Save(*menu, "window_menu");
+        if (shooter.FromScreen()) {
+            // The menu as a right click opens it over the window.
+            dialog.show();
+            shooter.Settle(dialog);
+            menu->popup(dialog.mapToGlobal(QPoint(dialog.width() / 12, dialog.height() / 3)));
+            shooter.Settle(*menu);
+            shooter.SaveArea(dialog, Shooter::Frame(dialog).united(menu->geometry()),
+                             "window_menu");
+            menu->hide();
+            dialog.hide();
+        } else {
+            shooter.Save(*menu, "window_menu");
+        }
     }
 }
 
-// The wizard's default choices for an RL78 target, as if Next> and OK were clicked.
-class DefaultWizard final : public WizardRunner {
+// The window's pauses, which also take one picture of the window at the end of the first
+// long one: during Connect, the supply's settling pause just after the wizard has closed.
+class ShootingPauser final : public Pauser {
 public:
-    DefaultWizard(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
+    explicit ShootingPauser(Shooter& shooter) : shooter_(shooter) {}
+    void PauseMs(int milliseconds) override {
+        inner_.PauseMs(milliseconds);
+        if (window && milliseconds >= kLongPauseMs) {
+            shooter_.SaveNow(*window, name);
+            window = nullptr;
+        }
+    }
+    QWidget* window = nullptr;  // set when the picture is wanted
+    QString name;
+
+private:
+    static constexpr int kLongPauseMs = 100;
+    Shooter& shooter_;
+    QtPauser inner_;
+};
+
+// The window through a real Connect to the simulated RL78 target: the wizard's default
+// choices clicked through, the window during the settling pause, the window connected.
+void ShootConnected(Shooter& shooter) {
+    sim::PtySimulator simulator;
+    sim::ApplyOptions(sim::SimOptions{}, simulator);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    ShootingPauser pauser(shooter);
+    Application app(messages, &pauser);
+    QtTimerService timers;
+    ForwardingActions forwarding;
+    CNewPelloxDlg dialog(app, forwarding, timers);
+    QtWizardRunner wizard(messages);
+    wizard.SetParent(&dialog);
+    QtBlockSelector blocks(messages);
+    QtFileDialog files(&dialog);
+    QtLoadingDialog loading(&dialog);
+    DialogImageChooser images(app, files, loading);
+    MainController controller(app, wizard, timers, blocks, images);
+    forwarding.SetTarget(&controller);
+    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    shooter.Settle(dialog);
+
+    QTimer clicker;  // Next> on each page, then OK, as a user would
+    QObject::connect(&clicker, &QTimer::timeout, [&shooter] {
+        auto* page = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+        if (!page || !page->isVisible()) return;
+        shooter.Settle(*page);
+        const int id =
+            page->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
+        static_cast<QPushButton*>(page->Control(id))->click();
+    });
+    clicker.start(100);
+    pauser.window = &dialog;
+    pauser.name = "connect_settling";
+    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    clicker.stop();
+    shooter.SaveShown(dialog, "main_connected");
+    dialog.hide();
+
+    // The block dialog of that target, as Erase opens it, with two blocks ticked.
+    BlockSelection selection(app.settings, app.operation);
+    selection.SetChecked(3, true);
+    selection.SetChecked(7, true);
+    CRxBlock blockDialog(selection, messages, &dialog);
+    shooter.Save(blockDialog, "block_dialog");
+    forwarding.SetTarget(nullptr);
+}
+
+// The wizard's choices for one group, given directly.
+class GroupChoices final : public WizardRunner {
+public:
+    GroupChoices(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
     bool Run(SessionSettings& settings) override {
         WizardChoices choices;
         choices.group = group_;
@@ -106,20 +266,21 @@ private:
     uint8_t group_;
 };
 
-// The window after a real Connect to a simulated target of `kind` with the wizard's
-// defaults; for RL78 also the block dialog of that target.
-void ShootConnected(Shooter& shooter, sim::TargetKind kind, const QString& name) {
+// The window connected to a simulated target of `kind` (the wizard's defaults for its
+// group): the flash map that the target described by its areas.
+void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& name) {
     sim::PtySimulator simulator;
     sim::SimOptions options;
     options.target.kind = kind;
     sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
     KeptMessages messages;
-    Application app(messages);
+    QtPauser pauser;
+    Application app(messages, &pauser);
     QtTimerService timers;
     ForwardingActions forwarding;
     CNewPelloxDlg dialog(app, forwarding, timers);
-    DefaultWizard wizard(messages, sim::GroupOf(kind));
+    GroupChoices wizard(messages, sim::GroupOf(kind));
     QtBlockSelector blocks(messages);
     QtFileDialog files(&dialog);
     QtLoadingDialog loading(&dialog);
@@ -128,19 +289,10 @@ void ShootConnected(Shooter& shooter, sim::TargetKind kind, const QString& name)
     forwarding.SetTarget(&controller);
     dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
+    shooter.Settle(dialog);
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
-    shooter.Save(dialog, name);
-    if (kind != sim::TargetKind::RL78) {
-        forwarding.SetTarget(nullptr);
-        return;
-    }
-
-    // The block dialog of that target, as Erase opens it, with two blocks ticked.
-    BlockSelection selection(app.settings, app.operation);
-    selection.SetChecked(3, true);
-    selection.SetChecked(7, true);
-    CRxBlock blockDialog(selection, messages, &dialog);
-    shooter.Save(blockDialog, "block_dialog");
+    shooter.SaveShown(dialog, name);
+    dialog.hide();
     forwarding.SetTarget(nullptr);
 }
 
@@ -155,13 +307,16 @@ void ShootWizard(Shooter& shooter, const char* family, int familyRadio) {
     KeptMessages messages;
     InitDlg dialog(settings, messages);
     static_cast<QAbstractButton*>(dialog.Control(familyRadio))->click();
-    if (familyRadio == wizard_id::kRadio1) shooter.Save(dialog, "wizard_0_chip_type");
+    // Shown once and paged through, as a user sees it.
+    dialog.show();
+    if (familyRadio == wizard_id::kRadio1) shooter.SaveShown(dialog, "wizard_0_chip_type");
     while (Button(dialog, wizard_id::kNext)->isVisibleTo(&dialog)) {
         Button(dialog, wizard_id::kNext)->click();
         const int page = dialog.Model().Page();
-        shooter.Save(dialog,
-                     QString("wizard_%1_%2_%3").arg(family).arg(page).arg(kPageNames[page]));
+        shooter.SaveShown(dialog,
+                          QString("wizard_%1_%2_%3").arg(family).arg(page).arg(kPageNames[page]));
     }
+    dialog.hide();
 }
 
 }  // namespace
@@ -192,9 +347,9 @@ int TakeScreenshots(const std::string& dir) {
         {"ready", simulated, {}, {}},
     };
     for (const auto& c : cases) ShootMainWindow(shooter, c);
-    ShootConnected(shooter, sim::TargetKind::RL78, "main_connected");
-    ShootConnected(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
-    ShootConnected(shooter, sim::TargetKind::RA6, "main_connected_ra6");
+    ShootConnected(shooter);
+    ShootConnectedTo(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
+    ShootConnectedTo(shooter, sim::TargetKind::RA6, "main_connected_ra6");
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -1,11 +1,15 @@
 // CFileLoad on the real widgets: its texts and layout, the read after its one tick, the
-// progress bar moved by the read, and the result it closes with. And the Qt form of the
-// file-open filters.
+// progress bar moved by the read, and the result it closes with. And the file-open
+// dialog's choices as both file choices show them.
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -114,11 +118,98 @@ private slots:
         QVERIFY(messages.shown.empty());
     }
 
+    // A label that already ends with its patterns, as every choice of the program does, is
+    // shown as written; any other label gets its patterns appended.
+    void convertsFiltersToQtForm_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("pattern in the label") << "Motorola Format(*.mot)"
+                                              << "*.mot"
+                                              << "Motorola Format(*.mot)";
+        QTest::newRow("pattern as the label") << "*.bin"
+                                              << "*.bin"
+                                              << "*.bin";
+        QTest::newRow("label without patterns") << "Records"
+                                                << "*.mot;*.s19"
+                                                << "Records (*.mot *.s19)";
+        QTest::newRow("other patterns in the label") << "Old (*.s)"
+                                                     << "*.s19"
+                                                     << "Old (*.s) (*.s19)";
+    }
     void convertsFiltersToQtForm() {
-        QCOMPARE(ToQtFilter(ParseFileFilter(kImageFileFilter)),
-                 QString("Motorola Format(*.mot) (*.mot);;Motorola Format(*.hex) (*.hex)"));
-        QCOMPARE(ToQtFilter(ParseFileFilter(kFirmwareFileFilter)), QString("*.bin (*.bin)"));
-        QCOMPARE(ToQtFilter({{"Records", "*.mot;*.s19"}}), QString("Records (*.mot *.s19)"));
+        QFETCH(QString, label);
+        QFETCH(QString, pattern);
+        QTEST(ToQtFilter({{label.toStdString(), pattern.toStdString()}}), "qt");
+    }
+
+    // Both file choices through the real file-open dialog: every choice it offers reads as
+    // the program's filter names it, and each shows only the files of its pattern.
+    void fileDialogsShowEachFilterAsWritten_data() {
+        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<QStringList>("shown");  // the choices, in order
+        QTest::addColumn<QStringList>("files");  // the file each choice lists
+        QTest::newRow("image file")
+            << false << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)"}
+            << QStringList{"blink.mot", "blink.hex"};
+        QTest::newRow("firmware file") << true << QStringList{"*.bin"} << QStringList{"box.bin"};
+    }
+    void fileDialogsShowEachFilterAsWritten() {
+        QFETCH(bool, firmware);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char* name : {"blink.mot", "blink.hex", "box.bin", "notes.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList offered, title;
+        QList<QStringList> listed;
+        QObject guard;
+        QTimer::singleShot(50, &guard, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title << dialog->windowTitle();
+            auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+            for (int i = 0; combo && i < combo->count(); ++i) offered << combo->itemText(i);
+            dialog->setDirectory(dir.path());
+            auto* view = dialog->findChild<QListView*>("listView");
+            const QStringList filters = dialog->nameFilters();
+            for (int i = 0; i < filters.size(); ++i) {
+                dialog->selectNameFilter(filters[i]);
+                // The folder is read and filtered in the background: wait (bounded) until
+                // the list has settled on this choice's file.
+                QStringList names;
+                for (int tries = 0; tries < 200; ++tries) {
+                    QTest::qWait(10);
+                    names.clear();
+                    const QModelIndex root = view->rootIndex();
+                    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                        names << view->model()->index(row, 0, root).data().toString();
+                    }
+                    if (i < files.size() && names == QStringList{files[i]}) break;
+                }
+                listed << names;
+            }
+            dialog->reject();
+        });
+        QTimer::singleShot(10000, &guard, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+
+        ProgramImage image;
+        testing::RecordingMessages messages;
+        QtFileDialog fileDialog(nullptr);
+        QtLoadingDialog loading;
+        const bool chosen =
+            firmware ? ChooseFirmwareFile(image, group::kRL78, 640, fileDialog, loading, messages)
+                     : ChooseImageFile(image, group::kRL78, 640, fileDialog, loading, messages);
+        QVERIFY(!chosen);  // cancelled
+        QCOMPARE(title, QStringList{"Select open file"});
+        QCOMPARE(offered, shown);
+        QCOMPARE(listed.size(), files.size());
+        for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i], QStringList{files[i]});
     }
 };
 

@@ -66,6 +66,9 @@ struct Window {
     std::unique_ptr<CNewPelloxDlg> dialog;
 };
 
+// Pixels of a button's face (its frame included) left free of text on either side.
+constexpr int kMinTextMargin = 5;
+
 // The next widget that Tab moves to.
 QWidget* NextTabStop(QWidget* w) {
     QWidget* next = w->nextInFocusChain();
@@ -118,16 +121,73 @@ private slots:
             QCOMPARE(f.family(), QString("Arial Black"));
             QVERIFY(qAbs(QFontMetrics(f).ascent() + QFontMetrics(f).descent() - 25) <= 1);
         }
+        // The Connect font: 20 pixels high where its texts fit the button, smaller where the
+        // face at hand is too wide for them (see connectTextsKeepAMargin).
         const QFont connect = w.Control(main_id::kConnect)->font();
+        QCOMPARE(connect.family(), QString("Arial"));
         QCOMPARE(connect.weight(), QFont::Medium);
         QVERIFY(!connect.italic());
-        QVERIFY(qAbs(QFontMetrics(connect).ascent() + QFontMetrics(connect).descent() - 20) <= 1);
+        const int connectCell = QFontMetrics(connect).ascent() + QFontMetrics(connect).descent();
+        QVERIFY2(connectCell <= 21 && connectCell >= 15, qPrintable(QString::number(connectCell)));
 
         // Tab order of the resource, the run-time Firmware button last.
         QCOMPARE(NextTabStop(w.Control(main_id::kLoad)), w.Control(main_id::kErase));
         QCOMPARE(NextTabStop(w.Control(main_id::kErase)), w.Control(main_id::kWrite));
         QCOMPARE(NextTabStop(w.Control(main_id::kWrite)), w.Control(main_id::kConnect));
         QCOMPARE(NextTabStop(w.Control(main_id::kConnect)), w.Control(main_id::kFirmware));
+    }
+
+    // Both texts of Connect, as drawn, keep some of the button's face between its frame and
+    // the text on either side.
+    void connectTextsKeepAMargin() {
+        Window w;
+        QPushButton* button = w.Button(main_id::kConnect);
+        for (const char* text : {kConnectText, kDisconnectText}) {
+            w.app.window.connectText = text;
+            w.app.window.Changed();
+            QCOMPARE(button->text(), QString(text));
+            const QImage image = button->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            // The text is the dark ink; the frame and the face are lighter.
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) >= 96) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            QVERIFY(right >= 0);
+            const int margin = int(std::min(left, image.width() - 1 - right) / ratio);
+            QVERIFY2(margin >= kMinTextMargin,
+                     qPrintable(QString("%1: %2 px").arg(text).arg(margin)));
+        }
+    }
+
+    // The picture is drawn at its own size. On a screen with a device pixel ratio (the
+    // scale-2 run of this test) it is the bitmap scaled up and no blurrier than that.
+    void pictureIsDrawnAtItsOwnSize() {
+        Window w;
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
+        auto* picture = w.dialog->findChild<QLabel*>("picture");
+        const qreal ratio = w.dialog->devicePixelRatioF();
+        const QImage drawn = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), (QSizeF(362, 105) * ratio).toSize());
+        const QImage scaled =
+            QImage(":/newpellox/bitmap_131.png")
+                .scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = scaled.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = double(difference) / (3.0 * drawn.width() * drawn.height());
+        QVERIFY2(mean < 2.0, qPrintable(QString("mean difference %1").arg(mean)));
     }
 
     void beforeDiscovery() {

@@ -1,0 +1,62 @@
+// newpellox as a process started without a desktop: its options are read before a display
+// is opened, so --help and a bad command line need none, and a missing display ends the
+// program with one line and status 1 instead of an abort.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void withoutADisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");  // DISPLAY; empty: not set
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");  // what standard output starts with
+        QTest::addColumn<QString>("err");  // what standard error starts with
+        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << "usage: newpellox"
+                                << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << "usage: newpellox"
+                            << "";
+        QTest::newRow("Qt's arguments are Qt's")
+            << QStringList{"-platform", "xcb", "--style", "Fusion", "--help"} << "" << 0
+            << "usage: newpellox"
+            << "";
+        QTest::newRow("unknown option") << QStringList{"--colour"} << "" << 2 << ""
+                                        << "newpellox: unknown option '--colour'\nusage:";
+        QTest::newRow("option without its value")
+            << QStringList{"--simulate", "--port"} << "" << 2 << ""
+            << "newpellox: --port needs a device\n";
+        QTest::newRow("no display set")
+            << QStringList{} << "" << 1 << ""
+            << "newpellox: cannot open a display: could not connect to display (DISPLAY is not "
+               "set)\n";
+        QTest::newRow("display that is not there")
+            << QStringList{"--simulate"} << ":65001" << 1 << ""
+            << "newpellox: cannot open a display: could not connect to display :65001\n";
+    }
+    void withoutADisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QFETCH(QString, err);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(PELLOX_NEWPELLOX_PATH, args);
+        QVERIFY(process.waitForFinished(30000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);  // no abort, no core dump
+        QTEST(process.exitCode(), "exitCode");
+        QFETCH(QString, out);
+        QVERIFY2(out.isEmpty() ? output.isEmpty() : output.startsWith(out), qPrintable(output));
+        QVERIFY2(err.isEmpty() ? error.isEmpty() : error.startsWith(err), qPrintable(error));
+        // Without a display the reason is one line, nothing more.
+        if (process.exitCode() == 1) QCOMPARE(error.count('\n'), 1);
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "command_line_test.moc"

@@ -153,7 +153,7 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.target.areaCount = static_cast<uint8_t>(v);
     } else if (arg == "--no-id-code") {
         options.target.noIdCode = true;
-    } else if (arg == "--id-code") {
+    } else if (arg == "--target-id-code") {
         if (i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -167,7 +167,7 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
             code[k] = static_cast<uint8_t>(byte);
         }
         if (!ok) {
-            error = "--id-code takes 32 hexadecimal digits";
+            error = "--target-id-code takes 32 hexadecimal digits";
             return false;
         }
         options.target.idCode = code;
@@ -240,7 +240,9 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
     }
     bool areasGiven = !t.areas.empty() || t.areaCount || t.noIdCode || t.idCode;
     if (areasGiven && kind != TargetKind::RX65x && !IsRA(kind)) {
-        error = "--area, --area-count, --no-id-code and --id-code describe rx65x and ra targets";
+        error =
+            "--area, --area-count, --no-id-code and --target-id-code describe rx65x and ra "
+            "targets";
         return false;
     }
     if (kind == TargetKind::RL78G10) {
@@ -310,7 +312,7 @@ std::string SimOptionsHelp() {
            "                       the default areas\n"
            "  --area-count N       rx65x, ra: the area count reported (default: the areas)\n"
            "  --no-id-code         rx65x: the ID inquiry does not ask for the ID code\n"
-           "  --id-code HEX        rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
+           "  --target-id-code HEX rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
            "                       digits (default all F: never programmed)\n"
            "  --page-program-ms N  time the target takes to program one page (default 0)\n"
            "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"

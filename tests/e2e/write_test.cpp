@@ -301,7 +301,7 @@ TEST_F(WriteTest, AreaTargetsConnectEraseTwoBlocksAndWriteAFileExactly) {
 
         blocks.rows = c.rows;
         StartErase(*app, *monitor, blocks);
-        ASSERT_TRUE(RunTimed());
+        ASSERT_GT(RunByHand(), 0);
         EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
         EXPECT_EQ(Frames({c.eraseCode}).size(), 2u);
 
@@ -313,7 +313,7 @@ TEST_F(WriteTest, AreaTargetsConnectEraseTwoBlocksAndWriteAFileExactly) {
             file += SRecords(address, datas.back());
         }
         Start(file);
-        ASSERT_TRUE(RunTimed());
+        ASSERT_GT(RunByHand(), 0);
         EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
 
         // The erased blocks hold the file's bytes where it has any and 0xFF elsewhere.

@@ -99,7 +99,7 @@ TEST(SimOptions, AreasAreaCountIdCodeAndFaultStatusOfAreaTargets) {
     std::string error;
     ASSERT_TRUE(
         Parse({"--target", "ra4", "--area", "0,0,0xFFFF,0x2000", "--area",
-               "2,0x0100A130,0x0100A16F,64", "--area-count", "9", "--id-code",
+               "2,0x0100A130,0x0100A16F,64", "--area-count", "9", "--target-id-code",
                "00112233445566778899AABBCCDDEEFF", "--fault", "status:0x01", "--fault-status", "0"},
               options, error))
         << error;
@@ -119,8 +119,8 @@ TEST(SimOptions, AreasAreaCountIdCodeAndFaultStatusOfAreaTargets) {
         {"--target", "rx65x", "--area", "0,0,0xFFFF"},
         {"--target", "rx65x", "--area", "0,0,0xFFFF,1,2"},
         {"--target", "rx65x", "--area", "0x100,0,0xFFFF,1"},
-        {"--target", "rx65x", "--id-code", "1234"},
-        {"--target", "rx65x", "--id-code", "-1112233445566778899AABBCCDDEEFF"},
+        {"--target", "rx65x", "--target-id-code", "1234"},
+        {"--target", "rx65x", "--target-id-code", "-1112233445566778899AABBCCDDEEFF"},
         {"--target", "rl78", "--no-id-code"},
         {"--area-count", "3"},
         {"--fault-status", "0"},

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/target_groups.h"
+#include "session/connect_areas.h"
 #include "session/connect_rl78.h"
 #include "session/connect_rx.h"
 #include "session/operation_state.h"
@@ -27,9 +28,9 @@ bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
         case ConnectSequence::RX1xx:
             return RunRXSequence(run);
         case ConnectSequence::RX65x:
+            return RunRX65xSequence(run);
         case ConnectSequence::RA:
-            // The RX65x-RX72x and RA sequences are not part of this program yet.
-            break;
+            return RunRASequence(run);
     }
     run.Fail(kGroupNotSupportedText);
     return false;

@@ -23,14 +23,19 @@ struct SimTargetOptions {
     std::optional<uint32_t> dataFlashEnd;
     std::optional<std::array<uint8_t, 3>> deviceCode;
     std::optional<std::string> deviceName;
-    int pageProgramMs = 0;
+    // rx65x, ra2, ra4, ra6: the areas (replacing the default list), the area count reported,
+    // an ID inquiry that does not ask for the ID code, the ID code the target takes.
+    std::vector<SimArea> areas;
+    std::optional<uint8_t> areaCount;
+    bool noIdCode = false;
+    std::optional<std::array<uint8_t, 16>> idCode;
     // rx1xx, rx61x: the block description of 0x0B (true: uniform, false: listed; unset: the
-    // kind's default), no data area, an ID code asked for at 0x0D, a refused device
-    // record offered before the accepted one.
+    // kind's default), no data area, a refused device record offered before the accepted
+    // one. --target-id-code makes these targets ask for that ID code at 0x0D.
     std::optional<bool> rxUniformBlocks;
     bool noDataArea = false;
-    std::optional<std::array<uint8_t, 16>> idCode;
     bool refusedDeviceFirst = false;
+    int pageProgramMs = 0;
 };
 
 struct SimOptions {

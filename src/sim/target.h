@@ -1,12 +1,12 @@
 // Simulated targets with flash memory, behind the simulated box.
 //
 // One FlashTarget plays one microcontroller of one group. RL78 and RL78G10 targets answer
-// the connect sequence (0x01, 0x63, 0x60) from their signature settings; RX1xx-RX2xx and
-// RX61x-RX64x targets answer theirs (0x02 to 0x0E, 0x40, 0x41) from their device records,
-// areas and block table. Every kind serves the erase and write frames of its group on real
-// flash memory, so a test can read back where the written bytes landed. RX65x-RX72x and RA
-// targets describe their flash by areas and a numbered block table, which a test copies
-// into the host's session settings until the host can ask the target for them.
+// the connect sequence (0x01, 0x63, 0x60) from their signature settings; every kind serves
+// the erase and write frames of its group on real flash memory, so a test can read back
+// where the written bytes landed. RX65x-RX72x and RA targets answer their connect sequences
+// (signature, ID code, bit rate, the area count and one reply per area) from their list of
+// areas; RX1xx-RX2xx and RX61x-RX64x targets answer theirs (0x02 to 0x0E, 0x40, 0x41) from
+// their device records, areas and block table.
 #pragma once
 
 #include <array>
@@ -108,6 +108,18 @@ struct TargetConfig {
     // code: malformed replies for tests of their refusal.
     std::map<uint8_t, Bytes> rxReplies;
 
+    // RX65x-RX72x and RA: the area count the target reports (the number of areas when
+    // unset; areas beyond the list are refused when asked for), whether the RX65x-RX72x ID
+    // inquiry asks for the ID code, and the ID code the target takes (RA always checks it).
+    std::optional<uint8_t> reportedAreaCount;
+    bool asksIdCode = true;
+    std::array<uint8_t, 16> idCode = ErasedIdCode();
+    static constexpr std::array<uint8_t, 16> ErasedIdCode() {
+        std::array<uint8_t, 16> code{};
+        code.fill(0xFF);
+        return code;
+    }
+
     // Time the target takes to program one page: the reply to a write frame waits this long.
     int pageProgramMs = 0;
 
@@ -151,12 +163,17 @@ public:
     struct State {
         bool connected = false;
         uint8_t interfaceMode = 0;
-        uint32_t bitRate = 0;       // 0x63, bit/s
+        uint32_t bitRate = 0;       // 0x63, 0x73, 0x91: bit/s
+        uint32_t inputClockHz = 0;  // RX65x-RX72x frequency frame
+        uint32_t peripheralClockHz = 0;
+        bool idCodeAccepted = false;  // RX65x-RX72x 0x76, RA 0x93
+        unsigned idCodeFrames = 0;
+        unsigned areaInquiries = 0;
         bool programState = false;  // RX1xx/RX61x: after 0x0D (and an accepted ID code)
         int selectedDevice = -1;    // RX1xx/RX61x: the record accepted by 0x03
         uint32_t rxBitRate = 0;     // RX1xx/RX61x: bytes 4-5 of 0x08, bit/s
         std::array<uint8_t, 6> rxBitRateTail{};  // bytes 6-11 of 0x08
-        bool idCodeOffered = false;              // 0x0E came
+        bool idCodeOffered = false;              // RX1xx/RX61x: 0x0E came
         bool eraseMode = false;                  // RX1xx/RX61x: after 0x11, until the end marker
         bool writeMode = false;                  // RX1xx/RX61x: after 0x0F, until the end marker
         unsigned blocksErased = 0;
@@ -173,6 +190,11 @@ private:
     Bytes RXDeviceList() const;
     Bytes RXAreaReply(uint8_t status, bool data) const;
     Bytes RXBlockReply() const;
+    std::optional<Bytes> HandleAreaTarget(const Frame& frame);
+    Bytes AreaReply(uint8_t code, uint16_t index);
+    Bytes TakeIdCode(const Frame& frame);
+    Bytes TakeBitRate(const Frame& frame);
+    uint8_t ReportedAreaCount() const;
     Bytes EraseBlock(uint32_t start, uint32_t end);
     Bytes EraseByNumber(uint32_t number);
     Bytes EraseByAddress(uint32_t address);

@@ -251,28 +251,27 @@ void ShootConnected(Shooter& shooter) {
     forwarding.SetTarget(nullptr);
 }
 
-// The wizard's choices for an RX61x-RX64x target (12 MHz, the ID code never programmed),
-// applied without showing its pages.
-class RXWizard final : public WizardRunner {
+// The wizard's choices for one group, given directly.
+class GroupChoices final : public WizardRunner {
 public:
-    explicit RXWizard(MessageSink& messages) : messages_(messages) {}
+    GroupChoices(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
     bool Run(SessionSettings& settings) override {
         WizardChoices choices;
-        choices.group = group::kRX61x;
-        choices.clock = "12";
-        choices.idCode = std::string(32, 'F');
+        choices.group = group_;
         return ApplyWizardChoices(settings, messages_, choices).outcome == WizardOutcome::Accepted;
     }
 
 private:
     MessageSink& messages_;
+    uint8_t group_;
 };
 
-// The window connected to the simulated RX61x-RX64x target: its flash map.
-void ShootConnectedRX(Shooter& shooter) {
+// The window connected to a simulated target of `kind` (the wizard's defaults for its
+// group): the flash map that the target described by its areas.
+void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& name) {
     sim::PtySimulator simulator;
     sim::SimOptions options;
-    options.target.kind = sim::TargetKind::RX61x;
+    options.target.kind = kind;
     sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
     KeptMessages messages;
@@ -281,7 +280,7 @@ void ShootConnectedRX(Shooter& shooter) {
     QtTimerService timers;
     ForwardingActions forwarding;
     CNewPelloxDlg dialog(app, forwarding, timers);
-    RXWizard wizard(messages);
+    GroupChoices wizard(messages, sim::GroupOf(kind));
     QtBlockSelector blocks(messages);
     QtFileDialog files(&dialog);
     QtLoadingDialog loading(&dialog);
@@ -292,7 +291,7 @@ void ShootConnectedRX(Shooter& shooter) {
     dialog.show();
     shooter.Settle(dialog);
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
-    shooter.SaveShown(dialog, "main_connected_rx61x");
+    shooter.SaveShown(dialog, name);
     dialog.hide();
     forwarding.SetTarget(nullptr);
 }
@@ -349,7 +348,9 @@ int TakeScreenshots(const std::string& dir) {
     };
     for (const auto& c : cases) ShootMainWindow(shooter, c);
     ShootConnected(shooter);
-    ShootConnectedRX(shooter);
+    ShootConnectedTo(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
+    ShootConnectedTo(shooter, sim::TargetKind::RA6, "main_connected_ra6");
+    ShootConnectedTo(shooter, sim::TargetKind::RX61x, "main_connected_rx61x");
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

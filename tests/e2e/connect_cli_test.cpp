@@ -63,8 +63,9 @@ TEST(CliInfo, FailedConnectExitsWithOneAndItsMessageOnStandardError) {
     } cases[] = {
         {{"--fault", "silent:0x60"}, "Target board connect is abnormal!"},
         {{"--fault", "status:0x63"}, "Target board connect error!"},
-        {{"--group", "rx65x"}, "This target group is not supported yet!"},
-        {{"--group", "rx61x", "--target", "rx61x", "--target-id-code", "1234"}, "ID code error!"},
+        {{"--group", "rx61x", "--target", "rx61x", "--target-id-code",
+          "FFFFFFFFFFFFFFFFFFFFFFFFFFFF1234"},
+         "ID code error!"},
         {{"--code-flash-end", "0xFFFFFF"}, "Target board connect is abnormal!"},
     };
     for (const auto& c : cases) {

@@ -315,9 +315,15 @@ TEST_F(ConnectRXTest, RefusedRepliesStoreNothing) {
 // The simulator's command-line description of an RX target, as pellox-sim and --simulate
 // take it, connects as described.
 TEST_F(ConnectRXTest, TheSimulatorsOptionsDescribeTheTarget) {
-    const char* argv[] = {"pellox-sim",       "--target", "rx61x",
-                          "--rx-blocks",      "uniform",  "--no-data-area",
-                          "--target-id-code", "1234",     "--refused-device-first"};
+    const char* argv[] = {"pellox-sim",
+                          "--target",
+                          "rx61x",
+                          "--rx-blocks",
+                          "uniform",
+                          "--no-data-area",
+                          "--target-id-code",
+                          "FFFFFFFFFFFFFFFFFFFFFFFFFFFF1234",
+                          "--refused-device-first"};
     sim::SimOptions options;
     std::string error;
     ASSERT_TRUE(ParseSimOptions(9, const_cast<char**>(argv), options, error)) << error;

@@ -1,9 +1,9 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. RL78 targets are connected by the program's own Connect
-// (and RX1xx-RX2xx and RX61x-RX64x ones with ConnectByProgram); Connect fills the session
-// settings of the other RX and RA groups from the target's own description, without
-// entering the program and erase state, so that every group and Erase's and Write's own
-// preparation can be tried.
+// and a target with flash memory. RL78, RX65x-RX72x and RA targets are connected by the
+// program's own Connect, and RX1xx-RX2xx and RX61x-RX64x ones with ConnectByProgram; Connect
+// fills the session settings of the RX1xx-RX2xx and RX61x-RX64x groups from the target's
+// own description without entering the program and erase state, so that Erase's and
+// Write's own preparation can be tried.
 #pragma once
 
 #include <gtest/gtest.h>

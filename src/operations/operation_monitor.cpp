@@ -106,6 +106,7 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOpera
             return;
         case StepOutcome::Kind::Finished:
             Complete(profile);
+            operation.Completed();
             return;
         case StepOutcome::Kind::Failed:
             StopTimer();
@@ -131,8 +132,12 @@ void OperationMonitor::Complete(const OperationProfile& profile) {
     ShowOperationCompleted(app_.window, app_.settings.TargetConnected);
 }
 
+bool EndPoll(Link& link) {
+    return link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
+}
+
 bool OperationMonitor::EndPoll() {
-    return app_.link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
+    return pellox::EndPoll(app_.link);
 }
 
 }  // namespace pellox

@@ -1,6 +1,6 @@
 // What the main window's buttons and its timer call: Connect/Disconnect, Erase, Write, Load
-// and the firmware update with the operation monitor that runs them. The window, the command line and the tests
-// each give it their own dialogs and timers.
+// and the firmware update with the operation monitor that runs them. The window, the command line
+// and the tests each give it their own dialogs and timers.
 #pragma once
 
 #include "core/main_window_actions.h"

@@ -94,8 +94,7 @@ int BuildLoadTargetRecord(const SessionSettings& s, uint8_t* frame) {
     return kRecordFrame;
 }
 
-int BuildLoadParameterRecord(const SessionSettings& s, const ProgramImage& image,
-                             uint8_t* frame) {
+int BuildLoadParameterRecord(const SessionSettings& s, const ProgramImage& image, uint8_t* frame) {
     StoreRecordHead(frame, box_address::kParameterRecord);
     PutLE32(frame + parameter_at::kOne, 1);
     PutLE32(frame + parameter_at::kZero, 0);
@@ -152,7 +151,8 @@ StepOutcome LoadOperation::SendStep() {
                 if (!app_.link.SendFrame(length)) return StepOutcome::WriteFailed();
                 --s.remainingFrames;
             }
-            if (s.remainingFrames != 0) return StepOutcome::Failed(Error("Load error!", Icon::None));
+            if (s.remainingFrames != 0)
+                return StepOutcome::Failed(Error("Load error!", Icon::None));
             return StepOutcome::Sent();
         }
         case 4:

@@ -44,7 +44,7 @@ void MainController::Firmware() {
 }
 
 void MainController::Tick(int timerId) {
-    monitor_.Tick(timerId);
+    monitor_.TickThrough(timerId);
 }
 
 }  // namespace pellox

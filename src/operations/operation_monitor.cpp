@@ -62,6 +62,12 @@ void OperationMonitor::Tick(int timerId) {
     }
 }
 
+void OperationMonitor::TickThrough(int timerId) {
+    const bool answerPhase = running_ && app_.operation.awaitingReply == 1;
+    Tick(timerId);
+    if (answerPhase && running_ && app_.operation.awaitingReply == 0) Tick(timerId);
+}
+
 void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOperation& operation) {
     OperationState& s = app_.operation;
     // The reply buffer holds kAckLength bytes; a longer expected length is never read.

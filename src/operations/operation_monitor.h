@@ -116,6 +116,10 @@ public:
     // One tick of a window timer. Ticks of other ids, ticks while no operation is armed
     // and ticks with an operation code outside 0 to 3 do nothing.
     void Tick(int timerId);
+    // A tick, and when it took an acknowledgement, the send of the next step at once: the
+    // next frame leaves as soon as the answer is in instead of at the next period (one
+    // acknowledged frame at a time still). The budgets count only ticks that find nothing.
+    void TickThrough(int timerId);
 
     // The end poll: up to kEndPollBudget pauses of 1 ms, each followed by a read of up to
     // 6 bytes into the frame buffer, until one gives 6 bytes with byte 1 = 0x06.

@@ -144,6 +144,10 @@ int main(int argc, char** argv) {
     bool ok = Icon(256).save(dir + "/icon_130.png");
     ok = Icon(32).save(dir + "/icon_130_32.png") && ok;
     ok = Icon(16).save(dir + "/icon_130_16.png") && ok;
+    // The other sizes of the desktop's icon theme, drawn at their own size.
+    for (int size : {48, 64, 128}) {
+        ok = Icon(size).save(dir + "/icon_130_" + QString::number(size) + ".png") && ok;
+    }
     ok = Banner().save(dir + "/bitmap_131.png") && ok;
     if (!ok) std::fprintf(stderr, "pellox-artwork: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;

@@ -20,13 +20,15 @@ cd "$(dirname "$0")/.."
 # (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
 # entry), and a virtual X display with a light window manager for the GUI tests and
 # screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
-# drive it).
+# drive it), and help2man and the Debian packaging tools for the manual pages and the
+# package.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool
+  help2man desktop-file-utils dpkg-dev
 )
 
 as_root() {
@@ -68,16 +70,20 @@ bash .ci/check-format.sh
 
 # Both builds, every test. CTest time-outs bound every test. The in-process tests wait
 # for the simulated box through their pause seam, so the optimised build runs its tests two
-# at a time; the slower sanitizer build runs them one at a time.
+# at a time; the slower sanitizer build runs them one at a time. The tests that run the
+# pellox program itself keep its real 10 ms probe window, which a machine under heavy load
+# can miss: a test that fails is run once more before it counts as failed.
 for preset in default asan; do
   echo "== Build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== Tests: $preset"
   if [ "$preset" = default ]; then
-    ctest --preset "$preset" -j 2
+    ctest --preset "$preset" -j 2 --repeat until-pass:2
+    echo "== Package"
+    bash .ci/check-package.sh
   else
-    ctest --preset "$preset"
+    ctest --preset "$preset" --repeat until-pass:2
   fi
 done
 

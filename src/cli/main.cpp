@@ -14,7 +14,8 @@ void Usage(std::ostream& out) {
         name.resize(10, ' ');
         out << "  " << name << c.summary << "\n";
     }
-    out << "\nRun 'pellox COMMAND --help' for the options of a command.\n";
+    out << "\nRun 'pellox COMMAND --help' for the options of a command, 'pellox --version'\n"
+           "for the version.\n";
 }
 
 }  // namespace
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         Usage(std::cout);
+        return pellox::cli::kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "pellox " PELLOX_VERSION "\n";
         return pellox::cli::kExitOk;
     }
     for (const auto& c : pellox::cli::Commands()) {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 
 #include "cli/command_messages.h"
 #include "core/target_groups.h"
@@ -68,6 +73,42 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t width)
     return out + line + "\n";
 }
 
+// The first line of `path` (standard input for "-"), without its line end. Errors name the
+// file, never its content. A longer line than any ID code is cut; the wizard's rules refuse
+// it then.
+bool ReadIdCodeFile(const std::string& path, std::string& code, std::string& error) {
+    constexpr std::size_t kLongestLine = 256;
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path);
+        if (!file) {
+            error = "cannot read the ID code from '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        in = &file;
+    }
+    code.clear();
+    char c;
+    while (code.size() <= kLongestLine && in->get(c) && c != '\n') code += c;
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (code.empty() && in->bad()) {
+        error = "cannot read the ID code from '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+bool GiveIdCode(TargetOptions& options, IdCodeSource source, std::string code, std::string& error) {
+    if (options.idCodeSource != IdCodeSource::None) {
+        error = "give the ID code once: --id-code-file or --id-code";
+        return false;
+    }
+    options.choices.idCode = std::move(code);
+    options.idCodeSource = source;
+    return true;
+}
+
 }  // namespace
 
 bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, std::string& error) {
@@ -128,9 +169,14 @@ bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, st
     } else if (arg == "--clock") {
         if (!value(text)) return false;
         c.clock = text;
+    } else if (arg == "--id-code-file") {
+        if (!value(text)) return false;
+        std::string code;
+        if (!ReadIdCodeFile(text, code, error)) return false;
+        return GiveIdCode(options, IdCodeSource::File, std::move(code), error);
     } else if (arg == "--id-code") {
         if (!value(text)) return false;
-        c.idCode = text;
+        return GiveIdCode(options, IdCodeSource::CommandLine, text, error);
     } else if (arg == "--id-chars") {
         c.characterInput = true;
     } else if (arg == "--forget-id") {
@@ -150,12 +196,31 @@ std::string TargetOptionsHelp() {
            "  --mode sci|fine      interface mode\n"
            "  --bit-rate N         115200, 250000 or 500000\n"
            "  --clock MHZ          RX: external clock, 1 to 20 (default 12)\n"
-           "  --id-code TEXT       RX, RA: ID code in hexadecimal (default 32 F)\n"
+           "  --id-code-file FILE  RX, RA: the ID code, the first line of FILE (- reads\n"
+           "                       standard input), in hexadecimal (default 32 F)\n"
+           "  PELLOX_ID_CODE       RX, RA: the ID code from the environment, when no\n"
+           "                       option gives one\n"
+           "  --id-code TEXT       the ID code on the command line, where every user of\n"
+           "                       this machine can read it (a warning says so)\n"
            "  --id-chars           the ID code is typed as characters\n"
            "  --forget-id          set \"Forget ther ID code\"\n";
 }
 
 bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::string& error) {
+    const GroupInfo* group = FindGroup(target.choices.group);
+    if (target.idCodeSource == IdCodeSource::None && group && group->family != family::kRL78) {
+        if (const char* code = std::getenv(kIdCodeVariable)) {
+            target.choices.idCode = code;
+            target.idCodeSource = IdCodeSource::Environment;
+        }
+    }
+    if (target.idCodeSource == IdCodeSource::CommandLine) {
+        std::fprintf(stderr,
+                     "pellox: warning: --id-code shows the ID code to every user of this "
+                     "machine; give it with --id-code-file FILE (- for standard input) or in "
+                     "%s\n",
+                     kIdCodeVariable);
+    }
     if (common.simulate && !common.sim.target.kind) {
         if (const GroupInfo* g = FindGroup(target.choices.group)) {
             common.sim.target.kind = sim::TargetKindFromName(g->cliName);

@@ -1,6 +1,7 @@
 // The serial ports of this machine in a stable order.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,21 @@ namespace pellox {
 // (ttyACM2 before ttyACM10). Legacy on-board ports that have no UART behind them are
 // left out. nullopt when the system offers no list of serial ports at all.
 std::optional<std::vector<std::string>> ListSerialPorts();
+
+// What the system tells of one serial port. USB devices have a vendor and a product id;
+// on-board ports and pseudo-terminals have none.
+struct PortDetails {
+    std::string device;  // the path, such as /dev/ttyACM0
+    std::string description;
+    std::string manufacturer;
+    std::string serialNumber;
+    std::optional<uint16_t> vendorId;
+    std::optional<uint16_t> productId;
+};
+
+// The details of `device` as the system's port list gives them (the device path may be a
+// link to the port); only the path when the list does not hold it.
+PortDetails DetailsOfPort(const std::string& device);
 
 // The ports discovery tries: `first` in its order, then the ports of this machine, without
 // repeats. nullopt when this machine lists no serial ports and nothing comes first.

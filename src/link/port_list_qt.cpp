@@ -63,6 +63,27 @@ std::optional<std::vector<std::string>> ListSerialPorts() {
     return ports;
 }
 
+PortDetails DetailsOfPort(const std::string& device) {
+    PortDetails details;
+    details.device = device;
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(device, ec);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const std::string location = info.systemLocation().toStdString();
+        std::error_code ec2;
+        if (location != device && std::filesystem::weakly_canonical(location, ec2) != wanted) {
+            continue;
+        }
+        details.description = info.description().toStdString();
+        details.manufacturer = info.manufacturer().toStdString();
+        details.serialNumber = info.serialNumber().toStdString();
+        if (info.hasVendorIdentifier()) details.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) details.productId = info.productIdentifier();
+        break;
+    }
+    return details;
+}
+
 std::optional<std::vector<std::string>> PortsAfter(const std::vector<std::string>& first) {
     auto machine = ListSerialPorts();
     if (!machine && first.empty()) return std::nullopt;

@@ -80,6 +80,11 @@ bool CSerialPort::Close() {
 
 int CSerialPort::BytesWaiting() {
     if (!isOpen || handle < 0) return 0;
+    // The driver hands received bytes to the line discipline from a kernel worker; a poll
+    // that finds nothing readable first completes that hand-over, so the count below also
+    // holds the bytes that have reached the port but not yet the queue.
+    pollfd pfd{handle, POLLIN, 0};
+    ::poll(&pfd, 1, 0);
     int queued = 0;
     if (::ioctl(handle, FIONREAD, &queued) != 0 || queued < 0) return 0;
     return queued;

@@ -32,6 +32,10 @@ std::string Hex(const pellox::sim::Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "pellox-sim " PELLOX_VERSION "\n";
+        return 0;
+    }
     pellox::sim::SimOptions options;
     std::string error;
     if (!pellox::sim::ParseSimOptions(argc, argv, options, error)) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -156,6 +157,11 @@ bool PtySimulator::LinkDevice(const std::string& link) {
 }
 
 void PtySimulator::Run() {
+    // A real box answers at its own pace whatever the host is busy with. On a loaded
+    // machine a thread of ordinary priority can be left waiting longer than the 10 ms the
+    // probe allows, so the simulated box asks for a higher priority where it may (root);
+    // elsewhere it keeps the one it has.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
     uint8_t chunk[4096];
     while (running_) {
         if (unplugRequested_) {

@@ -1,5 +1,6 @@
 // newpellox: the window.
 #include <cstdio>
+#include <cstring>
 
 #include "ui/c_new_pellox_app.h"
 #include "ui/display_guard.h"
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     pellox::StartOptions options;
     std::string error;
     std::vector<char*> own = pellox::WithoutQtArguments(argc, argv);
+    if (own.size() == 2 && std::strcmp(own[1], "--version") == 0) {
+        std::fputs("newpellox " PELLOX_VERSION "\n", stdout);
+        return 0;
+    }
     if (!pellox::ParseStartOptions(static_cast<int>(own.size()), own.data(), options, error)) {
         std::fprintf(stderr, "newpellox: %s\n%s", error.c_str(), pellox::StartUsage().c_str());
         return 2;

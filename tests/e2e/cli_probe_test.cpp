@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "link/serial_port.h"
@@ -48,6 +49,24 @@ TEST(CliProbe, SimulateStartsABoxInsideTheProgramAndListsItFirst) {
     EXPECT_NE(json.out.find("\"capacityKb\":640"), std::string::npos) << json.out;
 }
 
+// The port list tells what the system knows of each port; a pseudo-terminal has no USB
+// ids, so no udev rule can name the simulated box, and the command says so.
+TEST(CliProbe, PortDetailsAndNoUdevRuleForAPseudoTerminal) {
+    auto ports = RunProcess(PELLOX_CLI_PATH, {"ports", "--simulate"});
+    ASSERT_EQ(ports.exitCode, 0);
+    const std::string first = ports.out.substr(0, ports.out.find('\n'));
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 5) << first;
+    EXPECT_NE(first.find("\t-\t-\t-\t-\t"), std::string::npos) << first;
+    auto json = RunProcess(PELLOX_CLI_PATH, {"ports", "--simulate", "--json"});
+    EXPECT_NE(json.out.find("\"usbId\":null"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"mayOpen\":true"), std::string::npos) << json.out;
+
+    auto rule = RunProcess(PELLOX_CLI_PATH, {"udev-rule", "--simulate"});
+    EXPECT_EQ(rule.exitCode, 1);
+    EXPECT_TRUE(rule.out.empty()) << rule.out;
+    EXPECT_NE(rule.err.find("has no USB vendor and product id"), std::string::npos) << rule.err;
+}
+
 TEST(CliProbe, BadUsageExitsWithTwo) {
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"probe", "--bogus"}).exitCode, 2);
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"probe", "--capacity", "10"}).exitCode, 2);
@@ -86,7 +105,8 @@ TEST(CliProbe, NamesAPortRefusedForPermissionOrInUse) {
     args.insert(args.end(), {"ports", "--port", device});
     auto ports = RunProcess("/usr/bin/setpriv", args);
     EXPECT_EQ(ports.exitCode, 0);
-    EXPECT_EQ(ports.out.rfind(device + "\n", 0), 0u) << ports.out;
+    EXPECT_EQ(ports.out.rfind(device + "\t", 0), 0u) << ports.out;
+    EXPECT_NE(ports.out.find("\tno permission\n"), std::string::npos) << ports.out;
     EXPECT_NE(ports.err.find(device + ": permission denied"), std::string::npos) << ports.err;
     EXPECT_TRUE(box.FramesReceived().empty());
 }

@@ -12,13 +12,15 @@ namespace pellox::testing {
 
 namespace {
 
-int Spawn(const std::string& program, const std::vector<std::string>& args, int outFd, int errFd) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, int outFd, int errFd,
+          int inFd = -1, const std::vector<std::pair<std::string, std::string>>& env = {}) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
+    int input = inFd >= 0 ? inFd : ::open("/dev/null", O_RDONLY);
+    if (input >= 0) ::dup2(input, 0);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -31,12 +33,26 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, int 
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          int timeoutMs) {
+    return RunProcess(program, args, ProcessInput{}, timeoutMs);
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessInput& input, int timeoutMs) {
     ProcessResult result;
-    int outPipe[2], errPipe[2];
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
-    int pid = Spawn(program, args, outPipe[1], errPipe[1]);
+    if (input.standardInput && ::pipe2(inPipe, O_CLOEXEC) != 0) return result;
+    int pid = Spawn(program, args, outPipe[1], errPipe[1], inPipe[0], input.environment);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (input.standardInput) {
+        // Small texts only: the pipe holds them whole, so this cannot block.
+        ::close(inPipe[0]);
+        ssize_t ignored =
+            ::write(inPipe[1], input.standardInput->data(), input.standardInput->size());
+        (void)ignored;
+        ::close(inPipe[1]);
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;

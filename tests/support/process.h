@@ -1,7 +1,9 @@
 // Running the programs themselves from end-to-end tests.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellox::testing {
@@ -16,6 +18,15 @@ struct ProcessResult {
 // exit code and output.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          int timeoutMs = 30000);
+
+// What a run gets besides its arguments: a text on standard input (otherwise /dev/null)
+// and variables added to its environment.
+struct ProcessInput {
+    std::optional<std::string> standardInput;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessInput& input, int timeoutMs = 30000);
 
 // A program left running in the background until the object is destroyed (SIGTERM, then
 // SIGKILL). ReadLine waits (bounded) for one line of its standard output.

@@ -1,0 +1,91 @@
+// pellox udev-rule: the udev rule that gives the logged-in user access to the box.
+#include <cerrno>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "cli/cli.h"
+#include "link/port_access.h"
+#include "link/port_list.h"
+#include "link/udev_rule.h"
+#include "sim/pty_simulator.h"
+
+namespace pellox::cli {
+namespace {
+
+int RunUdevRule(int argc, char** argv) {
+    CommonOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string error;
+        if (!ParseCommonOption(argc, argv, i, options, error) || options.json) {
+            std::cerr << "pellox udev-rule: "
+                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
+                      << "\n";
+            return kExitUsage;
+        }
+    }
+    if (options.help) {
+        std::cout << "usage: pellox udev-rule [options]\n"
+                     "Finds the box and prints a udev rule for its USB vendor and product id:\n"
+                     "the logged-in user may then open it without joining the device's group,\n"
+                     "and ModemManager leaves it alone. A box this user may not open yet is\n"
+                     "taken from the ports refused for permission. Install the rule with\n"
+                     "  pellox udev-rule | sudo tee /etc/udev/rules.d/70-pellox.rules\n"
+                     "  sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
+                  << CommonOptionsHelp(false);
+        return kExitOk;
+    }
+    std::unique_ptr<sim::PtySimulator> simulator;
+    std::string error;
+    auto ports = PortsToTry(options, simulator, error);
+    if (!error.empty()) {
+        std::cerr << "pellox udev-rule: " << error << "\n";
+        return kExitFailed;
+    }
+    // Discovery speaks only on standard error here: standard output is the rule file.
+    ConsoleMessages messages(true);
+    Application app(messages);
+    std::vector<std::string> refused;
+    const DiscoveryOutcome outcome = app.Discover(ports, [&refused](const RefusedPort& r) {
+        if (r.error != EBUSY) refused.push_back(r.device);
+    });
+
+    std::string device;
+    if (app.port.IsOpen()) {
+        device = app.port.Device();  // a box answered there
+    } else if (!refused.empty()) {
+        // The user needs the rule exactly when the box cannot be opened yet: take the first
+        // USB port refused for permission.
+        for (const auto& r : refused) {
+            if (DetailsOfPort(r).vendorId) {
+                device = r;
+                std::cerr << "pellox udev-rule: " << r
+                          << " could not be opened to check that it is the box; the rule is "
+                             "for the USB device behind it\n";
+                break;
+            }
+        }
+    }
+    if (device.empty()) {
+        std::cerr << "pellox udev-rule: " << DiscoveryMessage(outcome)
+                  << " No port to make a rule for.\n";
+        return kExitFailed;
+    }
+    const PortDetails details = DetailsOfPort(device);
+    auto rule = UdevRule(details);
+    if (!rule) {
+        std::cerr << "pellox udev-rule: " << device
+                  << " has no USB vendor and product id (an on-board port or a "
+                     "pseudo-terminal such as the simulated box); a udev rule cannot name it\n";
+        return kExitFailed;
+    }
+    std::cout << *rule;
+    return kExitOk;
+}
+
+const Registrar registrar({"udev-rule", "print a udev rule that gives this user the box",
+                           RunUdevRule});
+
+}  // namespace
+}  // namespace pellox::cli

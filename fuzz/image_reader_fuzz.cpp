@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "image/image_reader.h"
+#include "image/record_check.h"
 #include "session/session_settings.h"
 
 namespace {
@@ -37,5 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (image->PageCount > kImagePages) std::abort();
     if (ok && image->LoadedPageCount != image->PageCount) std::abort();
     if (ok && !image->BinaryMode && image->PageCount / 4 > capacity) std::abort();
+    // The strict reading of the same text: bounded, every problem on a line of the text.
+    const auto problems = CheckRecords(content, 64);
+    if (problems.size() > 65) std::abort();
+    for (const RecordProblem& p : problems) {
+        if (p.line == 0 || p.line > content.size() + 1) std::abort();
+    }
     return 0;
 }

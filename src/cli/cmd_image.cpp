@@ -1,6 +1,7 @@
 // pellox image: read an image file as the window would for a target group and tell
 // what the image then holds.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/target_groups.h"
 #include "image/file_choice.h"
 #include "image/image_reader.h"
+#include "image/record_check.h"
 
 namespace pellox::cli {
 namespace {
@@ -22,6 +24,7 @@ struct ImageOptions {
     uint8_t group = kDefaultGroup;
     uint32_t capacityKb = kDefaultCapacityKb;
     bool binary = false;
+    bool check = false;
     bool json = false;
     bool help = false;
 };
@@ -102,6 +105,8 @@ std::string ParseOptions(int argc, char** argv, ImageOptions& options) {
             options.json = true;
         } else if (arg == "--binary") {
             options.binary = true;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "--group") {
             if (!value(text) || !ParseGroup(text, options.group))
                 return "--group needs one of" + GroupCodes();
@@ -117,6 +122,7 @@ std::string ParseOptions(int argc, char** argv, ImageOptions& options) {
         }
     }
     if (!options.help && options.file.empty()) return "FILE missing";
+    if (options.check && options.binary) return "--check reads records; a --binary file has none";
     return {};
 }
 
@@ -190,13 +196,47 @@ void PrintText(const ProgramImage& image, bool binary) {
     std::cout << "SHA-256 of the pages: " << PagesSha256(image) << "\n";
 }
 
+// --check: the strict reading, one problem a line ("line N: ..."), or a JSON object.
+int RunCheck(const ImageOptions& options) {
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+        std::cerr << "pellox image: cannot open '" << options.file << "'\n";
+        return kExitFailed;
+    }
+    std::string text;
+    text.resize(kMaxChosenFileSize + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxChosenFileSize) {
+        std::cerr << "pellox image: '" << options.file << "' is larger than " << kMaxChosenFileSize
+                  << " bytes\n";
+        return kExitFailed;
+    }
+    const std::vector<RecordProblem> problems = CheckRecords(text);
+    if (options.json) {
+        std::cout << "{\"ok\":" << (problems.empty() ? "true" : "false") << ",\"problems\":[";
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            std::cout << (i ? "," : "") << "{\"line\":" << problems[i].line
+                      << ",\"problem\":" << JsonString(problems[i].problem) << "}";
+        }
+        std::cout << "]}\n";
+    } else if (problems.empty()) {
+        std::cout << "No problems found.\n";
+    } else {
+        for (const RecordProblem& p : problems) {
+            std::cout << "line " << p.line << ": " << p.problem << "\n";
+        }
+    }
+    return problems.empty() ? kExitOk : kExitFailed;
+}
+
 int RunImage(int argc, char** argv) {
     ImageOptions options;
     std::string error = ParseOptions(argc, argv, options);
     if (!error.empty()) {
-        std::cerr
-            << "pellox image: " << error << "\n"
-            << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--json]\n";
+        std::cerr << "pellox image: " << error << "\n"
+                  << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--check] "
+                     "[--json]\n";
         return kExitUsage;
     }
     if (options.help) {
@@ -210,11 +250,17 @@ int RunImage(int argc, char** argv) {
             << GroupHelp() << "                       (default " << Hex8(kDefaultGroup) << ")\n"
             << "  --capacity KB        image capacity of the box in KB; default 640\n"
                "  --binary             read the file as a raw firmware file\n"
+               "  --check              read the records strictly and list every line with a\n"
+               "                       bad checksum, a character that is no hexadecimal\n"
+               "                       digit, a wrong length, an unknown record type,\n"
+               "                       overlapping data or data after the end record;\n"
+               "                       exit status 1 when any was found\n"
                "  --json               print one JSON object: ok, message, pageCount, pageList,\n"
                "                       pl, snAddr, snDate, snStar, snMax, pagesSha256\n"
                "  --help               this text\n";
         return kExitOk;
     }
+    if (options.check) return RunCheck(options);
     ConsoleMessages messages(options.json);
     ProgramImage image;
     image.FilePath = options.file;

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/sha256.h"
 #include "image/image_reader.h"
 #include "session/session_settings.h"
+#include "support/process.h"
 #include "support/recording_messages.h"
 
 namespace pellox {
@@ -156,6 +158,30 @@ TEST(ImageCli, FailuresAndTheSizeLimit) {
         EXPECT_NE(run.out.find(c.output), std::string::npos) << run.out;
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(ImageCli, CheckListsTheBrokenLinesAndExitsWithOne) {
+    const std::string path = ::testing::TempDir() + "pellox_check_" + std::to_string(::getpid());
+    {
+        std::ofstream out(path);
+        out << ":0400000001020304F2\n:0400000001020304F3\n:00000001FF\n:0100100041AE\n";
+    }
+    auto broken = testing::RunProcess(PELLOX_CLI_PATH, {"image", "--check", path});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.out,
+              "line 2: checksum 0xF3, expected 0xF2\n"
+              "line 2: data at 0x00000000 overlaps data of line 1\n"
+              "line 4: data after the end record of line 3\n");
+    auto json = testing::RunProcess(PELLOX_CLI_PATH, {"image", "--check", "--json", path});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.out.rfind("{\"ok\":false,\"problems\":[{\"line\":2,\"problem\":", 0), 0u)
+        << json.out;
+    std::remove(path.c_str());
+
+    auto good = testing::RunProcess(
+        PELLOX_CLI_PATH, {"image", "--check", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"});
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.out, "No problems found.\n");
 }
 
 }  // namespace

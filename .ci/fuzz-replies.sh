@@ -17,7 +17,7 @@ cp fuzz/corpus/replies/* "$work/corpus/"
 seconds="${PELLOX_FUZZ_SECONDS:-30}"
 status=0
 build/fuzz/fuzz/reply_fuzz "$work/corpus" -max_total_time="$seconds" -timeout=10 \
-    -max_len=64 -artifact_prefix="$work/artifacts/" -print_final_stats=1 || status=$?
+    -max_len=256 -artifact_prefix="$work/artifacts/" -print_final_stats=1 || status=$?
 if [ "$status" -ne 0 ]; then
     echo "reply_fuzz failed (exit $status); inputs that fail:" >&2
     for f in "$work"/artifacts/*; do

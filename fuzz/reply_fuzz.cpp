@@ -1,6 +1,7 @@
-// Replies from the box are outside input: the RL78 and RL78G10 signature replies become a
-// flash map, its block rows and its description. Any bytes must give a map within the
-// tables' capacities and never a read or write past a buffer.
+// Replies from the box are outside input: the RL78 and RL78G10 signature replies, and the
+// area replies of RX65x-RX72x and RA targets, become a flash map, its block rows and its
+// description. Any bytes must give a map within the tables' capacities (or a refusal that
+// leaves the map untouched) and never a read or write past a buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "operations/block_selection.h"
+#include "session/area_map.h"
 #include "session/connect_info.h"
 #include "session/connect_rl78.h"
 #include "session/session_settings.h"
@@ -41,5 +43,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pellox::ApplyRL78G10Signature(g10, b);
     Check(b);
     (void)pellox::BuildMCUInfo(pellox::kRL78G10TypeLine, b, pellox::StartPrefix::RL78G10);
+
+    // Area replies: byte 0 picks the listing, byte 1 is the area count the target reports
+    // (up to 255), then one 22-byte reply per area, padded with zeros when short.
+    const auto listing =
+        size > 0 && (data[0] & 1) ? pellox::AreaListing::RA : pellox::AreaListing::RX65x;
+    const std::size_t count = size > 1 ? data[1] : 0;
+    std::vector<pellox::FlashArea> areas;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> reply(pellox::kAreaReplyLength, 0);
+        for (std::size_t k = 0; k < reply.size(); ++k) {
+            const std::size_t at = 2 + i * reply.size() + k;
+            if (at < size) reply[k] = data[at];
+        }
+        areas.push_back(pellox::ParseAreaReply(reply));
+    }
+    pellox::FlashMap map;
+    map.BlockCount = 7;
+    const pellox::AreaRefusal refusal = pellox::DeriveFlashMap(listing, areas, map);
+    if (refusal != pellox::AreaRefusal::None) {
+        if (map.BlockCount != 7) std::abort();
+        return 0;
+    }
+    if (count > pellox::kMaxAreas) std::abort();
+    pellox::SessionSettings c;
+    pellox::StoreFlashMap(areas, map, c);
+    Check(c);
+    (void)pellox::BuildMCUInfo("MCU Type: RX Group\t", c, pellox::StartPrefix::None);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/target_groups.h"
 
 #include <cctype>
+#include <iterator>
 
 namespace pellox {
 
@@ -29,6 +30,13 @@ const GroupInfo* GroupAt(uint8_t family, uint8_t position) {
         if (g.family == family && g.position == position) return &g;
     }
     return nullptr;
+}
+
+const char* RATypeLine(uint8_t code) {
+    for (const GroupTypeLine& t : kRATypeLines) {
+        if (t.code == code) return t.line;
+    }
+    return kRATypeLines[std::size(kRATypeLines) - 1].line;
 }
 
 std::string GroupLabel(uint8_t code) {

@@ -110,6 +110,18 @@ inline constexpr GroupInfo kTargetGroups[] = {
 };
 // clang-format on
 
+// The type line that opens the description of a connected RA target, by group. The RA4
+// line has two blanks before "Series"; a group of the family not listed takes the RA6 line.
+struct GroupTypeLine {
+    uint8_t code;
+    const char* line;
+};
+inline constexpr GroupTypeLine kRATypeLines[] = {
+    {group::kRA2, "MCU Type: RA2 Series"},
+    {group::kRA4, "MCU Type: RA4  Series"},
+    {group::kRA6, "MCU Type: RA6 Series"},
+};
+
 inline constexpr std::span<const GroupInfo> TargetGroups() {
     return kTargetGroups;
 }
@@ -121,6 +133,8 @@ const GroupInfo* FindGroupByName(std::string_view name);
 // The group at `position` on the group page of `family`; nullptr when there is none.
 const GroupInfo* GroupAt(uint8_t family, uint8_t position);
 
+// The RA type line of a group code (kRATypeLines).
+const char* RATypeLine(uint8_t code);
 // Label of a group code as the wizard shows it; empty for an unknown code.
 std::string GroupLabel(uint8_t code);
 // Family of a group code; 0xFF for codes outside the table.

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/target_groups.h"
+#include "session/connect_areas.h"
 #include "session/connect_rl78.h"
 #include "session/operation_state.h"
 #include "session/session_context.h"
@@ -23,10 +24,12 @@ bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
             return RunRL78Sequence(run);
         case ConnectSequence::RL78G10:
             return RunRL78G10Sequence(run);
-        case ConnectSequence::RX1xx:
         case ConnectSequence::RX65x:
+            return RunRX65xSequence(run);
         case ConnectSequence::RA:
-            // The RX and RA sequences are not part of this program yet.
+            return RunRASequence(run);
+        case ConnectSequence::RX1xx:
+            // The RX1xx-RX2xx and RX61x-RX64x sequence is not part of this program yet.
             break;
     }
     run.Fail(kGroupNotSupportedText);

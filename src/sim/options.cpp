@@ -56,6 +56,30 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
     return true;
 }
 
+// "TYPE,START,END,BLOCKSIZE", each a number (0x for hexadecimal).
+bool ParseArea(const std::string& text, std::vector<SimArea>& areas, std::string& error) {
+    long values[4] = {};
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) {
+        std::size_t comma = text.find(',', at);
+        if ((k < 3) != (comma != std::string::npos)) break;
+        std::string part = text.substr(at, k < 3 ? comma - at : std::string::npos);
+        const long limit = k == 0 ? 0xFF : 0xFFFFFFFFL;
+        if (!ParseNumber(part, values[k]) || values[k] < 0 || values[k] > limit) {
+            error = "bad area '" + text + "' (TYPE,START,END,BLOCKSIZE)";
+            return false;
+        }
+        if (k == 3) {
+            areas.push_back({static_cast<uint8_t>(values[0]), static_cast<uint32_t>(values[1]),
+                             static_cast<uint32_t>(values[2]), static_cast<uint32_t>(values[3])});
+            return true;
+        }
+        at = comma + 1;
+    }
+    error = "bad area '" + text + "' (TYPE,START,END,BLOCKSIZE)";
+    return false;
+}
+
 }  // namespace
 
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
@@ -118,6 +142,42 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
             return false;
         }
         options.target.deviceName = name;
+    } else if (arg == "--area") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        if (!ParseArea(argv[++i], options.target.areas, error)) return false;
+    } else if (arg == "--area-count") {
+        if (!value(v, 0, 255)) return false;
+        options.target.areaCount = static_cast<uint8_t>(v);
+    } else if (arg == "--no-id-code") {
+        options.target.noIdCode = true;
+    } else if (arg == "--target-id-code") {
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        std::string text = argv[++i];
+        std::array<uint8_t, 16> code{};
+        bool ok = text.size() == 32;
+        for (std::size_t k = 0; ok && k < 16; ++k) {
+            long byte = 0;
+            ok = ParseNumber("0x" + text.substr(2 * k, 2), byte) && byte >= 0;
+            code[k] = static_cast<uint8_t>(byte);
+        }
+        if (!ok) {
+            error = "--target-id-code takes 32 hexadecimal digits";
+            return false;
+        }
+        options.target.idCode = code;
+    } else if (arg == "--fault-status") {
+        if (!value(v, 0, 255)) return false;
+        if (options.faults.empty()) {
+            error = arg + " follows a --fault";
+            return false;
+        }
+        options.faults.back().status = static_cast<uint8_t>(v);
     } else if (arg == "--page-program-ms") {
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
@@ -178,6 +238,13 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
             "rl78 and rl78g10 targets";
         return false;
     }
+    bool areasGiven = !t.areas.empty() || t.areaCount || t.noIdCode || t.idCode;
+    if (areasGiven && kind != TargetKind::RX65x && !IsRA(kind)) {
+        error =
+            "--area, --area-count, --no-id-code and --target-id-code describe rx65x and ra "
+            "targets";
+        return false;
+    }
     if (kind == TargetKind::RL78G10) {
         if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
             error = "an rl78g10 target reports its code flash end in 16 bits";
@@ -197,6 +264,13 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     if (options.dataFlashEnd) config.dataFlashEnd = *options.dataFlashEnd;
     if (options.deviceCode) config.deviceCode = *options.deviceCode;
     if (options.deviceName) config.deviceName = *options.deviceName;
+    if (!options.areas.empty()) {
+        config.areas = options.areas;
+        config.blocks.clear();
+    }
+    if (options.areaCount) config.reportedAreaCount = options.areaCount;
+    if (options.noIdCode) config.asksIdCode = false;
+    if (options.idCode) config.idCode = *options.idCode;
     config.pageProgramMs = options.pageProgramMs;
     return config;
 }
@@ -233,12 +307,20 @@ std::string SimOptionsHelp() {
            "  --data-flash-end N   rl78: last data flash address, 0 for none (default 0xF1FFF)\n"
            "  --device-code HEX    rl78: signature bytes 4-6, as 0x10000A (default 0x100006)\n"
            "  --device-name TEXT   rl78: device name, up to 10 characters\n"
+           "  --area T,START,END,BLOCK  rx65x, ra: one flash area (type, first and last\n"
+           "                       address, erase block size); repeat for more; replaces\n"
+           "                       the default areas\n"
+           "  --area-count N       rx65x, ra: the area count reported (default: the areas)\n"
+           "  --no-id-code         rx65x: the ID inquiry does not ask for the ID code\n"
+           "  --target-id-code HEX rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
+           "                       digits (default all F: never programmed)\n"
            "  --page-program-ms N  time the target takes to program one page (default 0)\n"
            "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
            "                       silent, status (wrong status byte), mark (00 in place\n"
            "                       of 55), split (reply in two pieces), stray (a stray\n"
            "                       byte before the reply), delay, gone (the device\n"
            "                       goes away instead of answering)\n"
+           "  --fault-status N     the status byte of the last status fault (default 0x15)\n"
            "  --fault-pause MS     pause of the last split or delay fault (default 20)\n"
            "  --fault-after N      the last fault lets its first N replies through\n";
 }

@@ -23,6 +23,12 @@ struct SimTargetOptions {
     std::optional<uint32_t> dataFlashEnd;
     std::optional<std::array<uint8_t, 3>> deviceCode;
     std::optional<std::string> deviceName;
+    // rx65x, ra2, ra4, ra6: the areas (replacing the default list), the area count reported,
+    // an ID inquiry that does not ask for the ID code, the ID code the target takes.
+    std::vector<SimArea> areas;
+    std::optional<uint8_t> areaCount;
+    bool noIdCode = false;
+    std::optional<std::array<uint8_t, 16>> idCode;
     int pageProgramMs = 0;
 };
 

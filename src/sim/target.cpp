@@ -1,6 +1,7 @@
 #include "sim/target.h"
 
 #include <algorithm>
+#include <string>
 
 namespace pellox::sim {
 
@@ -21,6 +22,28 @@ constexpr uint8_t kRX65xWrite = 0x7A;
 constexpr uint8_t kRX65xExtraWrite = 0x7E;
 constexpr uint8_t kRAErase = 0x95;
 constexpr uint8_t kRAWrite = 0x97;
+// The connect sequences of the targets that describe their flash as areas.
+constexpr uint8_t kRX65xSignature = 0x70;
+constexpr uint8_t kRX65xBootStart = 0x71;
+constexpr uint8_t kRX65xFrequency = 0x72;
+constexpr uint8_t kRX65xBitRate = 0x73;
+constexpr uint8_t kRX65xIdInquiry = 0x75;
+constexpr uint8_t kRX65xIdCode = 0x76;
+constexpr uint8_t kRX65xAreaCount = 0x80;
+constexpr uint8_t kRX65xArea = 0x81;
+constexpr uint8_t kRASignature = 0x90;
+constexpr uint8_t kRABitRate = 0x91;
+constexpr uint8_t kRAIdCode = 0x93;
+constexpr uint8_t kRAArea = 0x9A;
+// Signature replies: 29 bytes (RX65x-RX72x) and 17 bytes (RA, the area count in byte 12).
+constexpr std::size_t kRX65xSignatureData = 24;
+constexpr std::size_t kRASignatureData = 12;
+constexpr std::size_t kRAAreaCountAt = 8;  // in the data, from byte 4
+// An ID code frame: the forget flag (2 bytes), then the 16 bytes of the code.
+constexpr uint16_t kIdCodeCount = 18;
+// Areas larger than this get no flash memory (a test that describes a huge area only wants
+// the host to refuse it).
+constexpr uint64_t kMaxSimRegionBytes = 64ull << 20;
 
 constexpr uint8_t kWriteStartMode = 0x43;  // byte 4 of AA 0F 01 00 43
 constexpr std::size_t kRL78SignatureLength = 27;
@@ -222,7 +245,10 @@ FlashTarget::FlashTarget(TargetConfig config) : config_(std::move(config)) {
             flash_.AddRegion(kRL78DataFlashFirst, config_.dataFlashEnd);
         blocks_ = config_.blocks.empty() ? RL78Blocks(config_) : config_.blocks;
     } else {
-        for (const SimArea& a : config_.areas) flash_.AddRegion(a.start, a.end);
+        for (const SimArea& a : config_.areas) {
+            if (a.end >= a.start && static_cast<uint64_t>(a.end) - a.start < kMaxSimRegionBytes)
+                flash_.AddRegion(a.start, a.end);
+        }
         blocks_ =
             config_.blocks.empty() ? BlocksFromAreas(config_.kind, config_.areas) : config_.blocks;
     }
@@ -256,12 +282,20 @@ std::optional<std::size_t> FlashTarget::FrameLength(uint8_t code, uint16_t count
             return std::nullopt;
         case TargetKind::RX65x:
             if (code == kRX65xErase) return plain + 1;  // one byte after the address
-            if (code == kRX65xWrite || code == kRX65xExtraWrite) return plain;
+            if (code == kRX65xSignature || code == kRX65xBootStart || code == kRX65xIdInquiry ||
+                code == kRX65xAreaCount)
+                return 2;
+            if (code == kRX65xWrite || code == kRX65xExtraWrite || code == kRX65xFrequency ||
+                code == kRX65xBitRate || code == kRX65xIdCode || code == kRX65xArea)
+                return plain;
             return std::nullopt;
         case TargetKind::RA2:
         case TargetKind::RA4:
         case TargetKind::RA6:
-            if (code == kRAErase || code == kRAWrite) return plain;
+            if (code == kRASignature) return 2;
+            if (code == kRAErase || code == kRAWrite || code == kRABitRate || code == kRAIdCode ||
+                code == kRAArea)
+                return plain;
             return std::nullopt;
     }
     return std::nullopt;
@@ -279,6 +313,7 @@ bool FlashTarget::Connect(uint8_t group, uint8_t interfaceMode) {
     state_.programState = config_.programStateAtConnect;
     state_.eraseMode = false;
     state_.writeMode = false;
+    state_.idCodeAccepted = false;
     return true;
 }
 
@@ -347,6 +382,88 @@ Bytes FlashTarget::Signature() const {
     return reply;
 }
 
+uint8_t FlashTarget::ReportedAreaCount() const {
+    if (config_.reportedAreaCount) return *config_.reportedAreaCount;
+    return static_cast<uint8_t>(std::min<std::size_t>(config_.areas.size(), 255));
+}
+
+// 55, the command code, count 17, type, first and last address, block size and the
+// programming unit (big-endian), a closing byte.
+Bytes FlashTarget::AreaReply(uint8_t code, uint16_t index) {
+    ++state_.areaInquiries;
+    if (index >= config_.areas.size()) return Refuse();
+    const SimArea& a = config_.areas[index];
+    Bytes data{a.type};
+    for (uint32_t v : {a.start, a.end, a.blockSize, uint32_t{kPageSize}}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    data.push_back(0x00);
+    return MakeReply(code, data, static_cast<uint16_t>(data.size() - 1));
+}
+
+Bytes FlashTarget::TakeIdCode(const Frame& frame) {
+    ++state_.idCodeFrames;
+    if (frame.Count() != kIdCodeCount) return Refuse();
+    if (!std::equal(config_.idCode.begin(), config_.idCode.end(), frame.bytes.begin() + 6))
+        return Refuse();
+    state_.idCodeAccepted = true;
+    return Ack();
+}
+
+Bytes FlashTarget::TakeBitRate(const Frame& frame) {
+    const Bytes& f = frame.bytes;
+    if (frame.Count() != 2) return Refuse();
+    uint32_t rate = ((f[4] << 8) | f[5]) * 100u;
+    if (rate != 115200 && rate != 250000 && rate != 500000 && rate != 1000000) return Refuse();
+    state_.bitRate = rate;
+    return Ack();
+}
+
+// The connect frames of the RX65x-RX72x and RA targets; nullopt for any other frame.
+std::optional<Bytes> FlashTarget::HandleAreaTarget(const Frame& frame) {
+    const Bytes& f = frame.bytes;
+    switch (frame.code) {
+        case kRX65xSignature: {
+            // A device type and clock ranges; the host does not read them.
+            Bytes data(kRX65xSignatureData + 1, 0x00);
+            const std::string name = "SIM-RX65x";
+            std::copy(name.begin(), name.end(), data.begin());
+            return MakeReply(kRX65xSignature, data, kRX65xSignatureData);
+        }
+        case kRX65xBootStart:
+            return Ack();
+        case kRX65xFrequency:
+            if (frame.Count() != 8) return Refuse();
+            state_.inputClockHz = LE32(&f[4]);
+            state_.peripheralClockHz = LE32(&f[8]);
+            return Ack();
+        case kRX65xBitRate:
+        case kRABitRate:
+            return TakeBitRate(frame);
+        case kRX65xIdInquiry:
+            // Byte 4: 0 asks for the ID code.
+            return MakeReply(kRX65xIdInquiry,
+                             {static_cast<uint8_t>(config_.asksIdCode ? 0 : 1), 0});
+        case kRX65xIdCode:
+        case kRAIdCode:
+            return TakeIdCode(frame);
+        case kRX65xAreaCount:
+            return MakeReply(kRX65xAreaCount, {ReportedAreaCount(), 0});
+        case kRASignature: {
+            Bytes data(kRASignatureData + 1, 0x00);
+            data[kRAAreaCountAt] = ReportedAreaCount();
+            return MakeReply(kRASignature, data, kRASignatureData);
+        }
+        case kRX65xArea:
+        case kRAArea:
+            if (frame.Count() != 2) return Refuse();
+            return AreaReply(frame.code, static_cast<uint16_t>(f[4] | (f[5] << 8)));
+        default:
+            return std::nullopt;
+    }
+}
+
 Bytes FlashTarget::EraseBlock(uint32_t start, uint32_t end) {
     if (!flash_.Erase(start, end)) return Refuse();
     ++state_.blocksErased;
@@ -390,6 +507,9 @@ std::optional<Bytes> FlashTarget::HandleLocked(const Frame& frame) {
     if (!length || f.size() != *length || f.size() < 2) return Refuse();
     if (!state_.connected) return Refuse();
     const uint16_t count = frame.Count();
+    if (config_.kind == TargetKind::RX65x || IsRA(config_.kind)) {
+        if (auto reply = HandleAreaTarget(frame)) return reply;
+    }
 
     switch (frame.code) {
         case kSignature:

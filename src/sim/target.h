@@ -3,9 +3,10 @@
 // One FlashTarget plays one microcontroller of one group. RL78 and RL78G10 targets answer
 // the connect sequence (0x01, 0x63, 0x60) from their signature settings; every kind serves
 // the erase and write frames of its group on real flash memory, so a test can read back
-// where the written bytes landed. RX and RA targets describe their flash by areas and a
-// numbered block table, which a test copies into the host's session settings until the
-// host can ask the target for them.
+// where the written bytes landed. RX65x-RX72x and RA targets answer their connect sequences
+// (signature, ID code, bit rate, the area count and one reply per area) from their list of
+// areas. RX1xx-RX2xx and RX61x-RX64x targets describe their flash by areas and a numbered
+// block table, which a test copies into the host's session settings.
 #pragma once
 
 #include <array>
@@ -82,6 +83,18 @@ struct TargetConfig {
     // been answered during connect.
     bool programStateAtConnect = false;
 
+    // RX65x-RX72x and RA: the area count the target reports (the number of areas when
+    // unset; areas beyond the list are refused when asked for), whether the RX65x-RX72x ID
+    // inquiry asks for the ID code, and the ID code the target takes (RA always checks it).
+    std::optional<uint8_t> reportedAreaCount;
+    bool asksIdCode = true;
+    std::array<uint8_t, 16> idCode = ErasedIdCode();
+    static constexpr std::array<uint8_t, 16> ErasedIdCode() {
+        std::array<uint8_t, 16> code{};
+        code.fill(0xFF);
+        return code;
+    }
+
     // Time the target takes to program one page: the reply to a write frame waits this long.
     int pageProgramMs = 0;
 
@@ -123,7 +136,12 @@ public:
     struct State {
         bool connected = false;
         uint8_t interfaceMode = 0;
-        uint32_t bitRate = 0;       // 0x63, bit/s
+        uint32_t bitRate = 0;       // 0x63, 0x73, 0x91: bit/s
+        uint32_t inputClockHz = 0;  // RX65x-RX72x frequency frame
+        uint32_t peripheralClockHz = 0;
+        bool idCodeAccepted = false;  // RX65x-RX72x 0x76, RA 0x93
+        unsigned idCodeFrames = 0;
+        unsigned areaInquiries = 0;
         bool programState = false;  // RX1xx/RX61x: after 0x0D
         bool eraseMode = false;     // RX1xx/RX61x: after 0x11, until the end marker
         bool writeMode = false;     // RX1xx/RX61x: after 0x0F, until the end marker
@@ -137,6 +155,11 @@ private:
     bool HasPreparation() const;
     Bytes Refuse();
     Bytes Signature() const;
+    std::optional<Bytes> HandleAreaTarget(const Frame& frame);
+    Bytes AreaReply(uint8_t code, uint16_t index);
+    Bytes TakeIdCode(const Frame& frame);
+    Bytes TakeBitRate(const Frame& frame);
+    uint8_t ReportedAreaCount() const;
     Bytes EraseBlock(uint32_t start, uint32_t end);
     Bytes EraseByNumber(uint32_t number);
     Bytes EraseByAddress(uint32_t address);

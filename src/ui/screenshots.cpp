@@ -339,6 +339,51 @@ void ShootLoad(Shooter& shooter) {
     forwarding.SetTarget(nullptr);
 }
 
+// The wizard's choices for one group, given directly.
+class GroupChoices final : public WizardRunner {
+public:
+    GroupChoices(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
+    bool Run(SessionSettings& settings) override {
+        WizardChoices choices;
+        choices.group = group_;
+        return ApplyWizardChoices(settings, messages_, choices).outcome == WizardOutcome::Accepted;
+    }
+
+private:
+    MessageSink& messages_;
+    uint8_t group_;
+};
+
+// The window connected to a simulated target of `kind` (the wizard's defaults for its
+// group): the flash map that the target described by its areas.
+void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& name) {
+    sim::PtySimulator simulator;
+    sim::SimOptions options;
+    options.target.kind = kind;
+    sim::ApplyOptions(options, simulator);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    QtPauser pauser;
+    Application app(messages, &pauser);
+    QtTimerService timers;
+    ForwardingActions forwarding;
+    CNewPelloxDlg dialog(app, forwarding, timers);
+    GroupChoices wizard(messages, sim::GroupOf(kind));
+    QtBlockSelector blocks(messages);
+    QtFileDialog files(&dialog);
+    QtLoadingDialog loading(&dialog);
+    DialogImageChooser images(app, files, loading);
+    MainController controller(app, wizard, timers, blocks, images);
+    forwarding.SetTarget(&controller);
+    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    shooter.Settle(dialog);
+    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    shooter.SaveShown(dialog, name);
+    dialog.hide();
+    forwarding.SetTarget(nullptr);
+}
+
 QPushButton* Button(InitDlg& dialog, int id) {
     return static_cast<QPushButton*>(dialog.Control(id));
 }
@@ -391,6 +436,8 @@ int TakeScreenshots(const std::string& dir) {
     };
     for (const auto& c : cases) ShootMainWindow(shooter, c);
     ShootConnected(shooter);
+    ShootConnectedTo(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
+    ShootConnectedTo(shooter, sim::TargetKind::RA6, "main_connected_ra6");
     ShootLoad(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);

@@ -400,14 +400,14 @@ TEST_F(ConnectTest, WizardWithoutOkSendsNothing) {
     EXPECT_FALSE(app->window.progress.visible);
 }
 
-// RX and RA sequences come later: after the supply frame the group is refused with a
-// message and Connect is left in the failed state.
+// The RX1xx-RX2xx and RX61x-RX64x sequence comes later: after the supply frame the group
+// is refused with a message and Connect is left in the failed state.
 TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
     struct Case {
         uint8_t group;
         int firstPosition;  // 105 / the group's step total
-    } cases[] = {{0x20, 7}, {0x21, 7}, {0x22, 9}, {0x30, 17}, {0x32, 17}};
+    } cases[] = {{0x20, 7}, {0x21, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.group));
         simulator->ClearLog();

@@ -149,3 +149,56 @@ TEST_F(CliOperationTest, WriteUsageAndFailures) {
 
 }  // namespace
 }  // namespace pellox
+
+namespace pellox {
+namespace {
+
+// RX65x-RX72x and RA targets beside the RL78 one: the group chosen on the command line
+// picks the target, whose areas Connect reads.
+TEST_F(CliOperationTest, AreaTargetsInfoEraseAndWrite) {
+    auto rx =
+        std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RX65x));
+    auto ra = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RA6));
+    simulator.WithBox([&](sim::Box& box) {
+        box.AddTarget(rx);
+        box.AddTarget(ra);
+    });
+
+    auto info = Run({"info", "--group", "rx65x"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("MCU Type: RX Group\t\n"
+                             "Code Flash Start Address:\t0xFFF00000\n"
+                             "Code Flash End Address:\t0xFFFFFFFF\n"
+                             "Data Flash Start Address:\t0x100000\n"
+                             "Data Flash End Address:\t0x107FFF\n"
+                             "Blocks: 32\n",
+                             0),
+              0u)
+        << info.out;
+
+    const sim::SimBlock b = ra->Blocks().at(1);
+    ASSERT_TRUE(ra->Preload(b.start, Bytes(b.end - b.start + 1, 0x00)));
+    auto erase = Run({"erase", "--group", "ra6", "--blocks", "1"});
+    ASSERT_EQ(erase.exitCode, 0) << erase.err;
+    EXPECT_EQ(*ra->ReadFlash(b.start, b.end - b.start + 1), Bytes(b.end - b.start + 1, 0xFF));
+
+    auto write = Run({"write", "--group", "ra6", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot"});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto flash = ra->ReadFlash(0x1FF80, sample.size());
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(*flash, sample);
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+
+    // The simulated box of the program itself serves the group too.
+    auto own = RunProcess(
+        PELLOX_CLI_PATH,
+        {"write", "--simulate", "--group", "ra6", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot"},
+        60000);
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_TRUE(Has(own.err, "Write successfully completed.")) << own.err;
+}
+
+}  // namespace
+}  // namespace pellox

@@ -27,6 +27,7 @@ public:
         const GroupInfo* g = FindGroup(group_);
         s.InterfaceMode = g && g->supplyPageLast ? kInterfaceFine : kInterfaceSci;
         s.BitRate = 115200;
+        s.IDCode.fill(0xFF);  // the wizard's ID code when none is typed
         return true;
     }
 
@@ -41,16 +42,18 @@ std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetCon
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
 
     SessionSettings& s = app->settings;
-    if (sim::IsRL78(config.kind)) {
-        // The program's own Connect reads the flash map from the target's signature.
+    if (sim::IsRL78(config.kind) || config.kind == sim::TargetKind::RX65x ||
+        sim::IsRA(config.kind)) {
+        // The program's own Connect reads the flash map from the target.
         GroupWizard wizard(sim::GroupOf(config.kind));
         EXPECT_EQ(pellox::Connect(*app, wizard), ConnectOutcome::Connected) << messages.Last();
         simulator->ClearLog();
         return target;
     }
 
-    // The RX and RA connect sequences are not part of the program yet: the box connects
-    // the target with its group frame, and the session takes the map the target describes.
+    // The RX1xx-RX2xx and RX61x-RX64x connect sequence is not part of the program yet: the
+    // box connects the target with its group frame, and the session takes the map the
+    // target describes.
     s.TargetGroup = sim::GroupOf(config.kind);
     s.TargetFamily = FamilyOfGroup(s.TargetGroup);
     s.InterfaceMode = kInterfaceSci;

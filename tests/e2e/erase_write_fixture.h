@@ -1,8 +1,8 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. RL78 targets are connected by the program's own Connect;
-// for the RX and RA groups, whose connect sequences the program does not have yet, the
-// session settings are filled from the target's own description, so every group can be
-// tried.
+// and a target with flash memory. RL78, RX65x-RX72x and RA targets are connected by the
+// program's own Connect; for the RX1xx-RX2xx and RX61x-RX64x groups, whose connect sequence
+// the program does not have yet, the session settings are filled from the target's own
+// description, so every group can be tried.
 #pragma once
 
 #include <gtest/gtest.h>

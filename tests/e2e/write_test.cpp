@@ -266,3 +266,78 @@ TEST_F(WriteTest, AWriteStartWithoutAnswerStopsBeforeTheTimer) {
 
 }  // namespace
 }  // namespace pellox::testing
+
+namespace pellox::testing {
+namespace {
+
+// Connect by the program's own sequence, erase two blocks, then write a file that also
+// touches the extra area (type 0x30 for RX65x-RX72x, type 2 for RA): the simulated flash
+// holds exactly the file, and the blocks not chosen keep their bytes.
+TEST_F(WriteTest, AreaTargetsConnectEraseTwoBlocksAndWriteAFileExactly) {
+    struct Case {
+        sim::TargetKind kind;
+        std::vector<std::size_t> rows;  // the blocks erased, and one more that stays
+        std::size_t kept;
+        std::vector<std::pair<uint32_t, std::size_t>> ranges;
+        uint8_t eraseCode;
+    } cases[] = {
+        {sim::TargetKind::RX65x, {0, 1}, 2, {{0xFFFF7F00, 0x200}, {0x00120040, 0x40}}, 0x78},
+        {sim::TargetKind::RA6,
+         {0, 22},
+         1,
+         {{0x00000000, 0x200}, {0x08000000, 0x100}, {0x0100A130, 0x40}},
+         0x95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sim::TargetKindName(c.kind));
+        messages.shown.clear();
+        Connect(c.kind);
+        ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+        for (std::size_t row : {c.rows[0], c.rows[1], c.kept}) {
+            const sim::SimBlock b = target->Blocks().at(row);
+            ASSERT_EQ(app->settings.BlockStart[row], b.start);
+            ASSERT_TRUE(target->Preload(b.start, Bytes(b.end - b.start + 1, 0x00)));
+        }
+
+        blocks.rows = c.rows;
+        StartErase(*app, *monitor, blocks);
+        ASSERT_GT(RunByHand(), 0);
+        EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
+        EXPECT_EQ(Frames({c.eraseCode}).size(), 2u);
+
+        std::string file;
+        std::vector<Bytes> datas;
+        unsigned seed = 11;
+        for (auto [address, length] : c.ranges) {
+            datas.push_back(Pattern(length, seed++));
+            file += SRecords(address, datas.back());
+        }
+        Start(file);
+        ASSERT_GT(RunByHand(), 0);
+        EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
+
+        // The erased blocks hold the file's bytes where it has any and 0xFF elsewhere.
+        for (std::size_t row : c.rows) {
+            const sim::SimBlock b = target->Blocks().at(row);
+            Bytes expected(b.end - b.start + 1, 0xFF);
+            for (std::size_t i = 0; i < datas.size(); ++i) {
+                for (std::size_t k = 0; k < datas[i].size(); ++k) {
+                    const uint64_t a = c.ranges[i].first + k;
+                    if (a >= b.start && a <= b.end) expected[a - b.start] = datas[i][k];
+                }
+            }
+            EXPECT_EQ(Flash(b.start, expected.size()), expected) << row;
+        }
+        for (std::size_t i = 0; i < datas.size(); ++i) {
+            EXPECT_EQ(Flash(c.ranges[i].first, datas[i].size()), datas[i]) << i;
+        }
+        const sim::SimBlock kept = target->Blocks().at(c.kept);
+        EXPECT_EQ(Flash(kept.start, kept.end - kept.start + 1), Bytes(kept.end - kept.start + 1, 0))
+            << "a block not chosen keeps its bytes";
+        EXPECT_EQ(target->GetState().refused, 0u);
+        simulator->ClearLog();
+    }
+}
+
+}  // namespace
+}  // namespace pellox::testing

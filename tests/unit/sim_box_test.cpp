@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sim/box.h"
+#include "sim/options.h"
 
 namespace pellox {
 namespace {
@@ -79,3 +83,58 @@ TEST(SimulatedBox, FaultsChangeTheReply) {
 
 }  // namespace
 }  // namespace pellox
+
+namespace pellox::sim {
+namespace {
+
+bool Parse(std::vector<std::string> args, SimOptions& options, std::string& error) {
+    args.insert(args.begin(), "pellox-sim");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return ParseSimOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(SimOptions, AreasAreaCountIdCodeAndFaultStatusOfAreaTargets) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        Parse({"--target", "ra4", "--area", "0,0,0xFFFF,0x2000", "--area",
+               "2,0x0100A130,0x0100A16F,64", "--area-count", "9", "--target-id-code",
+               "00112233445566778899AABBCCDDEEFF", "--fault", "status:0x01", "--fault-status", "0"},
+              options, error))
+        << error;
+    const TargetConfig config = MakeTargetConfig(options.target);
+    ASSERT_EQ(config.areas.size(), 2u);
+    EXPECT_EQ(config.areas[1].type, 2);
+    EXPECT_EQ(config.areas[1].end, 0x0100A16Fu);
+    EXPECT_EQ(config.areas[1].blockSize, 64u);
+    EXPECT_EQ(config.reportedAreaCount, 9);
+    EXPECT_EQ(config.idCode[1], 0x11);
+    EXPECT_EQ(config.idCode[15], 0xFF);
+    EXPECT_TRUE(config.asksIdCode);
+    ASSERT_EQ(options.faults.size(), 1u);
+    EXPECT_EQ(options.faults[0].status, 0x00);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--target", "rx65x", "--area", "0,0,0xFFFF"},
+        {"--target", "rx65x", "--area", "0,0,0xFFFF,1,2"},
+        {"--target", "rx65x", "--area", "0x100,0,0xFFFF,1"},
+        {"--target", "rx65x", "--target-id-code", "1234"},
+        {"--target", "rx65x", "--target-id-code", "-1112233445566778899AABBCCDDEEFF"},
+        {"--target", "rl78", "--no-id-code"},
+        {"--area-count", "3"},
+        {"--fault-status", "0"},
+    };
+    for (const auto& args : refused) {
+        SimOptions o;
+        error.clear();
+        EXPECT_FALSE(Parse(args, o, error)) << args.back();
+        EXPECT_FALSE(error.empty()) << args.back();
+    }
+    SimOptions rx;
+    ASSERT_TRUE(Parse({"--target", "rx65x", "--no-id-code"}, rx, error)) << error;
+    EXPECT_FALSE(MakeTargetConfig(rx.target).asksIdCode);
+}
+
+}  // namespace
+}  // namespace pellox::sim

@@ -5,7 +5,8 @@
 #   core                 seams, messages, the window-state model, the table of target groups
 #   link                 serial port, frames, exchanges, port list
 #   image session        image reader and file choice | settings, wizard, discovery, connect
-#   operations firmware  monitor, erase, block selection, write | firmware update
+#   operations           monitor, erase, block selection, write, load
+#   firmware             firmware update (its steps run on the operation monitor)
 #   app                  the state of one run, the main controller, the start-up options
 #   ui cli               the window | the command line
 #
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-layers=("core" "link" "image session" "operations firmware" "app" "ui cli")
+layers=("core" "link" "image session" "operations" "firmware" "app" "ui cli")
 
 rank_of() {
     local folder=$1 i

@@ -43,6 +43,7 @@ public:
         image_.PageCount = image_.LoadedPageCount;
         return true;
     }
+    bool ChooseFirmwareFile() override { return ChooseImageFile(); }
 
 private:
     ProgramImage& image_;

@@ -14,9 +14,13 @@ MainController::MainController(Application& app, WizardRunner& wizard, TimerServ
       images_(images),
       monitor_(app, timers),
       erase_(app),
-      write_(app) {
+      write_(app),
+      load_(app),
+      firmware_(app) {
     monitor_.Attach(op::kErase, erase_);
     monitor_.Attach(op::kWrite, write_);
+    monitor_.Attach(op::kLoad, load_);
+    monitor_.Attach(op::kFirmware, firmware_);
 }
 
 void MainController::Connect() {
@@ -31,8 +35,16 @@ void MainController::Write() {
     StartWrite(app_, monitor_, images_);
 }
 
+void MainController::Load() {
+    StartLoad(app_, monitor_, wizard_, images_);
+}
+
+void MainController::Firmware() {
+    StartFirmwareUpdate(app_, monitor_, images_);
+}
+
 void MainController::Tick(int timerId) {
-    monitor_.Tick(timerId);
+    monitor_.TickThrough(timerId);
 }
 
 }  // namespace pellox

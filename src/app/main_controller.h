@@ -1,10 +1,12 @@
-// What the main window's buttons and its timer call: Connect/Disconnect, Erase and Write
-// with the operation monitor that runs them. The window, the command line and the tests
-// each give it their own dialogs and timers.
+// What the main window's buttons and its timer call: Connect/Disconnect, Erase, Write, Load
+// and the firmware update with the operation monitor that runs them. The window, the command line
+// and the tests each give it their own dialogs and timers.
 #pragma once
 
 #include "core/main_window_actions.h"
+#include "firmware/firmware_update.h"
 #include "operations/erase.h"
+#include "operations/load.h"
 #include "operations/operation_monitor.h"
 #include "operations/write.h"
 
@@ -23,10 +25,8 @@ public:
     void Connect() override;
     void Erase() override;
     void Write() override;
-    // Load and the firmware update are not part of this program yet: their buttons do
-    // nothing.
-    void Load() override {}
-    void Firmware() override {}
+    void Load() override;
+    void Firmware() override;
     void Tick(int timerId) override;
     bool OperationRunning() const override { return monitor_.Running(); }
     bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
@@ -41,6 +41,8 @@ private:
     OperationMonitor monitor_;
     EraseOperation erase_;
     WriteOperation write_;
+    LoadOperation load_;
+    FirmwareUpdateOperation firmware_;
 };
 
 }  // namespace pellox

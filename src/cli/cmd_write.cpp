@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/given_file.h"
 #include "cli/target_options.h"
 #include "cli/target_session.h"
 #include "cli/terminal_operation.h"
@@ -17,25 +18,6 @@
 
 namespace pellox::cli {
 namespace {
-
-// The file-open dialog answered by the command line, and a loading dialog that reads at
-// once (there is nobody to show it to).
-class GivenFile final : public FileDialog {
-public:
-    explicit GivenFile(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> Open(const OpenFileRequest&) override { return path_; }
-
-private:
-    std::string path_;
-};
-
-class DirectLoading final : public LoadingDialog {
-public:
-    bool Run(const ImageRead& read) override {
-        NoProgress progress;
-        return read(progress);
-    }
-};
 
 void Usage() {
     std::cout << "usage: pellox write FILE [options]\n"

@@ -15,7 +15,7 @@ TargetSession::~TargetSession() {
     Close();
 }
 
-int TargetSession::Open() {
+int TargetSession::Find(bool firmwareUpdate) {
     std::string error;
     auto ports = PortsToTry(common_, simulator_, error);
     if (!error.empty()) {
@@ -30,11 +30,19 @@ int TargetSession::Open() {
     DiscoveryOutcome found = app_.Discover(ports, [](const RefusedPort& refused) {
         std::fprintf(stderr, "%s\n", RefusalText(refused).c_str());
     });
-    messages_.Release(found == DiscoveryOutcome::Ready);
-    if (found != DiscoveryOutcome::Ready) {
+    const bool usable = found == DiscoveryOutcome::Ready ||
+                        (firmwareUpdate && found == DiscoveryOutcome::FirmwareNotReady);
+    messages_.Release(usable);
+    if (!usable) {
         failure_ = DiscoveryMessage(found);
         return kExitFailed;
     }
+    return kExitOk;
+}
+
+int TargetSession::Open() {
+    const int found = Find();
+    if (found != kExitOk) return found;
 
     outcome_ = ClickConnectButton(app_, wizard_);
     switch (outcome_) {

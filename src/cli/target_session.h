@@ -26,6 +26,10 @@ public:
     // Finds the box and connects. Returns kExitOk when the target is connected, otherwise
     // kExitFailed (the message is on standard error, the supply switched off again).
     int Open();
+    // Finds the box only, for the commands that talk to the box itself (Load into its
+    // store, the firmware update). kExitOk when the box is ready, or with `firmwareUpdate`
+    // also when it asks for new firmware; otherwise kExitFailed.
+    int Find(bool firmwareUpdate = false);
     // Disconnects when Open sent anything. kExitOk, or kExitFailed when the box did not
     // acknowledge switching the supply off.
     int Close();

@@ -350,7 +350,9 @@ bool ReadImageData(ProgramImage& image, std::string_view content, const FileStat
             return false;
         }
         std::memcpy(image.ImageBuffer.data(), content.data(), content.size());
-        image.PageCount = static_cast<uint16_t>(content.size() / kImagePageSize);
+        // A last partial page goes out too, its tail left at 0xFF.
+        image.PageCount =
+            static_cast<uint16_t>((content.size() + kImagePageSize - 1) / kImagePageSize);
     } else {
         RecordReader reader(image, LayoutForGroup(targetGroup), programmerCapacity,
                             status.size / kProgressBytesPerStep + 2, messages, progress);

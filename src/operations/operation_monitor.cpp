@@ -62,6 +62,12 @@ void OperationMonitor::Tick(int timerId) {
     }
 }
 
+void OperationMonitor::TickThrough(int timerId) {
+    const bool answerPhase = running_ && app_.operation.awaitingReply == 1;
+    Tick(timerId);
+    if (answerPhase && running_ && app_.operation.awaitingReply == 0) Tick(timerId);
+}
+
 void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOperation& operation) {
     OperationState& s = app_.operation;
     // The reply buffer holds kAckLength bytes; a longer expected length is never read.
@@ -106,6 +112,7 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOpera
             return;
         case StepOutcome::Kind::Finished:
             Complete(profile);
+            operation.Completed();
             return;
         case StepOutcome::Kind::Failed:
             StopTimer();
@@ -131,8 +138,12 @@ void OperationMonitor::Complete(const OperationProfile& profile) {
     ShowOperationCompleted(app_.window, app_.settings.TargetConnected);
 }
 
+bool EndPoll(Link& link) {
+    return link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
+}
+
 bool OperationMonitor::EndPoll() {
-    return app_.link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
+    return pellox::EndPoll(app_.link);
 }
 
 }  // namespace pellox

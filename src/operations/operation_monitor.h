@@ -16,6 +16,7 @@
 
 namespace pellox {
 
+class Link;
 class SessionContext;
 class TimerService;
 
@@ -37,6 +38,10 @@ inline constexpr uint32_t kProgressFactor = 150;          // Erase, Write, Load
 inline constexpr uint32_t kFirmwareProgressFactor = 105;  // firmware update
 
 inline constexpr const char* kTimeOutText = "Time out error!";
+
+// The end poll over `link`: up to kEndPollBudget pauses of 1 ms, each followed by a read of
+// up to 6 bytes into the frame buffer, until one gives 6 bytes with byte 1 = 0x06.
+bool EndPoll(Link& link);
 
 // What one send step did.
 struct StepOutcome {
@@ -65,6 +70,9 @@ public:
     // Counts the answered step and sets the progress position. Called on a tick that read
     // a whole acknowledgement.
     virtual void AcknowledgeStep() = 0;
+    // Runs after the completion (its message shown, the buttons back): the firmware update
+    // restarts the box here.
+    virtual void Completed() {}
 };
 
 // What the monitor's fixed table says about one operation code.
@@ -108,6 +116,10 @@ public:
     // One tick of a window timer. Ticks of other ids, ticks while no operation is armed
     // and ticks with an operation code outside 0 to 3 do nothing.
     void Tick(int timerId);
+    // A tick, and when it took an acknowledgement, the send of the next step at once: the
+    // next frame leaves as soon as the answer is in instead of at the next period (one
+    // acknowledged frame at a time still). The budgets count only ticks that find nothing.
+    void TickThrough(int timerId);
 
     // The end poll: up to kEndPollBudget pauses of 1 ms, each followed by a read of up to
     // 6 bytes into the frame buffer, until one gives 6 bytes with byte 1 = 0x06.

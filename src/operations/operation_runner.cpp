@@ -13,7 +13,7 @@ MonitorOutcome RunOperation(OperationMonitor& monitor, TickLoop& loop,
     const bool ended = loop.Run(
         kMonitorTimerId,
         [&](int id) {
-            monitor.Tick(id);
+            monitor.TickThrough(id);
             if (afterTick) afterTick();
         },
         [&monitor] { return monitor.AnswerWaiting(); }, limit);

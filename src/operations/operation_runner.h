@@ -1,6 +1,7 @@
 // Running an armed operation without a window: the ticks of timer 102 come from a
-// TickLoop, and a whole answer is taken as soon as it is queued instead of at the next
-// period (the time-out still counts only the period ticks that find no answer).
+// TickLoop, a whole answer is taken as soon as it is queued instead of at the next period,
+// and the next step goes out at once after it (the time-out still counts only the period
+// ticks that find no answer).
 #pragma once
 
 #include <chrono>

@@ -35,6 +35,12 @@ bool DialogImageChooser::ChooseImageFile() {
                                    app_.messages);
 }
 
+bool DialogImageChooser::ChooseFirmwareFile() {
+    return pellox::ChooseFirmwareFile(app_.image, app_.settings.TargetGroup,
+                                      app_.programmer.programmerCapacity, files_, loading_,
+                                      app_.messages);
+}
+
 bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
     const GroupInfo* g = FindGroup(s.TargetGroup);
     const FlashArea* area = nullptr;

@@ -21,12 +21,14 @@ inline constexpr uint8_t kWriteStartMode = 0x43;
 
 inline constexpr const char* kImageFormatText = "Input file's format is not correct!";
 
-// Lets the user choose an image file and loads it into the program image. True when the
-// image holds the chosen file (the file-open dialog and the loading dialog in the window).
+// Lets the user choose an image file (a record file for Load and Write, a raw firmware
+// file for the firmware update) and loads it into the program image. True when the image
+// holds the chosen file (the file-open dialog and the loading dialog in the window).
 class ImageChooser {
 public:
     virtual ~ImageChooser() = default;
     virtual bool ChooseImageFile() = 0;
+    virtual bool ChooseFirmwareFile() = 0;
 };
 
 // ChooseImageFile with a file-open dialog and a loading dialog, for the session's target
@@ -36,6 +38,7 @@ public:
     DialogImageChooser(OperationContext& app, FileDialog& files, LoadingDialog& loading)
         : app_(app), files_(files), loading_(loading) {}
     bool ChooseImageFile() override;
+    bool ChooseFirmwareFile() override;
 
 private:
     OperationContext& app_;

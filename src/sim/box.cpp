@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/box_store.h"
+
 namespace pellox::sim {
 
 Bytes MakeReply(uint8_t status, const Bytes& data, std::optional<uint16_t> count) {
@@ -17,7 +19,8 @@ Bytes Ack() {
     return Bytes{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
 }
 
-Box::Box(BoxSettings settings) : settings_(settings) {}
+Box::Box(BoxSettings settings) : settings_(settings), store_(std::make_unique<BoxStore>()) {}
+Box::~Box() = default;
 
 void Box::AddTarget(std::shared_ptr<TargetModel> target) {
     targets_.push_back(std::move(target));
@@ -40,6 +43,7 @@ std::optional<std::size_t> Box::FrameLength(uint8_t code, uint16_t count) const 
         default:
             break;
     }
+    if (BoxStore::Handles(code)) return BoxStore::FrameLength(code, count);
     if (connected_) return connected_->FrameLength(code, count);
     for (const auto& t : targets_) {
         if (auto n = t->FrameLength(code, count)) return n;
@@ -86,7 +90,7 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
                                       static_cast<std::size_t>(settings_.pacedBitRate));
             }
             bool boxCode = code == kCodeProbe || code == kCodeCapacity || code == kCodePower ||
-                           code == kCodeConnect;
+                           code == kCodeConnect || BoxStore::Handles(code);
             if (!boxCode && connected_) ms += connected_->ReplyDelayMs(frame);
             if (ms > 0) out.push_back({ms, {}});
             Emit(code, std::move(*reply), out);
@@ -192,6 +196,7 @@ std::optional<Bytes> Box::Answer(const Frame& frame) {
         default:
             break;
     }
+    if (BoxStore::Handles(frame.code)) return store_->Handle(frame);
     if (connected_) return connected_->Handle(frame);
     return std::nullopt;
 }

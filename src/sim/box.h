@@ -16,6 +16,7 @@
 
 namespace pellox::sim {
 
+class BoxStore;
 using Bytes = std::vector<uint8_t>;
 
 // Command codes the box itself answers.
@@ -102,6 +103,7 @@ struct LogEntry {
 class Box {
 public:
     explicit Box(BoxSettings settings = {});
+    ~Box();
 
     BoxSettings& Settings() { return settings_; }
     // Adds a target model for the groups it serves; the connect frame picks the first
@@ -120,6 +122,8 @@ public:
     void ClearLog();
     uint8_t PowerOutput() const { return power_; }
     std::shared_ptr<TargetModel> ConnectedTarget() const { return connected_; }
+    // The box's own store: what Load and the firmware update sent (sim/box_store.h).
+    const BoxStore& Store() const { return *store_; }
 
 private:
     std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const;
@@ -132,6 +136,7 @@ private:
     std::vector<Fault> faults_;
     Bytes pending_;
     uint8_t power_ = 0;
+    std::unique_ptr<BoxStore> store_;
     mutable std::mutex logMutex_;
     std::vector<LogEntry> log_;
 };

@@ -8,9 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "app/main_controller.h"
 #include "operations/write.h"
 #include "session/wizard_model.h"
+#include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_about_dlg.h"
@@ -251,6 +254,91 @@ void ShootConnected(Shooter& shooter) {
     forwarding.SetTarget(nullptr);
 }
 
+// The file-open dialog answered with one path, and the wizard ended with OK on its
+// defaults (an RL78 session), for the Load pictures.
+class GivenPath final : public FileDialog {
+public:
+    explicit GivenPath(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> Open(const OpenFileRequest&) override { return path_; }
+
+private:
+    std::string path_;
+};
+class DefaultWizard final : public WizardRunner {
+public:
+    bool Run(SessionSettings& s) override {
+        s.TargetFamily = family::kRL78;
+        s.TargetGroup = group::kRL78;
+        s.BitRate = 115200;
+        return true;
+    }
+};
+
+// S-record lines of 32 KB of bytes from address 0, for a Load to show.
+std::string LoadPictureImage() {
+    std::string text;
+    char line[96];
+    for (uint32_t address = 0; address < 0x8000; address += 32) {
+        unsigned sum = 32 + 5;
+        int n = std::snprintf(line, sizeof line, "S325%08X", address);
+        for (int k = 0; k < 4; ++k) sum += (address >> (8 * k)) & 0xFF;
+        for (uint32_t k = 0; k < 32; ++k) {
+            const unsigned byte = (address + k * 7) & 0xFF;
+            n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
+            sum += byte;
+        }
+        std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xFF);
+        text += line;
+    }
+    return text + "S70500000000FA\n";
+}
+
+// The window during a Load into the simulated box's store, and its message at the end.
+void ShootLoad(Shooter& shooter) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return;
+    const std::string path = folder.filePath("blink.mot").toStdString();
+    std::ofstream(path) << LoadPictureImage();
+    sim::PtySimulator simulator;
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    Application app(messages);
+    QtTimerService timers;
+    ForwardingActions forwarding;
+    CNewPelloxDlg dialog(app, forwarding, timers);
+    DefaultWizard wizard;
+    QtBlockSelector blocks(messages);
+    GivenPath files(path);
+    QtLoadingDialog loading(&dialog);
+    DialogImageChooser images(app, files, loading);
+    MainController controller(app, wizard, timers, blocks, images);
+    forwarding.SetTarget(&controller);
+    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    shooter.Settle(dialog);
+    static_cast<QPushButton*>(dialog.Control(main_id::kLoad))->click();
+    QElapsedTimer clock;
+    clock.start();
+    auto runUntil = [&](const std::function<bool()>& done) {
+        while (!done() && clock.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    };
+    runUntil([&] { return !controller.OperationRunning() || app.window.progressPosition >= 60; });
+    if (controller.OperationRunning()) shooter.SaveNow(dialog, "load_in_progress");
+    runUntil([&] { return !controller.OperationRunning(); });
+    if (!messages.shown.empty()) {
+        auto box = MakeMessageBox(messages.shown.back(), &dialog);
+        box->show();
+        shooter.Settle(*box);
+        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(Shooter::Frame(*box)),
+                         "load_completed");
+        box->hide();
+    }
+    dialog.hide();
+    forwarding.SetTarget(nullptr);
+}
+
 // The wizard's choices for one group, given directly.
 class GroupChoices final : public WizardRunner {
 public:
@@ -351,6 +439,7 @@ int TakeScreenshots(const std::string& dir) {
     ShootConnectedTo(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
     ShootConnectedTo(shooter, sim::TargetKind::RA6, "main_connected_ra6");
     ShootConnectedTo(shooter, sim::TargetKind::RX61x, "main_connected_rx61x");
+    ShootLoad(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -120,7 +120,11 @@ TEST_F(ExchangeTest, DelayedExchangeReadsOnceAfterThePause) {
 }
 
 TEST_F(ExchangeTest, RetriedStartSendsAgainAfterEachSpentBudgetAndGivesUpAfterFiveTries) {
-    // No target answers 0x20 here: five frames, then failure.
+    // The box keeps silent on 0x20 here: five frames, then failure.
+    sim::Fault silent;
+    silent.kind = sim::Fault::Kind::NoAnswer;
+    silent.code = cmd::kLoadStart;
+    simulator->AddFault(silent);
     EXPECT_EQ(link->RetriedStart(cmd::kLoadStart), ExchangeResult::NoReply);
     auto frames = simulator->FramesReceived();
     ASSERT_EQ(frames.size(), 5u);

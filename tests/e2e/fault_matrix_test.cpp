@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "sim/box_store.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/process.h"
@@ -79,6 +80,8 @@ const std::map<std::string, Operation>& Operations() {
         {"Connect", {{"info"}, 0x60}},
         {"Erase", {{"erase", "--blocks", "3,7"}, 0x61}},
         {"Write", {{"write", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"}, 0x62}},
+        {"Load", {{"load", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"}, 0x21}},
+        {"Firmware", {{"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin"}, 0x24}},
     };
     return operations;
 }
@@ -155,6 +158,33 @@ void RunRows(const std::string& operationName) {
                 EXPECT_EQ(target->ReadFlash(blocks[b].start, size), Bytes(size, 0xFF)) << b;
             }
         }
+        if (r.exitCode == 0 && row.operation == "Load") {
+            // The store's pages, put at the box pages its page list names, hold the file.
+            const sim::StoreTransfer store =
+                simulator.WithBox([](sim::Box& box) { return box.Store().Load(); });
+            EXPECT_TRUE(store.closed);
+            const Bytes pages = store.Pages();
+            const Bytes* list = store.Record(sim::kStorePageList);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(pages.size(), 12u * 256);
+            std::map<uint32_t, uint8_t> memory;
+            for (std::size_t i = 0; i < 12; ++i) {
+                const uint32_t page =
+                    (*list)[4 * i] | ((*list)[4 * i + 1] << 8) | ((*list)[4 * i + 2] << 16);
+                for (std::size_t k = 0; k < 256; ++k) memory[page * 256 + k] = pages[i * 256 + k];
+            }
+            for (std::size_t k = 0; k < sample.size(); ++k) {
+                ASSERT_EQ(memory[0x1FF80 + static_cast<uint32_t>(k)], sample[k]) << k;
+            }
+        }
+        if (r.exitCode == 0 && row.operation == "Firmware") {
+            const sim::StoreTransfer store =
+                simulator.WithBox([](sim::Box& box) { return box.Store().Firmware(); });
+            EXPECT_TRUE(store.closed);
+            Bytes padded = sample;
+            padded.resize(1536, 0xFF);
+            EXPECT_EQ(store.Pages(), padded);
+        }
         if (row.fault == "gone") EXPECT_TRUE(simulator.Unplugged());
     }
 }
@@ -170,6 +200,12 @@ TEST(FaultMatrix, Erase) {
 }
 TEST(FaultMatrix, Write) {
     RunRows("Write");
+}
+TEST(FaultMatrix, Load) {
+    RunRows("Load");
+}
+TEST(FaultMatrix, Firmware) {
+    RunRows("Firmware");
 }
 
 }  // namespace

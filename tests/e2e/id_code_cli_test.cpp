@@ -53,10 +53,11 @@ TEST_F(IdCodeCli, TheCodeIsInNoOutputAndTheCommandLineWarns) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(way.name) + " / " + command[0]);
             std::vector<std::string> args = command;
-            args.insert(args.end(), {"--simulate", "--group", "rx61x"});
+            // The simulated RA target takes only this code.
+            args.insert(args.end(), {"--simulate", "--group", "ra6", "--target-id-code", kCode});
             args.insert(args.end(), way.args.begin(), way.args.end());
             auto r = RunProcess(PELLOX_CLI_PATH, args, way.input, 60000);
-            EXPECT_NE(r.exitCode, 2) << r.err;  // the code was taken
+            EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_FALSE(Has(r.out + r.err, kCode)) << r.out << r.err;
             EXPECT_FALSE(Has(r.out + r.err, "0123456789abcdef")) << r.out << r.err;
             EXPECT_EQ(Has(r.err, "--id-code shows the ID code to every user"), way.warns) << r.err;
@@ -64,6 +65,17 @@ TEST_F(IdCodeCli, TheCodeIsInNoOutputAndTheCommandLineWarns) {
                 EXPECT_TRUE(Has(r.err, "--id-code-file") && Has(r.err, "PELLOX_ID_CODE"));
         }
     }
+}
+
+// A well-formed code that the target does not take ends Connect with its message.
+TEST_F(IdCodeCli, AWrongCodeIsRefusedByTheTarget) {
+    auto r =
+        RunProcess(PELLOX_CLI_PATH, {"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot",
+                                     "--simulate", "--group", "ra6", "--target-id-code",
+                                     "FFEEDDCCBBAA99887766554433221100", "--id-code-file", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, "Target board connect is abnormal!")) << r.err;
+    EXPECT_FALSE(Has(r.out + r.err, kCode));
 }
 
 // The wizard's rules judge a code however it came; its refusal names no code.

@@ -117,7 +117,8 @@ TEST(ImageCli, TextNamesRangesAndParameters) {
 TEST(ImageCli, BinaryFirmwareFile) {
     CliRun run = Pellox({Data("sample.bin"), "--binary", "--json"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"pageCount\":5,"), std::string::npos) << run.out;
+    // 1500 bytes: five whole pages and a partial sixth.
+    EXPECT_NE(run.out.find("\"pageCount\":6,"), std::string::npos) << run.out;
 }
 
 TEST(ImageCli, FailuresAndTheSizeLimit) {

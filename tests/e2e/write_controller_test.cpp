@@ -70,11 +70,9 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
     EXPECT_EQ(app->window.connect, (ControlState{true, true}));
 
-    // Ticks of other timers, Load and Firmware change nothing.
+    // Ticks of other timers change nothing.
     const std::size_t frames = simulator->FramesReceived().size();
     controller->Tick(kLoadingTimerId);
-    controller->Load();
-    controller->Firmware();
     EXPECT_EQ(simulator->FramesReceived().size(), frames);
 
     controller->Connect();

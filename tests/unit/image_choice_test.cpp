@@ -200,7 +200,7 @@ TEST_F(ImageChoice, FirmwareFileIsReadAsRawBytes) {
     ASSERT_TRUE(ChooseFirmware(path));
     EXPECT_EQ(image->BinaryMode, 1);
     EXPECT_EQ(image->FileTitle, "pellox_fw");
-    EXPECT_EQ(image->PageCount, 3);
+    EXPECT_EQ(image->PageCount, 4);  // the last page partial, padded with 0xFF
     EXPECT_EQ(0, std::memcmp(image->ImageBuffer.data(), content.data(), content.size()));
 }
 

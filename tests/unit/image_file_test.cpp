@@ -181,7 +181,8 @@ TEST(ImageFile, ReadOnlyFirmwareFileReads) {
     ASSERT_TRUE(ok) << read.messages.Last();
     std::string content = ReadWhole(path);
     ASSERT_LE(content.size(), kImageBufferSize);
-    EXPECT_EQ(read.image->PageCount, content.size() / 256);
+    // A last partial page counts, its tail at 0xFF.
+    EXPECT_EQ(read.image->PageCount, (content.size() + 255) / 256);
     EXPECT_EQ(0, std::memcmp(read.image->ImageBuffer.data(), content.data(), content.size()));
     EXPECT_EQ(read.image->LoadedBinaryMode, 1);
 }

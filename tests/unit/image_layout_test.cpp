@@ -202,15 +202,22 @@ TEST(ImageLayout, FilesBeyondTheImageAreRefused) {
     }
 }
 
-TEST(ImageLayout, BinaryModeCountsWholePagesOnly) {
+// A last partial page counts as a page, its tail left at 0xFF: a 1000-byte file is 1024
+// bytes on the way to the box, never 768.
+TEST(ImageLayout, BinaryModeCountsAPartialLastPage) {
     std::string content(1000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i);
     TextRead read;
     ASSERT_TRUE(read.Run(content, group::kRX1xx, 640, /*binary=*/true));
-    EXPECT_EQ(read.image->PageCount, 3);
-    EXPECT_EQ(read.image->LoadedPageCount, 3);
+    EXPECT_EQ(read.image->PageCount, 4);
+    EXPECT_EQ(read.image->LoadedPageCount, 4);
     EXPECT_EQ(read.image->ImageBuffer[999], static_cast<uint8_t>(999));
-    EXPECT_EQ(read.image->ImageBuffer[1000], 0xFF);
+    for (std::size_t i = 1000; i < 1024; ++i) EXPECT_EQ(read.image->ImageBuffer[i], 0xFF) << i;
+    for (std::size_t size : {std::size_t{0}, std::size_t{256}, std::size_t{257}}) {
+        TextRead exact;
+        ASSERT_TRUE(exact.Run(std::string(size, 'x'), group::kRX1xx, 640, /*binary=*/true));
+        EXPECT_EQ(exact.image->PageCount, (size + 255) / 256) << size;
+    }
     EXPECT_EQ(read.image->PageList[0], 0xFFFFFFFF);  // no page list is built
     EXPECT_EQ(read.image->PL, kNoParameter);
 }

@@ -151,6 +151,28 @@ TEST_F(MonitorTest, AnAcknowledgementMovesOnAtTheFollowingTick) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// TickThrough sends the next step in the tick that took the answer; a tick that finds no
+// answer sends nothing and counts against the budget as before.
+TEST_F(MonitorTest, TickThroughSendsTheNextStepWithTheAnswer) {
+    Start(op::kErase);
+    monitor.TickThrough(kMonitorTimerId);
+    EXPECT_EQ(ops[0].sends, 1);
+    EXPECT_EQ(app.operation.awaitingReply, 1);
+    const int32_t budget = app.operation.timeoutCounter;
+    monitor.TickThrough(kMonitorTimerId);
+    EXPECT_EQ(ops[0].sends, 1);
+    EXPECT_EQ(app.operation.timeoutCounter, budget - 1);
+    Answer(kAck);
+    ASSERT_TRUE(monitor.AnswerWaiting());
+    monitor.TickThrough(kMonitorTimerId);
+    EXPECT_EQ(ops[0].acks, 1);
+    EXPECT_EQ(ops[0].sends, 2);
+    EXPECT_EQ(app.operation.awaitingReply, 1);
+    EXPECT_EQ(app.operation.timeoutCounter, budget);
+    monitor.TickThrough(kLoadingTimerId);
+    EXPECT_EQ(ops[0].sends, 2);
+}
+
 TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError) {
     const struct {
         uint8_t code;

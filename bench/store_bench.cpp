@@ -1,0 +1,135 @@
+// Load and the firmware update of 1024 pages (256 KB) into the simulated box's store through
+// the real CSerialPort and a pseudo-terminal, run as `pellox load` and `pellox firmware` run
+// them: timer 102 at its real 10 ms period, each answer taken as soon as it is queued and
+// the next record sent at once.
+//
+//   store_bench --benchmark_counters_tabular=true
+//
+// Arguments: firmware (0: Load; 1: the firmware update), paced (0: the simulator answers at
+// once; 1: replies leave no sooner than the wire at 1,000,000 bit/s would carry the record
+// and its answer). Counter ms_per_page: wall time of the operation per page.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/application.h"
+#include "firmware/firmware_update.h"
+#include "operations/load.h"
+#include "operations/operation_runner.h"
+#include "operations/write.h"
+#include "session/wizard_runner.h"
+#include "sim/pty_simulator.h"
+
+namespace pellox {
+namespace {
+
+constexpr int kPages = 1024;
+constexpr int kWireBitRate = 1000000;
+
+class QuietMessages final : public MessageSink {
+public:
+    Answer Show(const Message& m) override {
+        last = m.text;
+        return Answer::Ok;
+    }
+    std::string last;
+};
+
+// The image is already loaded: the choice only restores the page count.
+class LoadedImage final : public ImageChooser {
+public:
+    explicit LoadedImage(ProgramImage& image) : image_(image) {}
+    bool ChooseImageFile() override {
+        image_.PageCount = image_.LoadedPageCount;
+        return true;
+    }
+    bool ChooseFirmwareFile() override { return ChooseImageFile(); }
+
+private:
+    ProgramImage& image_;
+};
+
+class RL78Session final : public WizardRunner {
+public:
+    bool Run(SessionSettings& s) override {
+        s.TargetFamily = family::kRL78;
+        s.TargetGroup = group::kRL78;
+        s.BitRate = 115200;
+        return true;
+    }
+};
+
+void BM_Store1024Pages(benchmark::State& state) {
+    const bool firmware = state.range(0) != 0;
+    const bool paced = state.range(1) != 0;
+    sim::BoxSettings box;
+    box.pacedBitRate = paced ? kWireBitRate : 0;
+    sim::PtySimulator simulator(box);
+    if (!simulator.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    QuietMessages messages;
+    Application app(messages);
+    if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
+        state.SkipWithError("cannot open the simulated port");
+        return;
+    }
+    for (int i = 0; i < kPages; ++i) {
+        app.image.PageList[i] = static_cast<uint32_t>(i);
+        for (std::size_t k = 0; k < kImagePageSize; ++k)
+            app.image.Page(i)[k] = static_cast<uint8_t>(i + k);
+    }
+    app.image.LoadedPageCount = kPages;
+    app.image.FileTitle = "bench";
+
+    TickLoop loop;
+    OperationMonitor monitor(app, loop);
+    LoadOperation load(app);
+    FirmwareUpdateOperation update(app);
+    monitor.Attach(op::kLoad, load);
+    monitor.Attach(op::kFirmware, update);
+    LoadedImage chooser(app.image);
+    RL78Session wizard;
+    const uint8_t code = firmware ? op::kFirmware : op::kLoad;
+    double seconds = 0;
+    for (auto _ : state) {
+        simulator.ClearLog();
+        const auto start = std::chrono::steady_clock::now();
+        if (firmware) {
+            StartFirmwareUpdate(app, monitor, chooser);
+        } else {
+            StartLoad(app, monitor, wizard, chooser);
+        }
+        RunOperation(monitor, loop, OperationTimeLimit(code, kPages + 4));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (monitor.LastOutcome() != MonitorOutcome::Completed) {
+            state.SkipWithError(("the operation failed: " + messages.last).c_str());
+            return;
+        }
+        const double s = std::chrono::duration<double>(elapsed).count();
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ms_per_page"] = seconds * 1000.0 / (kPages * iterations);
+    if (paced) {
+        // Wire time of one page: the 264-byte record and the 6-byte answer at 11 bits a byte.
+        state.counters["wire_ms_per_page"] = (264.0 + 6.0) * 11.0 * 1000.0 / kWireBitRate;
+    }
+}
+
+BENCHMARK(BM_Store1024Pages)
+    ->ArgNames({"firmware", "paced"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pellox
+
+BENCHMARK_MAIN();

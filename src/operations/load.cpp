@@ -1,0 +1,231 @@
+#include "operations/load.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/target_groups.h"
+#include "image/title_field.h"
+#include "link/link.h"
+#include "operations/operation_context.h"
+#include "operations/write.h"
+#include "session/connect.h"
+#include "session/wizard_runner.h"
+
+namespace pellox {
+
+namespace {
+
+constexpr uint16_t kRecordCount = 0x0104;  // 4 address bytes + 256 record bytes
+constexpr int kRecordFrame = 264;
+constexpr std::size_t kBody = 8;
+constexpr uint32_t kRecordSize = 256;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+// Where the fields sit in the frame of each record.
+namespace title_at {
+constexpr std::size_t kSNAddr = 88;
+constexpr std::size_t kSNDate = 96;
+constexpr std::size_t kSNStar = 104;
+constexpr std::size_t kSNMax = 112;
+constexpr std::size_t kPL = 120;
+constexpr std::size_t kForgetIDCode = 134;
+constexpr std::size_t kIDCode = 136;
+}  // namespace title_at
+namespace target_at {
+constexpr std::size_t kGroup = 8;
+constexpr std::size_t kPower = 12;
+constexpr std::size_t kNameLength = 16;
+constexpr std::size_t kName = 17;
+constexpr std::size_t kInterfaceMode = 120;
+}  // namespace target_at
+namespace parameter_at {
+constexpr std::size_t kOne = 8;
+constexpr std::size_t kZero = 12;
+constexpr std::size_t kSeven = 24;
+constexpr std::size_t kBitRateParams = 25;
+constexpr std::size_t kBlockCount = 56;
+constexpr std::size_t kPageCount = 60;
+}  // namespace parameter_at
+
+// Fixed bytes 4-7 of BitRateParams for the groups that take the external clock.
+constexpr uint8_t kClockParams[] = {0x02, 0x04, 0x04, 0xC9};
+constexpr uint32_t kBitRateUnit = 100;
+constexpr uint32_t kClockUnit = 100;
+
+void StoreRecordHead(uint8_t* frame, uint32_t address) {
+    StoreFrameHead(frame, cmd::kLoadRecord, kRecordCount);
+    PutLE32(frame + 4, address);
+    std::memset(frame + kBody, 0xFF, kRecordSize);
+}
+
+}  // namespace
+
+void BuildBitRateParams(SessionSettings& s) {
+    s.BitRateParams.fill(0);
+    PutBE16(s.BitRateParams.data(), s.BitRate / kBitRateUnit);
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    if (g && g->connect == ConnectSequence::RX1xx) {
+        PutBE16(s.BitRateParams.data() + 2, static_cast<uint16_t>(s.ExternalClock * kClockUnit));
+        std::memcpy(s.BitRateParams.data() + 4, kClockParams, sizeof kClockParams);
+    }
+}
+
+int BuildLoadTitleRecord(const SessionSettings& s, const ProgramImage& image, uint8_t* frame) {
+    StoreRecordHead(frame, box_address::kTitleRecord);
+    StoreTitleField(frame + kBody, image.FileTitle);
+    PutLE32(frame + title_at::kSNAddr, image.SNAddr);
+    PutLE32(frame + title_at::kSNDate, image.SNDate);
+    PutLE32(frame + title_at::kSNStar, image.SNStar);
+    PutLE32(frame + title_at::kSNMax, image.SNMax);
+    PutLE32(frame + title_at::kPL, image.PL);
+    PutLE16(frame + title_at::kForgetIDCode, s.ForgetIDCode);
+    std::memcpy(frame + title_at::kIDCode, s.IDCode.data(), s.IDCode.size());
+    return kRecordFrame;
+}
+
+int BuildLoadTargetRecord(const SessionSettings& s, uint8_t* frame) {
+    StoreRecordHead(frame, box_address::kTargetRecord);
+    PutLE32(frame + target_at::kGroup, s.TargetGroup);
+    PutLE32(frame + target_at::kPower, s.PowerOutput);
+    const std::size_t n = std::min<std::size_t>(s.DeviceName[0], kDeviceNameCapacity);
+    frame[target_at::kNameLength] = s.DeviceName[0];
+    if (s.TargetConnected == 1) std::memcpy(frame + target_at::kName, s.DeviceName.data() + 1, n);
+    frame[target_at::kInterfaceMode] = s.InterfaceMode;
+    return kRecordFrame;
+}
+
+int BuildLoadParameterRecord(const SessionSettings& s, const ProgramImage& image, uint8_t* frame) {
+    StoreRecordHead(frame, box_address::kParameterRecord);
+    PutLE32(frame + parameter_at::kOne, 1);
+    PutLE32(frame + parameter_at::kZero, 0);
+    frame[parameter_at::kSeven] = 7;
+    std::memcpy(frame + parameter_at::kBitRateParams, s.BitRateParams.data(),
+                s.BitRateParams.size());
+    PutLE32(frame + parameter_at::kBlockCount, s.BlockCount);
+    PutLE32(frame + parameter_at::kPageCount, image.PageCount);
+    return kRecordFrame;
+}
+
+int BuildPageListRecord(const ProgramImage& image, uint32_t record, uint8_t* frame) {
+    if (record >= kPageListRecordRoom) return 0;
+    StoreRecordHead(frame, box_address::kPageListRecords + record * kRecordSize);
+    for (uint32_t k = 0; k < kPageListEntriesPerRecord; ++k) {
+        const uint32_t entry = record * kPageListEntriesPerRecord + k;
+        const bool used = entry < image.PageCount && entry < image.PageList.size();
+        PutLE32(frame + kBody + 4 * k, used ? image.PageList[entry] : kNoEntry);
+    }
+    return kRecordFrame;
+}
+
+int BuildLoadPageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame) {
+    if (page >= kImagePages || (page + 1) * kImagePageSize > image.ImageBuffer.size()) return 0;
+    StoreRecordHead(frame, box_address::kImagePages + page * kRecordSize);
+    std::memcpy(frame + kBody, image.Page(page), kImagePageSize);
+    return kRecordFrame;
+}
+
+StepOutcome LoadOperation::SendStep() {
+    OperationState& s = app_.operation;
+    const ProgramImage& image = app_.image;
+    uint8_t* frame = app_.link.Frame();
+    int length = 0;
+    switch (s.subStep) {
+        case 0:
+            length = BuildLoadTitleRecord(app_.settings, image, frame);
+            break;
+        case 1:
+            length = BuildLoadTargetRecord(app_.settings, frame);
+            break;
+        case 2:
+            length = BuildLoadParameterRecord(app_.settings, image, frame);
+            if (length && !app_.link.SendFrame(length)) return StepOutcome::WriteFailed();
+            s.remainingFrames = static_cast<uint16_t>(PageListRecords(image.PageCount));
+            return StepOutcome::Sent();
+        case 3: {
+            // The whole page list back to back; one answer follows the last record.
+            const uint32_t records = PageListRecords(image.PageCount);
+            while (s.remainingFrames != 0) {
+                if (s.remainingFrames > records) break;
+                length = BuildPageListRecord(image, records - s.remainingFrames, frame);
+                if (length == 0) break;
+                if (!app_.link.SendFrame(length)) return StepOutcome::WriteFailed();
+                --s.remainingFrames;
+            }
+            if (s.remainingFrames != 0)
+                return StepOutcome::Failed(Error("Load error!", Icon::None));
+            return StepOutcome::Sent();
+        }
+        case 4:
+            if (s.remainingFrames != 0 && s.remainingFrames <= image.PageCount) {
+                length = BuildLoadPageRecord(image, image.PageCount - s.remainingFrames, frame);
+                --s.remainingFrames;
+                break;
+            }
+            if (!app_.link.SendFrame(app_.link.StoreCommand(cmd::kLoadEnd))) {
+                return StepOutcome::WriteFailed();
+            }
+            if (!EndPoll(app_.link)) return StepOutcome::Failed(Info(kConnectAbnormalText));
+            return StepOutcome::Finished();
+        default:
+            break;
+    }
+    if (length == 0) return StepOutcome::Failed(Error("Load error!", Icon::None));
+    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+}
+
+void LoadOperation::AcknowledgeStep() {
+    OperationState& s = app_.operation;
+    if (s.subStep < 3) ++s.subStep;
+    if (s.subStep == 3 && s.remainingFrames == 0) {
+        s.remainingFrames = app_.image.PageCount;
+        s.subStep = 4;
+    }
+    if (s.subStep == 4) {
+        ++s.pageIndex;
+        const uint32_t total = app_.image.LoadedPageCount ? app_.image.LoadedPageCount : 1;
+        s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
+        app_.window.SetProgress(s.progressPosition);
+    }
+}
+
+void StartLoad(OperationContext& app, OperationMonitor& monitor, WizardRunner& wizard,
+               ImageChooser& chooser) {
+    SessionSettings& settings = app.settings;
+    // The length byte and the first characters of the device name: a Load describes the
+    // session, not the target met last.
+    std::fill_n(settings.DeviceName.begin(), 10, uint8_t{0});
+    const bool connectedRL78 =
+        settings.TargetConnected == 1 && settings.TargetFamily == family::kRL78;
+    if (!connectedRL78 && !wizard.Run(settings)) return;
+    BuildBitRateParams(settings);
+    if (!chooser.ChooseImageFile()) {
+        app.window.progress.visible = false;
+        app.window.connect.visible = true;
+        app.window.Changed();
+        return;
+    }
+    ProgramImage& image = app.image;
+    if (image.PageCount == 0) {
+        app.messages.Show(Info(kImageFormatText, Icon::Warning));
+        return;
+    }
+    // The page list would run into the page records: refuse before anything is sent.
+    if (image.PageCount > kLoadMaxPages) {
+        app.messages.Show(Error(kLoadTooLargeText));
+        return;
+    }
+    monitor.ShowOperationLayout();
+    image.LoadedPageCount = image.PageCount;
+    OperationState& s = app.operation;
+    s.pageIndex = 0;
+    s.code = op::kLoad;
+    s.subStep = 0;
+    s.remainingFrames = 0;
+    if (!ReportExchange(app.link.RetriedStart(cmd::kLoadStart), kConnectAbnormalText,
+                        app.messages)) {
+        return;
+    }
+    monitor.Arm();
+}
+
+}  // namespace pellox

@@ -1,0 +1,95 @@
+// pellox load and pellox firmware as a user runs them, against a simulated box of this test
+// whose store the test reads back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "sim/box_store.h"
+#include "sim/pty_simulator.h"
+#include "support/process.h"
+
+namespace pellox {
+namespace {
+
+using testing::RunProcess;
+using Bytes = std::vector<uint8_t>;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliStoreTest : public ::testing::Test {
+protected:
+    void Start(sim::BoxSettings settings = {}) {
+        simulator = std::make_unique<sim::PtySimulator>(settings);
+        ASSERT_TRUE(simulator->Start());
+    }
+    testing::ProcessResult Run(std::vector<std::string> args) {
+        args.insert(args.end(), {"--port", simulator->DevicePath()});
+        return RunProcess(PELLOX_CLI_PATH, args, 60000);
+    }
+    sim::StoreTransfer Store(bool firmware) {
+        return simulator->WithBox([firmware](sim::Box& box) {
+            return firmware ? box.Store().Firmware() : box.Store().Load();
+        });
+    }
+    std::unique_ptr<sim::PtySimulator> simulator;
+};
+
+TEST_F(CliStoreTest, LoadTakesTheSessionFromTheTargetOptions) {
+    Start();
+    auto r = Run({"load", PELLOX_TEST_DATA_DIR "/image/params.mot", "--group", "rx1xx", "--clock",
+                  "12", "--bit-rate", "115200", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "\"ok\":true,\"message\":\"Load successfully completed.\"")) << r.out;
+    const sim::StoreTransfer store = Store(false);
+    ASSERT_TRUE(store.closed);
+    const Bytes* target = store.Record(sim::kStoreTarget);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ((*target)[0], 0x20);  // the group
+    const Bytes* parameters = store.Record(sim::kStoreParameters);
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(Bytes(parameters->begin() + 17, parameters->begin() + 25),
+              (Bytes{0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
+    // PL=00012345 of the file, packed, at bytes 112-115 of the title record's body.
+    const Bytes* title = store.Record(sim::kStoreTitle);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(Bytes(title->begin() + 112, title->begin() + 116), (Bytes{0x45, 0x23, 0x01, 0x00}));
+}
+
+// A box that asks for new firmware takes it; a restart it does not acknowledge fails the
+// command after the update itself completed.
+TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) {
+    sim::BoxSettings settings;
+    settings.firmwareReady = 0;
+    Start(settings);
+    auto r = Run({"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sample.resize(1536, 0xFF);
+    EXPECT_EQ(Store(true).Pages(), sample);
+
+    sim::Fault silent;
+    silent.code = sim::kCodeRestart;
+    simulator->AddFault(silent);
+    r = Run({"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "Load successfully completed.")) << r.err;
+    EXPECT_TRUE(Has(r.out, "\"ok\":false,\"message\":\"Reset The Pellox GUI!\"")) << r.out;
+}
+
+TEST_F(CliStoreTest, BadUsage) {
+    Start();
+    EXPECT_EQ(Run({"load"}).exitCode, 2);
+    EXPECT_EQ(Run({"firmware"}).exitCode, 2);
+    EXPECT_EQ(Run({"firmware", "/nonexistent/fw.bin"}).exitCode, 2);
+    EXPECT_EQ(
+        Run({"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin", "--group", "rl78"}).exitCode, 2);
+    EXPECT_EQ(Run({"load", "--help"}).exitCode, 0);
+    EXPECT_TRUE(simulator->FramesReceived().empty());
+}
+
+}  // namespace
+}  // namespace pellox

@@ -1,0 +1,454 @@
+// Load and the firmware update end to end: the core with the real CSerialPort against the
+// simulated box, whose store then holds what was sent, byte for byte.
+#include <fstream>
+#include <iterator>
+
+#include "app/main_controller.h"
+#include "erase_write_fixture.h"
+#include "firmware/firmware_update.h"
+#include "operations/load.h"
+#include "session/wizard_runner.h"
+#include "sim/box_store.h"
+
+namespace pellox::testing {
+namespace {
+
+// The wizard ended with OK (or was cancelled) on a group at 115200 bps and 12 MHz.
+class CountingWizard final : public WizardRunner {
+public:
+    bool Run(SessionSettings& s) override {
+        ++runs;
+        if (cancel) return false;
+        s.TargetGroup = group;
+        s.TargetFamily = FamilyOfGroup(group);
+        s.PowerOutput = kPowerOutputOff;
+        s.InterfaceMode = kInterfaceSci;
+        s.BitRate = 115200;
+        s.ExternalClock = 12;
+        return true;
+    }
+    uint8_t group = pellox::group::kRX1xx;
+    bool cancel = false;
+    int runs = 0;
+};
+
+// S3 records of `data` from `address`, 16 bytes a line, then an S7 end record.
+std::string SRecords(uint32_t address, const Bytes& data) {
+    std::string out;
+    char line[80];
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+        const uint32_t a = address + static_cast<uint32_t>(at);
+        unsigned sum = static_cast<unsigned>(n + 5);
+        int len = std::snprintf(line, sizeof line, "S3%02X%08X", static_cast<unsigned>(n + 5), a);
+        for (int k = 0; k < 4; ++k) sum += (a >> (8 * k)) & 0xFF;
+        for (std::size_t k = 0; k < n; ++k) {
+            len += std::snprintf(line + len, sizeof line - len, "%02X", data[at + k]);
+            sum += data[at + k];
+        }
+        std::snprintf(line + len, sizeof line - len, "%02X\n", ~sum & 0xFF);
+        out += line;
+    }
+    return out + "S70500000000FA\n";
+}
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 13 + seed) ^ (i >> 8));
+    return bytes;
+}
+
+uint32_t LE32(const Bytes& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+class LoadFirmwareTest : public OperationFixture {
+protected:
+    void SetUp() override {
+        OperationFixture::SetUp();
+        load = std::make_unique<LoadOperation>(*app);
+        firmware = std::make_unique<FirmwareUpdateOperation>(*app);
+        monitor->Attach(op::kLoad, *load);
+        monitor->Attach(op::kFirmware, *firmware);
+    }
+    void TearDown() override {
+        monitor.reset();
+        load.reset();
+        firmware.reset();
+        OperationFixture::TearDown();
+    }
+    void StartLoadOf(const std::string& name, const std::string& content) {
+        files.path = WriteTempFile(name, content);
+        StartLoad(*app, *monitor, wizard, *chooser);
+    }
+    void StartFirmwareOf(const std::string& name, const std::string& content) {
+        files.path = WriteTempFile(name, content);
+        StartFirmwareUpdate(*app, *monitor, *chooser);
+    }
+    sim::StoreTransfer LoadStore() {
+        return simulator->WithBox([](sim::Box& box) { return box.Store().Load(); });
+    }
+    sim::StoreTransfer FirmwareStore() {
+        return simulator->WithBox([](sim::Box& box) { return box.Store().Firmware(); });
+    }
+    int Restarts() {
+        return simulator->WithBox([](sim::Box& box) { return box.Store().Restarts(); });
+    }
+    void AddFault(sim::Fault::Kind kind, uint8_t code, int after = 0) {
+        sim::Fault fault;
+        fault.kind = kind;
+        fault.code = code;
+        fault.after = after;
+        simulator->AddFault(fault);
+    }
+    // The box addresses of the 0x21 (or 0x24) records on the wire, in order.
+    std::vector<uint32_t> RecordAddresses(uint8_t code) {
+        std::vector<uint32_t> addresses;
+        for (const Bytes& f : Frames({code})) addresses.push_back(f.size() >= 8 ? LE32(f, 4) : 0);
+        return addresses;
+    }
+    std::vector<uint8_t> Codes() {
+        std::vector<uint8_t> codes;
+        for (const Bytes& f : Frames()) codes.push_back(f[1]);
+        return codes;
+    }
+    // The image pages of `count` pages as the store should hold them.
+    Bytes ImagePages(std::size_t count) {
+        return Bytes(app->image.ImageBuffer.begin(),
+                     app->image.ImageBuffer.begin() + static_cast<std::ptrdiff_t>(count * 256));
+    }
+
+    CountingWizard wizard;
+    std::unique_ptr<LoadOperation> load;
+    std::unique_ptr<FirmwareUpdateOperation> firmware;
+};
+
+// One page of an RX session: the wizard first, then the records in order, each where the
+// store keeps it, and the bar full after the page-list answer.
+TEST_F(LoadFirmwareTest, OnePageLoadLeavesEveryRecordInTheStore) {
+    const Bytes data = Pattern(16, 1);
+    StartLoadOf("blink.mot", SRecords(0xFFF00040, data));
+    EXPECT_EQ(wizard.runs, 1);
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    std::vector<int> positions;
+    ASSERT_GT(RunByHand(&positions), 0);
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Load successfully completed.");
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_EQ(positions, (std::vector<int>{0, 0, 0, 150, 300}));
+    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x20, 0x21, 0x21, 0x21, 0x21, 0x21, 0x22}));
+    EXPECT_EQ(RecordAddresses(0x21),
+              (std::vector<uint32_t>{0xFFF48000, 0xFFF48100, 0xFFF48200, 0xFFF48300, 0xFFF4B000}));
+    const sim::StoreTransfer store = LoadStore();
+    EXPECT_TRUE(store.closed);
+    EXPECT_FALSE(store.refused);
+    ASSERT_EQ(store.records.size(), 5u);
+    // What the store holds is what went out.
+    const std::vector<Bytes> frames = Frames({0x21});
+    for (const Bytes& f : frames) {
+        const Bytes* record = store.Record(LE32(f, 4));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(*record, Bytes(f.begin() + 8, f.end()));
+    }
+    // The title: the file name without folder and extension, a zero byte, spaces.
+    const std::string name = FileTitleOf(files.path.value());
+    ASSERT_LT(name.size(), 63u);
+    const Bytes& title = *store.Record(sim::kStoreTitle);
+    EXPECT_EQ(std::string(title.begin(), title.begin() + name.size()), name);
+    EXPECT_EQ(title[name.size()], 0);
+    EXPECT_EQ(Bytes(title.begin() + name.size() + 1, title.begin() + 64),
+              Bytes(63 - name.size(), 0x20));
+    EXPECT_EQ(LE32(title, 112), 0xFFFFFFFFu);  // PL: no parameter lines
+    const Bytes& parameters = *store.Record(sim::kStoreParameters);
+    EXPECT_EQ(Bytes(parameters.begin() + 17, parameters.begin() + 25),
+              (Bytes{0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
+    EXPECT_EQ(LE32(parameters, 52), 1u);
+    const Bytes& list = *store.Record(sim::kStorePageList);
+    EXPECT_EQ(LE32(list, 0), 0xFFF00040u / 256);
+    for (std::size_t k = 1; k < 64; ++k) EXPECT_EQ(LE32(list, 4 * k), 0xFFFFFFFFu) << k;
+    Bytes page(256, 0xFF);
+    std::copy(data.begin(), data.end(), page.begin() + 0x40);
+    EXPECT_EQ(store.Pages(), page);
+}
+
+// 65 pages: both page-list records go out in one tick and take one answer.
+TEST_F(LoadFirmwareTest, SixtyFivePagesSendTheirPageListInOneTick) {
+    const Bytes data = Pattern(65 * 256, 2);
+    StartLoadOf("big.mot", SRecords(0xFFF10000, data));
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    // Three header records, the page list, 65 pages: two ticks each, then the closing tick.
+    EXPECT_EQ(RunByHand(), 2 * (3 + 1 + 65) + 1);
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    std::vector<uint32_t> expected{0xFFF48000, 0xFFF48100, 0xFFF48200, 0xFFF48300, 0xFFF48400};
+    for (uint32_t i = 0; i < 65; ++i) expected.push_back(0xFFF4B000 + 256 * i);
+    EXPECT_EQ(RecordAddresses(0x21), expected);
+    EXPECT_EQ(expected.back(), 0xFFF4F000u);
+    const sim::StoreTransfer store = LoadStore();
+    EXPECT_TRUE(store.closed);
+    EXPECT_EQ(store.Pages(), data);
+    EXPECT_EQ(LE32(*store.Record(0xFFF48400), 0), 0xFFF10000u / 256 + 64);
+    EXPECT_EQ(LE32(*store.Record(0xFFF48400), 4), 0xFFFFFFFFu);
+}
+
+// A connected RL78 session loads without the wizard; the parameter lines travel along.
+// The same file again after a Write is not read again, yet the whole transfer runs again.
+TEST_F(LoadFirmwareTest, ConnectedRL78LoadsWithoutTheWizardAndAgainAfterAWrite) {
+    Connect(sim::TargetKind::RL78);
+    files.path = PELLOX_TEST_DATA_DIR "/image/params.mot";
+    StartWrite(*app, *monitor, *chooser);
+    ASSERT_TRUE(RunTimed());
+    ASSERT_EQ(messages.Last(), "Write successfully completed.");
+    const uint16_t pages = app->image.LoadedPageCount;
+    ASSERT_GT(pages, 0);
+    simulator->ClearLog();
+
+    StartLoad(*app, *monitor, wizard, *chooser);
+    EXPECT_EQ(wizard.runs, 0);
+    EXPECT_EQ(loading.runs, 1);  // the Write's read is reused
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    const sim::StoreTransfer store = LoadStore();
+    EXPECT_EQ(store.Pages(), ImagePages(pages));
+    EXPECT_EQ(LE32(*store.Record(sim::kStoreParameters), 52), pages);
+    const Bytes& title = *store.Record(sim::kStoreTitle);
+    EXPECT_EQ(LE32(title, 112), app->image.PL);
+    EXPECT_NE(app->image.PL, kNoParameter);
+    const Bytes& target = *store.Record(sim::kStoreTarget);
+    EXPECT_EQ(LE32(target, 0), group::kRL78);
+    EXPECT_EQ(target[8], 0);  // the device name cleared
+    EXPECT_EQ(app->settings.DeviceName[0], 0);
+    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
+}
+
+TEST_F(LoadFirmwareTest, CancelledWizardOrEmptyImageSendNothing) {
+    wizard.cancel = true;
+    StartLoadOf("blink.mot", SRecords(0xFFF00000, Pattern(16, 3)));
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(loading.runs, 0);
+    wizard.cancel = false;
+    StartLoadOf("empty.mot", "S70500000000FA\n");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_TRUE(Frames().empty());
+}
+
+// More pages than the page list has room for would write the list over the first page
+// records: refused before anything is sent.
+TEST_F(LoadFirmwareTest, ImageTooLargeForThePageListIsRefusedBeforeAnythingIsSent) {
+    for (uint32_t pages : {kLoadMaxPages, kLoadMaxPages + 1}) {
+        std::string text;
+        // One byte in each page: one image page per box page.
+        for (uint32_t p = 0; p < pages; ++p) {
+            text += SRecords(0xFFE00000 + p * 256, Bytes{static_cast<uint8_t>(p)});
+            text.erase(text.size() - 15);  // each block's own end record
+        }
+        text += "S70500000000FA\n";
+        messages.shown.clear();
+        simulator->ClearLog();
+        StartLoadOf("pages" + std::to_string(pages) + ".mot", text);
+        ASSERT_EQ(app->image.PageCount, pages);
+        if (pages == kLoadMaxPages) {
+            // The largest image that fits starts; its page list ends below 0xFFF4B000.
+            EXPECT_TRUE(monitor->Running()) << messages.Last();
+            loop.Stop(kMonitorTimerId);
+            monitor = std::make_unique<OperationMonitor>(*app, loop);
+            monitor->Attach(op::kLoad, *load);
+            continue;
+        }
+        EXPECT_FALSE(monitor->Running());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Image is too large for the Pellox store!");
+        EXPECT_EQ(messages.shown[0].caption, "ERROR");
+        EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+        EXPECT_TRUE(Frames().empty());
+    }
+}
+
+// Every failure of Load, each from a fault of the box.
+TEST_F(LoadFirmwareTest, LoadFailuresEndWithTheirMessages) {
+    struct Case {
+        const char* name;
+        sim::Fault::Kind kind;
+        uint8_t code;
+        int after;
+        const char* text;
+        const char* caption;
+        Icon icon;
+        bool barVisible;
+    };
+    using K = sim::Fault::Kind;
+    const Case cases[] = {
+        {"0x20 silent", K::NoAnswer, 0x20, 0, "Target board connect is abnormal!", "INFO",
+         Icon::Information, true},
+        {"record refused", K::WrongStatus, 0x21, 1, "Load error!", "ERROR", Icon::None, false},
+        {"record unanswered", K::NoAnswer, 0x21, 3, "Time out error!", "ERROR", Icon::Error, true},
+        {"0x22 silent", K::NoAnswer, 0x22, 0, "Target board connect is abnormal!", "INFO",
+         Icon::Information, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
+        AddFault(c.kind, c.code, c.after);
+        messages.shown.clear();
+        StartLoadOf("blink.mot", SRecords(0xFFF00000, Pattern(600, 4)));
+        if (monitor->Running()) RunTimed(5000);
+        EXPECT_FALSE(monitor->Running());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.text);
+        EXPECT_EQ(messages.shown[0].caption, c.caption);
+        EXPECT_EQ(messages.shown[0].icon, c.icon);
+        EXPECT_EQ(app->window.progress.visible, c.barVisible);
+        // The window stays in the operation layout.
+        EXPECT_FALSE(app->window.connect.visible);
+        EXPECT_FALSE(app->window.load.enabled);
+        // Only the silent closing leaves a store the box itself closed.
+        EXPECT_EQ(LoadStore().closed, c.code == 0x22);
+    }
+}
+
+TEST_F(LoadFirmwareTest, AFrameThatDoesNotGoOutEndsTheLoad) {
+    StartLoadOf("blink.mot", SRecords(0xFFF00000, Pattern(16, 5)));
+    ASSERT_TRUE(monitor->Running());
+    simulator->Unplug();
+    SendTick();
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_EQ(messages.Last(), "Programmer is broken");
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::WriteFailed);
+}
+
+// A 1000-byte file: four records of pages, the last padded with 0xFF, after the title.
+TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
+    std::string content(1000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
+    StartFirmwareOf("pellox_fw.bin", content);
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    EXPECT_FALSE(app->window.firmware.visible);
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
+    ASSERT_EQ(messages.shown.size(), 1u) << messages.Last();
+    EXPECT_EQ(messages.shown[0].text, "Load successfully completed.");
+    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x23, 0x24, 0x24, 0x24, 0x24, 0x24, 0x25, 0x26}));
+    EXPECT_EQ(RecordAddresses(0x24),
+              (std::vector<uint32_t>{0xFFF48000, 0xFFF4B000, 0xFFF4B100, 0xFFF4B200, 0xFFF4B300}));
+    const sim::StoreTransfer store = FirmwareStore();
+    EXPECT_TRUE(store.closed);
+    Bytes expected(content.begin(), content.end());
+    expected.resize(1024, 0xFF);
+    EXPECT_EQ(store.Pages(), expected);
+    const std::string name = FileTitleOf(files.path.value());
+    const Bytes& title = *store.Record(sim::kStoreTitle);
+    EXPECT_EQ(std::string(title.begin(), title.begin() + name.size()), name);
+    EXPECT_EQ(title[name.size()], 0);
+    EXPECT_EQ(Bytes(title.begin() + 64, title.begin() + 68), (Bytes{0x55, 0xAA, 0x00, 0x00}));
+    EXPECT_EQ(Restarts(), 1);
+    EXPECT_TRUE(app->window.firmware.visible);  // no target connected
+    EXPECT_FALSE(app->window.progress.visible);
+}
+
+TEST_F(LoadFirmwareTest, TenFirmwarePagesMoveTheBarFromTenTo115) {
+    StartFirmwareOf("ten.bin", std::string(2560, 'f'));
+    std::vector<int> positions;
+    ASSERT_GT(RunByHand(&positions), 0);
+    EXPECT_EQ(positions, (std::vector<int>{10, 21, 31, 42, 52, 63, 73, 84, 94, 105, 115}));
+}
+
+TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
+    struct Case {
+        const char* name;
+        sim::Fault::Kind kind;
+        uint8_t code;
+        int after;
+        std::vector<std::string> texts;
+        Icon lastIcon;
+        bool barVisible;
+    };
+    using K = sim::Fault::Kind;
+    const Case cases[] = {
+        {"restart unanswered",
+         K::NoAnswer,
+         0x26,
+         0,
+         {"Load successfully completed.", "Reset The Pellox GUI!"},
+         Icon::Information,
+         false},
+        {"closing unanswered",
+         K::NoAnswer,
+         0x25,
+         0,
+         {"Target board connect is abnormal!"},
+         Icon::Information,
+         true},
+        {"record refused", K::WrongStatus, 0x24, 2, {"Frimware error!"}, Icon::None, false},
+        {"record unanswered", K::NoAnswer, 0x24, 1, {"Time out error!"}, Icon::Error, true},
+        {"0x23 silent",
+         K::NoAnswer,
+         0x23,
+         0,
+         {"Target board connect is abnormal!"},
+         Icon::Information,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
+        AddFault(c.kind, c.code, c.after);
+        messages.shown.clear();
+        StartFirmwareOf("fw.bin", std::string(700, 'f'));
+        if (monitor->Running()) RunTimed(8000);
+        EXPECT_FALSE(monitor->Running());
+        EXPECT_EQ(messages.Texts(), c.texts);
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back().icon, c.lastIcon);
+        EXPECT_EQ(app->window.progress.visible, c.barVisible);
+        // The time-out keeps the position the title record's answer gave.
+        if (c.code == 0x24 && c.kind == K::NoAnswer) EXPECT_EQ(app->window.progressPosition, 35);
+    }
+}
+
+TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
+    StartFirmwareOf("empty.bin", "");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});
+    EXPECT_EQ(messages.shown[0].caption, "INFO");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
+    EXPECT_TRUE(Frames().empty());
+}
+
+// The window's buttons: Load and Firmware through the controller.
+TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughTheController) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    wizard.group = group::kRL78;
+    MainController controller(*app, wizard, loop, blocks, *chooser);
+    auto run = [&] {
+        return loop.Run(
+            kMonitorTimerId, [&](int id) { controller.Tick(id); },
+            [&] { return controller.Monitor().AnswerWaiting(); }, std::chrono::seconds(30));
+    };
+    files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
+    controller.Load();
+    EXPECT_EQ(wizard.runs, 1);  // not connected: the wizard first
+    ASSERT_TRUE(run());
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    EXPECT_EQ(LoadStore().Pages(), ImagePages(app->image.LoadedPageCount));
+
+    files.path = PELLOX_TEST_DATA_DIR "/image/sample.bin";
+    controller.Firmware();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sample.resize(1536, 0xFF);
+    EXPECT_EQ(FirmwareStore().Pages(), sample);
+}
+
+}  // namespace
+}  // namespace pellox::testing

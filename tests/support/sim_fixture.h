@@ -18,11 +18,13 @@ protected:
     void SetUp() override {
         simulator = std::make_unique<sim::PtySimulator>(BoxSettings());
         ASSERT_TRUE(simulator->Start());
+        pauser.StopWatching();  // a test may set the fixture up again (a fresh box)
         pauser.Watch(*simulator);
         app = std::make_unique<Application>(messages, &pauser);
     }
     void TearDown() override {
         app.reset();
+        pauser.StopWatching();
         simulator.reset();
     }
     virtual sim::BoxSettings BoxSettings() { return {}; }

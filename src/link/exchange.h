@@ -1,5 +1,5 @@
-// What an exchange waits for and how it ended: the poll specification, the result and
-// the message a failed exchange gives the user. The exchanges themselves are Link's
+// What an exchange waits for and how it ended: the reply length, status and poll budget, the result
+// and the message a failed exchange gives the user. The exchanges themselves are Link's
 // (link/link.h). Waits are counted in polls (one pause of kPollPauseMs and one read),
 // never in clock time.
 #pragma once

@@ -10,7 +10,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 expected=(
-  usr/bin/newpellox usr/bin/pellox usr/bin/pellox-sim
+  usr/bin/newpellox usr/bin/pellox usr/bin/pellox-sim usr/lib/newpellox/pellox-port-list.so
   usr/share/applications/newpellox.desktop
   usr/share/man/man1/newpellox.1 usr/share/man/man1/pellox.1 usr/share/man/man1/pellox-sim.1
 )
@@ -25,7 +25,9 @@ check() {
   done
   [ "$missing" -eq 0 ]
   "$where/usr/bin/pellox" --version
+  # probe loads the port list from the library folder, image loads libcrypto.
   "$where/usr/bin/pellox" probe --simulate >/dev/null
+  "$where/usr/bin/pellox" image tests/data/image/params.mot | grep -q '^SHA-256 of the pages: [0-9a-f]\{64\}$'
 }
 
 cmake --install "$build" --prefix "$root/install/usr" >/dev/null
@@ -36,6 +38,7 @@ deb=$(ls "$build"/newpellox_*.deb)
 dpkg-deb -x "$deb" "$root/deb"
 check "$root/deb"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6
+dpkg-deb --field "$deb" Depends | grep -q 'libssl3 | libssl3t64'
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/deb/usr/share/applications/newpellox.desktop"
 fi

@@ -1,13 +1,18 @@
-// The pellox command line: one file per command, each registering itself here.
+// The pellox command line: one file per command, each registering itself here. main.cpp
+// parses the command line with CLI11 (one subcommand a command) and runs the command named.
 #pragma once
 
-#include <memory>
-#include <optional>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/start_options.h"
 #include "core/messages.h"
+
+namespace CLI {
+class App;
+}
 
 namespace pellox::cli {
 
@@ -15,17 +20,28 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// The groups of options in every command's help.
+inline constexpr const char* kConnectionGroup = "Connection";
+inline constexpr const char* kSimulatorGroup = "The simulated box (set up with --simulate)";
+
 // Options every command that talks to the box accepts: the ports and the simulated box
-// (shared with the window), and --json and --help.
+// (shared with the window), and --json.
 struct CommonOptions : PortOptions {
     bool json = false;
-    bool help = false;
+    std::vector<std::string> simSettings;  // the settings of the simulated box given
 };
 
-// Takes argv[i] if it is a common option (advancing i past its value). Returns false
-// with an empty error when argv[i] is not one.
-bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error);
-std::string CommonOptionsHelp(bool withJson);
+// Adds --port, --simulate, the settings of the simulated box and, when `withJson`, --json.
+void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson);
+// After parsing; throws UsageError for a setting of the simulated box without --simulate.
+void CheckCommonOptions(const CommonOptions& options);
+
+// Bad usage found once the options are parsed: main prints "pellox COMMAND: what()" on
+// standard error and ends with kExitUsage.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Messages on a terminal: INFO on standard output, ERROR and WARNING on standard error.
 // Questions are answered Yes (a script has nobody to ask); the question is printed.
@@ -39,13 +55,13 @@ private:
     bool quiet_;
 };
 
-// Escapes a string for a JSON text.
-std::string JsonString(const std::string& text);
-
 struct Command {
     const char* name;
-    const char* summary;
-    int (*run)(int argc, char** argv);  // argv[0] is the command name
+    const char* synopsis;  // what follows "usage: pellox NAME" in the help
+    const char* summary;   // its line in the list of commands
+    // Describes the command and adds its options to `app`; returns what runs the command
+    // once they are parsed.
+    std::function<int()> (*define)(CLI::App& app);
 };
 
 // Registers a command at start-up; see the bottom of each cmd_*.cpp.

@@ -1,7 +1,8 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <iostream>
 
 #include "cli/cli.h"
+#include "sim/options.h"
 
 namespace pellox::cli {
 
@@ -9,6 +10,20 @@ namespace {
 std::vector<Command>& Registry() {
     static std::vector<Command> commands;
     return commands;
+}
+
+// One setting of the simulated box, taken by the simulator's own parser.
+void ApplySimSetting(CommonOptions& options, const std::string& name, const std::string* value) {
+    std::vector<std::string> words{name};
+    if (value) words.push_back(*value);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    int at = 0;
+    std::string error;
+    if (!sim::ParseSimOption(static_cast<int>(argv.size()), argv.data(), at, options.sim, error)) {
+        throw CLI::ValidationError(error.empty() ? "bad " + name : error);
+    }
+    options.simSettings.push_back(name);
 }
 }  // namespace
 
@@ -19,33 +34,38 @@ const std::vector<Command>& Commands() {
     return Registry();
 }
 
-bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error) {
-    std::string arg = argv[i];
-    bool simSetting = false;
-    if (ParsePortOption(argc, argv, i, options, error, &simSetting)) {
-        if (simSetting && !options.simulate) {
-            error = SimulateMissing(arg);
-            return false;
-        }
-        return true;
+void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
+    if (withJson) app.add_flag("-j,--json", options.json, "print the result as one JSON object");
+    app.add_option("-p,--port", options.ports,
+                   "try this serial device first (may be given more\nthan once)")
+        ->type_name("DEVICE")
+        ->group(kConnectionGroup);
+    app.add_flag("-s,--simulate", options.simulate,
+                 "start a simulated box inside the program and try\nit first")
+        ->group(kConnectionGroup);
+    // Taken in the order given: --fault-pause, --fault-after and --fault-status set up the
+    // --fault before them.
+    for (const sim::SimOptionInfo& info : sim::SimOptionTable()) {
+        const std::string name = info.name;
+        CLI::Option* option =
+            info.value ? app.add_option_function<std::string>(
+                                name,
+                                [&options, name](const std::string& value) {
+                                    ApplySimSetting(options, name, &value);
+                                },
+                                info.help)
+                             ->type_name(info.value)
+                       : app.add_flag_callback(
+                             name, [&options, name] { ApplySimSetting(options, name, nullptr); },
+                             info.help);
+        option->trigger_on_parse()->group(kSimulatorGroup);
     }
-    if (!error.empty()) return false;
-    if (arg == "--json") {
-        options.json = true;
-        return true;
-    }
-    if (arg == "--help" || arg == "-h") {
-        options.help = true;
-        return true;
-    }
-    return false;
 }
 
-std::string CommonOptionsHelp(bool withJson) {
-    std::string text = PortOptionsHelp();
-    if (withJson) text += "  --json               print the result as one JSON object\n";
-    text += "  --help               this text\n";
-    return text;
+void CheckCommonOptions(const CommonOptions& options) {
+    if (!options.simulate && !options.simSettings.empty()) {
+        throw UsageError(SimulateMissing(options.simSettings.front()));
+    }
 }
 
 Answer ConsoleMessages::Show(const Message& message) {
@@ -57,38 +77,6 @@ Answer ConsoleMessages::Show(const Message& message) {
         std::fflush(out);
     }
     return message.yesNo ? Answer::Yes : Answer::Ok;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace pellox::cli

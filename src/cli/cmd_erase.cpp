@@ -1,5 +1,6 @@
 // pellox erase: connect the target, erase the chosen blocks on the same operation monitor
 // as the window's Erase button, and disconnect.
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/target_options.h"
 #include "cli/target_session.h"
 #include "cli/terminal_operation.h"
@@ -68,72 +70,32 @@ private:
     MessageSink& messages_;
 };
 
-void Usage() {
-    std::cout << "usage: pellox erase (--blocks LIST | --all) [options]\n"
-                 "Connects the target as the window's Connect button does, erases the chosen\n"
-                 "blocks as the window's Erase button does, and disconnects. LIST holds block\n"
-                 "numbers as `pellox info` lists the blocks from 0 (EB and DB rows alike), such\n"
-                 "as 3,7 or 0-15. A progress bar is drawn on a terminal. Exit status 0 when the\n"
-                 "erase completed, 1 when finding the box, connecting, erasing or disconnecting\n"
-                 "failed (the message is on standard error), 2 for bad usage.\n\n"
-                 "  --blocks LIST        the blocks to erase\n"
-                 "  --all                every block of the target\n"
-              << TargetOptionsHelp() << "\nConnection:\n"
-              << CommonOptionsHelp(true);
-}
-
-int RunErase(int argc, char** argv) {
+struct EraseOptions {
     CommonOptions common;
     TargetOptions target;
-    std::optional<std::string> list;
+    std::optional<std::string> blocks;  // --blocks LIST
     bool all = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string error;
-        const std::string arg = argv[i];
-        if (arg == "--blocks") {
-            if (i + 1 >= argc) {
-                std::cerr << "pellox erase: --blocks needs a list of blocks\n";
-                return kExitUsage;
-            }
-            list = argv[++i];
-            continue;
-        }
-        if (arg == "--all") {
-            all = true;
-            continue;
-        }
-        if (ParseCommonOption(argc, argv, i, common, error)) continue;
-        if (error.empty() && ParseTargetOption(argc, argv, i, target, error)) continue;
-        if (error.empty()) error = "unknown option '" + arg + "'";
-        std::cerr << "pellox erase: " << error << "\n";
-        return kExitUsage;
-    }
-    if (common.help) {
-        Usage();
-        return kExitOk;
-    }
-    if (all == list.has_value()) {
-        std::cerr << "pellox erase: give either --blocks LIST or --all\n";
-        return kExitUsage;
+};
+
+int RunErase(EraseOptions& options) {
+    CommonOptions& common = options.common;
+    CheckCommonOptions(common);
+    if (options.all == options.blocks.has_value()) {
+        throw UsageError("give either --blocks LIST or --all");
     }
     std::set<unsigned long> rows;
-    if (list) {
-        auto parsed = ParseBlockList(*list);
+    if (options.blocks) {
+        auto parsed = ParseBlockList(*options.blocks);
         if (!parsed) {
-            std::cerr << "pellox erase: '" << *list
-                      << "' is not a list of block numbers such as 3,7 or 0-15\n";
-            return kExitUsage;
+            throw UsageError("'" + *options.blocks +
+                             "' is not a list of block numbers such as 3,7 or 0-15");
         }
         rows = *parsed;
     }
-    std::string error;
-    if (!PrepareTargetOptions(target, common, error)) {
-        if (!error.empty()) std::cerr << "pellox erase: " << error << "\n";
-        return kExitUsage;
-    }
+    PrepareTargetOptions(options.target, common);
 
-    TargetSession session(common, target);
-    int status = OpenForOperation(session, common.json);
+    TargetSession session(common, options.target);
+    int status = OpenForOperation(session, SessionNeed::ConnectedTarget, common.json);
     if (status != kExitOk) return status;
     Application& app = session.App();
     if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
@@ -148,9 +110,9 @@ int RunErase(int argc, char** argv) {
     // erased, for --all as for a list.
     const std::size_t nameable = NameableBlockCount(app.settings);
     const std::size_t last =
-        all ? app.settings.BlockCount : (rows.empty() ? 0 : *rows.rbegin() + 1);
+        options.all ? app.settings.BlockCount : (rows.empty() ? 0 : *rows.rbegin() + 1);
     if (last > nameable) {
-        const std::size_t first = all ? nameable : *rows.lower_bound(nameable);
+        const std::size_t first = options.all ? nameable : *rows.lower_bound(nameable);
         std::cerr << "pellox erase: "
                   << UnnamableBlockText(BuildBlockRows(app.settings).at(first).name) << "\n";
         session.Close();
@@ -161,27 +123,44 @@ int RunErase(int argc, char** argv) {
     OperationMonitor monitor(app, loop);
     EraseOperation erase(app);
     monitor.Attach(op::kErase, erase);
-    ListedBlocks selector(rows, all, session.Messages());
+    ListedBlocks selector(rows, options.all, session.Messages());
     TerminalOperationResult result = RunOnTerminal(
         session, monitor, loop, "Erase", op::kErase, common.json,
         [&] { StartErase(app, monitor, selector); },
         [&] { return static_cast<unsigned>(app.operation.eraseStepIndex); },
         [&] { return static_cast<unsigned>(app.operation.eraseRemaining); });
-    const bool ok = result.ok;
-    const std::string& message = result.message;
     const unsigned total = app.operation.eraseStepTotal;
     status = session.Close();
     if (common.json) {
-        std::cout << "{\"ok\":" << (ok ? "true" : "false") << ",\"message\":" << JsonString(message)
-                  << ",\"blocks\":[";
-        for (unsigned i = 0; i < total; ++i)
-            std::cout << (i ? "," : "") << app.operation.eraseList[i];
-        std::cout << "]}\n";
+        const auto& list = app.operation.eraseList;
+        PrintJson({{"ok", result.ok},
+                   {"message", result.message},
+                   {"blocks", std::vector<uint16_t>(list.begin(), list.begin() + total)}});
     }
-    return ok ? status : kExitFailed;
+    return result.ok ? status : kExitFailed;
 }
 
-const Registrar registrar({"erase", "connect the target, erase blocks, disconnect", RunErase});
+std::function<int()> DefineErase(CLI::App& app) {
+    app.description(
+        "Connects the target as the window's Connect button does, erases the chosen\n"
+        "blocks as the window's Erase button does, and disconnects. LIST holds block\n"
+        "numbers as `pellox info` lists the blocks from 0 (EB and DB rows alike), such\n"
+        "as 3,7 or 0-15. A progress bar is drawn on a terminal. Exit status 0 when the\n"
+        "erase completed, 1 when finding the box, connecting, erasing or disconnecting\n"
+        "failed (the message is on standard error), 2 for bad usage.");
+    auto options = std::make_shared<EraseOptions>();
+    app.add_option_function<std::string>(
+           "-b,--blocks", [options](const std::string& list) { options->blocks = list; },
+           "the blocks to erase")
+        ->type_name("LIST");
+    app.add_flag("-a,--all", options->all, "every block of the target");
+    AddCommonOptions(app, options->common, /*withJson=*/true);
+    AddTargetOptions(app, options->target);
+    return [options] { return RunErase(*options); };
+}
+
+const Registrar registrar({"erase", "(--blocks LIST | --all) [options]",
+                           "connect the target, erase blocks, disconnect", DefineErase});
 
 }  // namespace
 }  // namespace pellox::cli

@@ -1,5 +1,6 @@
 // pellox image: read an image file as the window would for a target group and tell
 // what the image then holds.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/given_file.h"
+#include "cli/json_output.h"
 #include "core/sha256.h"
 #include "core/target_groups.h"
 #include "image/file_choice.h"
@@ -26,7 +29,6 @@ struct ImageOptions {
     bool binary = false;
     bool check = false;
     bool json = false;
-    bool help = false;
 };
 
 // "0x20" or "20", a code of the table of target groups.
@@ -72,7 +74,7 @@ std::string GroupHelp() {
         const char* layout = g.layout == ImageLayout::Block  ? ", 1 KB blocks"
                              : g.layout == ImageLayout::Flat ? ", flat"
                                                              : "";
-        std::snprintf(line, sizeof line, "%23s0x%02X %s%s\n", "", g.code, g.label, layout);
+        std::snprintf(line, sizeof line, "0x%02X %s%s\n", g.code, g.label, layout);
         text += line;
     }
     return text;
@@ -88,52 +90,6 @@ bool ParseCapacity(const std::string& text, uint32_t& kb) {
     kb = value;
     return true;
 }
-
-// Returns an empty string when the options are complete, otherwise what is wrong.
-std::string ParseOptions(int argc, char** argv, ImageOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--binary") {
-            options.binary = true;
-        } else if (arg == "--check") {
-            options.check = true;
-        } else if (arg == "--group") {
-            if (!value(text) || !ParseGroup(text, options.group))
-                return "--group needs one of" + GroupCodes();
-        } else if (arg == "--capacity") {
-            if (!value(text) || !ParseCapacity(text, options.capacityKb))
-                return "--capacity needs a number of KB";
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            return "only one FILE, please";
-        }
-    }
-    if (!options.help && options.file.empty()) return "FILE missing";
-    if (options.check && options.binary) return "--check reads records; a --binary file has none";
-    return {};
-}
-
-// The read without a window: no dialog to show, the reader runs at once.
-class DirectLoading final : public LoadingDialog {
-public:
-    bool Run(const ImageRead& read) override {
-        NoProgress progress;
-        return read(progress);
-    }
-};
 
 std::string Hex32(uint64_t value) {
     char text[24];
@@ -161,20 +117,25 @@ std::string PageRanges(const ProgramImage& image) {
 }
 
 std::string PagesSha256(const ProgramImage& image) {
-    return Sha256::Hex(image.ImageBuffer.data(), std::size_t{image.PageCount} * kImagePageSize);
+    std::string digest =
+        Sha256Hex({image.ImageBuffer.data(), std::size_t{image.PageCount} * kImagePageSize});
+    if (digest.empty()) std::cerr << "pellox image: no SHA-256: libcrypto cannot be loaded\n";
+    return digest;
 }
 
-void PrintJson(const ProgramImage& image, bool ok, const ConsoleMessages& messages) {
-    std::ostringstream out;
-    out << "{\"ok\":" << (ok ? "true" : "false") << ",\"message\":"
-        << (messages.shown.empty() ? "null" : JsonString(messages.shown.back().text))
-        << ",\"pageCount\":" << image.PageCount << ",\"pageList\":[";
-    for (std::size_t i = 0; i < image.PageCount; ++i) out << (i ? "," : "") << image.PageList[i];
-    out << "],\"pl\":" << image.PL << ",\"snAddr\":" << image.SNAddr
-        << ",\"snDate\":" << image.SNDate << ",\"snStar\":" << image.SNStar
-        << ",\"snMax\":" << image.SNMax << ",\"pagesSha256\":" << JsonString(PagesSha256(image))
-        << "}\n";
-    std::cout << out.str();
+void PrintJsonResult(const ProgramImage& image, bool ok, const ConsoleMessages& messages) {
+    PrintJson(
+        {{"ok", ok},
+         {"message", messages.shown.empty() ? Json(nullptr) : Json(messages.shown.back().text)},
+         {"pageCount", image.PageCount},
+         {"pageList",
+          std::vector<uint32_t>(image.PageList.begin(), image.PageList.begin() + image.PageCount)},
+         {"pl", image.PL},
+         {"snAddr", image.SNAddr},
+         {"snDate", image.SNDate},
+         {"snStar", image.SNStar},
+         {"snMax", image.SNMax},
+         {"pagesSha256", PagesSha256(image)}});
 }
 
 void PrintText(const ProgramImage& image, bool binary) {
@@ -214,12 +175,11 @@ int RunCheck(const ImageOptions& options) {
     }
     const std::vector<RecordProblem> problems = CheckRecords(text);
     if (options.json) {
-        std::cout << "{\"ok\":" << (problems.empty() ? "true" : "false") << ",\"problems\":[";
-        for (std::size_t i = 0; i < problems.size(); ++i) {
-            std::cout << (i ? "," : "") << "{\"line\":" << problems[i].line
-                      << ",\"problem\":" << JsonString(problems[i].problem) << "}";
+        Json list = Json::array();
+        for (const RecordProblem& p : problems) {
+            list.push_back({{"line", p.line}, {"problem", p.problem}});
         }
-        std::cout << "]}\n";
+        PrintJson({{"ok", problems.empty()}, {"problems", std::move(list)}});
     } else if (problems.empty()) {
         std::cout << "No problems found.\n";
     } else {
@@ -230,37 +190,14 @@ int RunCheck(const ImageOptions& options) {
     return problems.empty() ? kExitOk : kExitFailed;
 }
 
-int RunImage(int argc, char** argv) {
-    ImageOptions options;
-    std::string error = ParseOptions(argc, argv, options);
-    if (!error.empty()) {
-        std::cerr << "pellox image: " << error << "\n"
-                  << "usage: pellox image FILE [--group CODE] [--capacity KB] [--binary] [--check] "
-                     "[--json]\n";
-        return kExitUsage;
-    }
-    if (options.help) {
-        std::cout
-            << "usage: pellox image FILE [options]\n"
-               "Reads an image file (S-record or Intel HEX, with PL and SN lines) as the window\n"
-               "reads it for Load and Write, and prints the page count, the page list as\n"
-               "address ranges, the parameter values and the reader's message.\n"
-               "Exit status 0 when the read succeeds, 1 when it fails, 2 for wrong usage.\n\n"
-               "  --group CODE         target group, one of:\n"
-            << GroupHelp() << "                       (default " << Hex8(kDefaultGroup) << ")\n"
-            << "  --capacity KB        image capacity of the box in KB; default 640\n"
-               "  --binary             read the file as a raw firmware file\n"
-               "  --check              read the records strictly and list every line with a\n"
-               "                       bad checksum, a character that is no hexadecimal\n"
-               "                       digit, a wrong length, an unknown record type,\n"
-               "                       overlapping data or data after the end record;\n"
-               "                       exit status 1 when any was found\n"
-               "  --json               print one JSON object: ok, message, pageCount, pageList,\n"
-               "                       pl, snAddr, snDate, snStar, snMax, pagesSha256\n"
-               "  --help               this text\n";
-        return kExitOk;
+int RunImage(const ImageOptions& options) {
+    if (options.file.empty()) throw UsageError("FILE missing");
+    if (options.check && options.binary) {
+        throw UsageError("--check reads records; a --binary file has none");
     }
     if (options.check) return RunCheck(options);
+    // The digest's library gets ready while the file is read.
+    Sha256Prepare();
     ConsoleMessages messages(options.json);
     ProgramImage image;
     image.FilePath = options.file;
@@ -269,14 +206,55 @@ int RunImage(int argc, char** argv) {
     DirectLoading loading;
     bool ok = LoadChosenFile(image, options.group, options.capacityKb, loading, messages);
     if (options.json) {
-        PrintJson(image, ok, messages);
+        PrintJsonResult(image, ok, messages);
     } else if (ok) {
         PrintText(image, options.binary);
     }
     return ok ? kExitOk : kExitFailed;
 }
 
-const Registrar registrar({"image", "read an image file and show what it holds", RunImage});
+std::function<int()> DefineImage(CLI::App& app) {
+    app.description(
+        "Reads an image file (S-record or Intel HEX, with PL and SN lines) as the window\n"
+        "reads it for Load and Write, and prints the page count, the page list as\n"
+        "address ranges, the parameter values, the SHA-256 of the pages and the\n"
+        "reader's message. Exit status 0 when the read succeeds, 1 when it fails, 2 for\n"
+        "wrong usage.");
+    auto options = std::make_shared<ImageOptions>();
+    app.add_option("FILE", options->file)->group("");
+    app.add_option_function<std::string>(
+           "-g,--group",
+           [options](const std::string& text) {
+               if (!ParseGroup(text, options->group))
+                   throw CLI::ValidationError("--group needs one of" + GroupCodes());
+           },
+           "target group, one of:\n" + GroupHelp() + "(default " + Hex8(kDefaultGroup) + ")")
+        ->type_name("CODE")
+        ->trigger_on_parse();
+    app.add_option_function<std::string>(
+           "--capacity",
+           [options](const std::string& text) {
+               if (!ParseCapacity(text, options->capacityKb))
+                   throw CLI::ValidationError("--capacity needs a number of KB");
+           },
+           "image capacity of the box in KB; default 640")
+        ->type_name("KB")
+        ->trigger_on_parse();
+    app.add_flag("--binary", options->binary, "read the file as a raw firmware file");
+    app.add_flag("--check", options->check,
+                 "read the records strictly and list every line with a\n"
+                 "bad checksum, a character that is no hexadecimal\n"
+                 "digit, a wrong length, an unknown record type,\n"
+                 "overlapping data or data after the end record;\n"
+                 "exit status 1 when any was found");
+    app.add_flag("-j,--json", options->json,
+                 "print one JSON object: ok, message, pageCount, pageList,\n"
+                 "pl, snAddr, snDate, snStar, snMax, pagesSha256");
+    return [options] { return RunImage(*options); };
+}
+
+const Registrar registrar({"image", "FILE [options]", "read an image file and show what it holds",
+                           DefineImage});
 
 }  // namespace
 }  // namespace pellox::cli

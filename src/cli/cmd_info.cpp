@@ -1,9 +1,11 @@
 // pellox info: connect the target as the window's Connect does, print its description and
 // erase blocks, and disconnect.
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/target_options.h"
 #include "cli/target_session.h"
 #include "link/serial_port.h"
@@ -27,78 +29,76 @@ void PrintText(const Application& app) {
     }
 }
 
-void PrintJson(const Application& app, bool connected, const std::string& message) {
+void PrintJsonResult(const Application& app, bool connected, const std::string& message) {
     const SessionSettings& s = app.settings;
-    std::cout << "{\"connected\":" << (connected ? "true" : "false")
-              << ",\"port\":" << (app.port.IsOpen() ? JsonString(app.port.Device()) : "null");
+    Json json{{"connected", connected},
+              {"port", app.port.IsOpen() ? Json(app.port.Device()) : Json(nullptr)}};
     if (!connected) {
-        std::cout << ",\"message\":" << JsonString(message) << "}\n";
+        json["message"] = message;
+        PrintJson(json);
         return;
     }
     std::string name;
     for (std::size_t i = 1; i <= s.DeviceName[0] && i < s.DeviceName.size() && s.DeviceName[i]; ++i)
         name += static_cast<char>(s.DeviceName[i]);
-    std::cout << ",\"group\":" << JsonString(GroupLabel(s.TargetGroup))
-              << ",\"mcuInfo\":" << JsonString(app.window.statusText)
-              << ",\"deviceName\":" << JsonString(name)
-              << ",\"codeFlashStart\":" << s.CodeFlashStart
-              << ",\"codeFlashEnd\":" << s.CodeFlashEnd
-              << ",\"dataFlashStart\":" << s.DataFlashStart
-              << ",\"dataFlashEnd\":" << s.DataFlashEnd
-              << ",\"blockUnit\":" << static_cast<int>(s.BlockUnit) << ",\"blocks\":[";
+    json["group"] = GroupLabel(s.TargetGroup);
+    json["mcuInfo"] = app.window.statusText;
+    json["deviceName"] = name;
+    json["codeFlashStart"] = s.CodeFlashStart;
+    json["codeFlashEnd"] = s.CodeFlashEnd;
+    json["dataFlashStart"] = s.DataFlashStart;
+    json["dataFlashEnd"] = s.DataFlashEnd;
+    json["blockUnit"] = static_cast<int>(s.BlockUnit);
+    Json blocks = Json::array();
     auto rows = BuildBlockRows(s);
     for (std::size_t i = 0; i < rows.size() && i < s.BlockCount; ++i) {
-        std::cout << (i ? "," : "") << "{\"name\":" << JsonString(rows[i].name)
-                  << ",\"start\":" << s.BlockStart[i] << ",\"end\":" << s.BlockEnd[i] << "}";
+        blocks.push_back(
+            {{"name", rows[i].name}, {"start", s.BlockStart[i]}, {"end", s.BlockEnd[i]}});
     }
-    std::cout << "]}\n";
+    json["blocks"] = std::move(blocks);
+    PrintJson(json);
 }
 
-int RunInfo(int argc, char** argv) {
+struct InfoOptions {
     CommonOptions common;
     TargetOptions target;
-    for (int i = 1; i < argc; ++i) {
-        std::string error;
-        if (ParseCommonOption(argc, argv, i, common, error)) continue;
-        if (error.empty() && ParseTargetOption(argc, argv, i, target, error)) continue;
-        if (error.empty()) error = "unknown option '" + std::string(argv[i]) + "'";
-        std::cerr << "pellox info: " << error << "\n";
-        return kExitUsage;
-    }
-    if (common.help) {
-        std::cout << "usage: pellox info [options]\n"
-                     "Connects the target as the window's Connect button does, prints the\n"
-                     "target's description and its erase blocks (name, start, end), and\n"
-                     "disconnects. Exit status 0 when the target connected, 1 when finding\n"
-                     "the box, connecting or disconnecting failed (the message is on standard\n"
-                     "error), 2 for bad usage.\n\n"
-                  << TargetOptionsHelp() << "\nConnection:\n"
-                  << CommonOptionsHelp(true);
-        return kExitOk;
-    }
-    std::string error;
-    if (!PrepareTargetOptions(target, common, error)) {
-        if (!error.empty()) std::cerr << "pellox info: " << error << "\n";
-        return kExitUsage;
-    }
+};
 
-    TargetSession session(common, target);
+int RunInfo(InfoOptions& options) {
+    CommonOptions& common = options.common;
+    PrepareTargetOptions(options.target, common);
+
+    TargetSession session(common, options.target);
     int status = session.Open();
     const bool connected = status == kExitOk;
     if (connected) {
         // What Connect left in the window is the result; print it before the supply goes off.
         if (common.json)
-            PrintJson(session.App(), true, {});
+            PrintJsonResult(session.App(), true, {});
         else
             PrintText(session.App());
         status = session.Close();
     } else if (common.json) {
-        PrintJson(session.App(), false, session.Failure());
+        PrintJsonResult(session.App(), false, session.Failure());
     }
     return status;
 }
 
-const Registrar registrar({"info", "connect the target, print its flash map, disconnect", RunInfo});
+std::function<int()> DefineInfo(CLI::App& app) {
+    app.description(
+        "Connects the target as the window's Connect button does, prints the\n"
+        "target's description and its erase blocks (name, start, end), and\n"
+        "disconnects. Exit status 0 when the target connected, 1 when finding\n"
+        "the box, connecting or disconnecting failed (the message is on standard\n"
+        "error), 2 for bad usage.");
+    auto options = std::make_shared<InfoOptions>();
+    AddCommonOptions(app, options->common, /*withJson=*/true);
+    AddTargetOptions(app, options->target);
+    return [options] { return RunInfo(*options); };
+}
+
+const Registrar registrar({"info", "[options]",
+                           "connect the target, print its flash map, disconnect", DefineInfo});
 
 }  // namespace
 }  // namespace pellox::cli

@@ -1,9 +1,11 @@
 // pellox ports: the serial ports in the order discovery tries them.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
 #include "sim/pty_simulator.h"
@@ -11,25 +13,8 @@
 namespace pellox::cli {
 namespace {
 
-int RunPorts(int argc, char** argv) {
-    CommonOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string error;
-        if (!ParseCommonOption(argc, argv, i, options, error)) {
-            std::cerr << "pellox ports: "
-                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
-                      << "\n";
-            return kExitUsage;
-        }
-    }
-    if (options.help) {
-        std::cout << "usage: pellox ports [options]\n"
-                     "Lists the serial ports in the order in which 'pellox probe' tries them,\n"
-                     "one a line: the device, its description, manufacturer, USB vendor:product\n"
-                     "id, serial number, and whether this user may open it (tab-separated).\n\n"
-                  << CommonOptionsHelp(true);
-        return kExitOk;
-    }
+int RunPorts(const CommonOptions& options) {
+    CheckCommonOptions(options);
     std::unique_ptr<sim::PtySimulator> simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
@@ -46,7 +31,7 @@ int RunPorts(int argc, char** argv) {
     }
     if (!ports) {
         if (options.json) {
-            std::cout << "{\"ports\":null,\"details\":null}\n";
+            PrintJson({{"ports", nullptr}, {"details", nullptr}});
             return kExitOk;
         }
         std::cerr << "This system lists no serial ports.\n";
@@ -62,20 +47,16 @@ int RunPorts(int argc, char** argv) {
     };
     if (options.json) {
         // "ports" keeps its list of paths; "details" tells what the system knows of each.
-        std::cout << "{\"ports\":[";
-        for (std::size_t i = 0; i < ports->size(); ++i)
-            std::cout << (i ? "," : "") << JsonString((*ports)[i]);
-        std::cout << "],\"details\":[";
-        for (std::size_t i = 0; i < details.size(); ++i) {
-            const PortDetails& d = details[i];
-            std::cout << (i ? "," : "") << "{\"device\":" << JsonString(d.device)
-                      << ",\"description\":" << JsonString(d.description)
-                      << ",\"manufacturer\":" << JsonString(d.manufacturer)
-                      << ",\"usbId\":" << (usbId(d).empty() ? "null" : JsonString(usbId(d)))
-                      << ",\"serialNumber\":" << JsonString(d.serialNumber)
-                      << ",\"mayOpen\":" << (AccessProblem(d.device) ? "false" : "true") << "}";
+        Json list = Json::array();
+        for (const PortDetails& d : details) {
+            list.push_back({{"device", d.device},
+                            {"description", d.description},
+                            {"manufacturer", d.manufacturer},
+                            {"usbId", TextOrNull(usbId(d))},
+                            {"serialNumber", d.serialNumber},
+                            {"mayOpen", !AccessProblem(d.device)}});
         }
-        std::cout << "]}\n";
+        PrintJson({{"ports", *ports}, {"details", std::move(list)}});
         return kExitOk;
     }
     // One port a line, its path first (cut -f1 gives the bare list), then what the system
@@ -89,7 +70,18 @@ int RunPorts(int argc, char** argv) {
     return kExitOk;
 }
 
-const Registrar registrar({"ports", "list the serial ports in discovery order", RunPorts});
+std::function<int()> DefinePorts(CLI::App& app) {
+    app.description(
+        "Lists the serial ports in the order in which 'pellox probe' tries them,\n"
+        "one a line: the device, its description, manufacturer, USB vendor:product\n"
+        "id, serial number, and whether this user may open it (tab-separated).");
+    auto options = std::make_shared<CommonOptions>();
+    AddCommonOptions(app, *options, /*withJson=*/true);
+    return [options] { return RunPorts(*options); };
+}
+
+const Registrar registrar({"ports", "[options]", "list the serial ports in discovery order",
+                           DefinePorts});
 
 }  // namespace
 }  // namespace pellox::cli

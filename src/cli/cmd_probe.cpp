@@ -1,9 +1,11 @@
 // pellox probe: find the box as the window does at start and tell the outcome.
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 
 #include "app/application.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "link/port_access.h"
 #include "sim/pty_simulator.h"
 
@@ -28,24 +30,8 @@ const char* OutcomeName(DiscoveryOutcome o) {
     return "";
 }
 
-int RunProbe(int argc, char** argv) {
-    CommonOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string error;
-        if (!ParseCommonOption(argc, argv, i, options, error)) {
-            std::cerr << "pellox probe: "
-                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
-                      << "\n";
-            return kExitUsage;
-        }
-    }
-    if (options.help) {
-        std::cout << "usage: pellox probe [options]\n"
-                     "Looks for the box on the serial ports, checks its signature and firmware\n"
-                     "and reads its image capacity. Exit status 0 only for \"Pellox is OK!\".\n\n"
-                  << CommonOptionsHelp(true);
-        return kExitOk;
-    }
+int RunProbe(const CommonOptions& options) {
+    CheckCommonOptions(options);
     std::unique_ptr<sim::PtySimulator> simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
@@ -58,11 +44,11 @@ int RunProbe(int argc, char** argv) {
     DiscoveryOutcome outcome = app.Discover(
         ports, [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
     if (options.json) {
-        std::cout << "{\"outcome\":" << JsonString(OutcomeName(outcome))
-                  << ",\"message\":" << JsonString(DiscoveryMessage(outcome))
-                  << ",\"port\":" << (app.port.IsOpen() ? JsonString(app.port.Device()) : "null")
-                  << ",\"firmwareReady\":" << app.programmer.firmwareReady
-                  << ",\"capacityKb\":" << app.programmer.programmerCapacity << "}\n";
+        PrintJson({{"outcome", OutcomeName(outcome)},
+                   {"message", DiscoveryMessage(outcome)},
+                   {"port", app.port.IsOpen() ? Json(app.port.Device()) : Json(nullptr)},
+                   {"firmwareReady", app.programmer.firmwareReady},
+                   {"capacityKb", app.programmer.programmerCapacity}});
     } else if (app.port.IsOpen()) {
         std::cout << "Port: " << app.port.Device() << "\n";
         if (outcome == DiscoveryOutcome::Ready)
@@ -71,7 +57,16 @@ int RunProbe(int argc, char** argv) {
     return outcome == DiscoveryOutcome::Ready ? kExitOk : kExitFailed;
 }
 
-const Registrar registrar({"probe", "find the box and check it", RunProbe});
+std::function<int()> DefineProbe(CLI::App& app) {
+    app.description(
+        "Looks for the box on the serial ports, checks its signature and firmware\n"
+        "and reads its image capacity. Exit status 0 only for \"Pellox is OK!\".");
+    auto options = std::make_shared<CommonOptions>();
+    AddCommonOptions(app, *options, /*withJson=*/true);
+    return [options] { return RunProbe(*options); };
+}
+
+const Registrar registrar({"probe", "[options]", "find the box and check it", DefineProbe});
 
 }  // namespace
 }  // namespace pellox::cli

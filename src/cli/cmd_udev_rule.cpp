@@ -1,4 +1,5 @@
 // pellox udev-rule: the udev rule that gives the logged-in user access to the box.
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <iostream>
 #include <memory>
@@ -14,28 +15,8 @@
 namespace pellox::cli {
 namespace {
 
-int RunUdevRule(int argc, char** argv) {
-    CommonOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string error;
-        if (!ParseCommonOption(argc, argv, i, options, error) || options.json) {
-            std::cerr << "pellox udev-rule: "
-                      << (error.empty() ? "unknown option '" + std::string(argv[i]) + "'" : error)
-                      << "\n";
-            return kExitUsage;
-        }
-    }
-    if (options.help) {
-        std::cout << "usage: pellox udev-rule [options]\n"
-                     "Finds the box and prints a udev rule for its USB vendor and product id:\n"
-                     "the logged-in user may then open it without joining the device's group,\n"
-                     "and ModemManager leaves it alone. A box this user may not open yet is\n"
-                     "taken from the ports refused for permission. Install the rule with\n"
-                     "  pellox udev-rule | sudo tee /etc/udev/rules.d/70-pellox.rules\n"
-                     "  sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
-                  << CommonOptionsHelp(false);
-        return kExitOk;
-    }
+int RunUdevRule(const CommonOptions& options) {
+    CheckCommonOptions(options);
     std::unique_ptr<sim::PtySimulator> simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
@@ -84,8 +65,21 @@ int RunUdevRule(int argc, char** argv) {
     return kExitOk;
 }
 
-const Registrar registrar({"udev-rule", "print a udev rule that gives this user the box",
-                           RunUdevRule});
+std::function<int()> DefineUdevRule(CLI::App& app) {
+    app.description(
+        "Finds the box and prints a udev rule for its USB vendor and product id:\n"
+        "the logged-in user may then open it without joining the device's group,\n"
+        "and ModemManager leaves it alone. A box this user may not open yet is\n"
+        "taken from the ports refused for permission. Install the rule with\n"
+        "  pellox udev-rule | sudo tee /etc/udev/rules.d/70-pellox.rules\n"
+        "  sudo udevadm control --reload-rules && sudo udevadm trigger");
+    auto options = std::make_shared<CommonOptions>();
+    AddCommonOptions(app, *options, /*withJson=*/false);
+    return [options] { return RunUdevRule(*options); };
+}
+
+const Registrar registrar({"udev-rule", "[options]",
+                           "print a udev rule that gives this user the box", DefineUdevRule});
 
 }  // namespace
 }  // namespace pellox::cli

@@ -1,5 +1,6 @@
 #include "cli/target_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -55,8 +56,8 @@ std::string GroupNames(bool markDefault) {
     return names;
 }
 
-// `text` broken into lines of at most `width` characters after `indent` spaces, at spaces.
-std::string Wrap(const std::string& text, std::size_t indent, std::size_t width) {
+// `text` broken into lines of at most `width` characters, at spaces.
+std::string Wrap(const std::string& text, std::size_t width) {
     std::string out, line;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -64,13 +65,13 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t width)
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(start, end - start);
         if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + "\n" + std::string(indent, ' ');
+            out += line + "\n";
             line.clear();
         }
         line += (line.empty() ? "" : " ") + word;
         start = end + 1;
     }
-    return out + line + "\n";
+    return out + line;
 }
 
 // The first line of `path` (standard input for "-"), without its line end. Errors name the
@@ -111,102 +112,99 @@ bool GiveIdCode(TargetOptions& options, IdCodeSource source, std::string code, s
 
 }  // namespace
 
-bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, std::string& error) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        out = argv[++i];
-        return true;
-    };
+void AddTargetOptions(CLI::App& app, TargetOptions& options) {
+    constexpr const char* kGroup =
+        "Target (the choices of the window's setup wizard, checked by its rules)";
     WizardChoices& c = options.choices;
-    std::string text;
-    if (arg == "--group") {
-        if (!value(text)) return false;
-        const GroupInfo* g = FindGroupOption(text);
-        if (!g) {
-            error =
-                "unknown group '" + text + "' (" + GroupNames(false) + " or " + CodeRange() + ")";
-            return false;
-        }
-        c.group = g->code;
-        options.groupGiven = true;
-    } else if (arg == "--supply") {
-        if (!value(text)) return false;
-        std::string t = Lower(text);
-        if (t == "5v" || t == "5" || t == "50")
-            c.powerOutput = kPowerOutput5V;
-        else if (t == "3v" || t == "3" || t == "33")
-            c.powerOutput = kPowerOutput3V;
-        else if (t == "off" || t == "0")
-            c.powerOutput = kPowerOutputOff;
-        else {
-            error = "bad supply '" + text + "' (5V, 3V or off)";
-            return false;
-        }
-    } else if (arg == "--mode") {
-        if (!value(text)) return false;
-        std::string t = Lower(text);
+    // Each value is taken as it comes, so that a wrong one is named before anything else.
+    auto add = [&app, kGroup](const char* names, const char* value, std::string help,
+                              std::function<std::string(const std::string&)> take) {
+        app.add_option_function<std::string>(
+               names,
+               [take = std::move(take)](const std::string& text) {
+                   if (std::string error = take(text); !error.empty())
+                       throw CLI::ValidationError(error);
+               },
+               std::move(help))
+            ->type_name(value)
+            ->trigger_on_parse()
+            ->group(kGroup);
+    };
+    add("-g,--group", "NAME", Wrap(GroupNames(true) + ", or the group code " + CodeRange(), 57),
+        [&options, &c](const std::string& text) -> std::string {
+            const GroupInfo* g = FindGroupOption(text);
+            if (!g)
+                return "unknown group '" + text + "' (" + GroupNames(false) + " or " + CodeRange() +
+                       ")";
+            c.group = g->code;
+            options.groupGiven = true;
+            return {};
+        });
+    add("--supply", "5V|3V|off",
+        "supply output to the target board (default: the\n"
+        "wizard's, 5V for RL78, 3V for RX and RA)",
+        [&c](const std::string& text) -> std::string {
+            const std::string t = Lower(text);
+            if (t == "5v" || t == "5" || t == "50")
+                c.powerOutput = kPowerOutput5V;
+            else if (t == "3v" || t == "3" || t == "33")
+                c.powerOutput = kPowerOutput3V;
+            else if (t == "off" || t == "0")
+                c.powerOutput = kPowerOutputOff;
+            else
+                return "bad supply '" + text + "' (5V, 3V or off)";
+            return {};
+        });
+    add("--mode", "sci|fine", "interface mode", [&c](const std::string& text) -> std::string {
+        const std::string t = Lower(text);
         if (t == "sci")
             c.interfaceMode = kInterfaceSci;
         else if (t == "fine")
             c.interfaceMode = kInterfaceFine;
-        else {
-            error = "bad mode '" + text + "' (sci or fine)";
-            return false;
-        }
-    } else if (arg == "--bit-rate") {
-        if (!value(text)) return false;
-        if (text.empty() || text.size() > 7 ||
-            !std::all_of(text.begin(), text.end(),
-                         [](unsigned char d) { return std::isdigit(d); })) {
-            error = "bad bit rate '" + text + "'";
-            return false;
-        }
-        c.bitRate = static_cast<uint32_t>(std::stoul(text));
-    } else if (arg == "--clock") {
-        if (!value(text)) return false;
-        c.clock = text;
-    } else if (arg == "--id-code-file") {
-        if (!value(text)) return false;
-        std::string code;
-        if (!ReadIdCodeFile(text, code, error)) return false;
-        return GiveIdCode(options, IdCodeSource::File, std::move(code), error);
-    } else if (arg == "--id-code") {
-        if (!value(text)) return false;
-        return GiveIdCode(options, IdCodeSource::CommandLine, text, error);
-    } else if (arg == "--id-chars") {
-        c.characterInput = true;
-    } else if (arg == "--forget-id") {
-        c.forgetIdCode = true;
-    } else {
-        return false;
-    }
-    return true;
+        else
+            return "bad mode '" + text + "' (sci or fine)";
+        return {};
+    });
+    add("--bit-rate", "N", "115200, 250000 or 500000",
+        [&c](const std::string& text) -> std::string {
+            if (text.empty() || text.size() > 7 ||
+                !std::all_of(text.begin(), text.end(),
+                             [](unsigned char d) { return std::isdigit(d); }))
+                return "bad bit rate '" + text + "'";
+            c.bitRate = static_cast<uint32_t>(std::stoul(text));
+            return {};
+        });
+    add("--clock", "MHZ", "RX: external clock, 1 to 20 (default 12)",
+        [&c](const std::string& text) -> std::string {
+            c.clock = text;
+            return {};
+        });
+    add("--id-code-file", "FILE",
+        "RX, RA: the ID code, the first line of FILE (- reads\n"
+        "standard input), in hexadecimal (default 32 F); else\n"
+        "the environment's PELLOX_ID_CODE",
+        [&options](const std::string& path) -> std::string {
+            std::string code, error;
+            if (!ReadIdCodeFile(path, code, error) ||
+                !GiveIdCode(options, IdCodeSource::File, std::move(code), error))
+                return error;
+            return {};
+        });
+    add("--id-code", "TEXT",
+        "the ID code on the command line, where every user of\n"
+        "this machine can read it (a warning says so)",
+        [&options](const std::string& text) -> std::string {
+            std::string error;
+            GiveIdCode(options, IdCodeSource::CommandLine, text, error);
+            return error;
+        });
+    app.add_flag("--id-chars", c.characterInput, "the ID code is typed as characters")
+        ->group(kGroup);
+    app.add_flag("--forget-id", c.forgetIdCode, "set \"Forget ther ID code\"")->group(kGroup);
 }
 
-std::string TargetOptionsHelp() {
-    return "Target (the choices of the window's setup wizard, checked by its rules):\n"
-           "  --group NAME         " +
-           Wrap(GroupNames(true) + ", or the group code " + CodeRange(), 23, 57) +
-           "  --supply 5V|3V|off   supply output to the target board (default: the\n"
-           "                       wizard's, 5V for RL78, 3V for RX and RA)\n"
-           "  --mode sci|fine      interface mode\n"
-           "  --bit-rate N         115200, 250000 or 500000\n"
-           "  --clock MHZ          RX: external clock, 1 to 20 (default 12)\n"
-           "  --id-code-file FILE  RX, RA: the ID code, the first line of FILE (- reads\n"
-           "                       standard input), in hexadecimal (default 32 F)\n"
-           "  PELLOX_ID_CODE       RX, RA: the ID code from the environment, when no\n"
-           "                       option gives one\n"
-           "  --id-code TEXT       the ID code on the command line, where every user of\n"
-           "                       this machine can read it (a warning says so)\n"
-           "  --id-chars           the ID code is typed as characters\n"
-           "  --forget-id          set \"Forget ther ID code\"\n";
-}
-
-bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::string& error) {
+void PrepareTargetOptions(TargetOptions& target, CommonOptions& common) {
+    CheckCommonOptions(common);
     const GroupInfo* group = FindGroup(target.choices.group);
     if (target.idCodeSource == IdCodeSource::None && group && group->family != family::kRL78) {
         if (const char* code = std::getenv(kIdCodeVariable)) {
@@ -226,25 +224,20 @@ bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::str
             common.sim.target.kind = sim::TargetKindFromName(g->cliName);
         }
     }
-    if (!sim::CheckSimOptions(common.sim, error)) return false;
+    if (std::string error; !sim::CheckSimOptions(common.sim, error)) throw UsageError(error);
     SessionSettings scratch;
     CommandMessages messages;
     messages.Hold();
     WizardResult result = ApplyWizardChoices(scratch, messages, target.choices);
+    messages.Release(result.outcome != WizardOutcome::Refused);
     switch (result.outcome) {
         case WizardOutcome::Accepted:
-            messages.Release(true);
-            return true;
+            return;
         case WizardOutcome::Refused:
-            messages.Release(false);  // the wizard's own message says why
-            error.clear();
-            return false;
+            throw UsageError("");  // the wizard's own message says why
         case WizardOutcome::Invalid:
-            messages.Release(true);
-            error = result.error;
-            return false;
+            throw UsageError(result.error);
     }
-    return false;
 }
 
 }  // namespace pellox::cli

@@ -23,22 +23,20 @@ struct TargetOptions {
 // The environment variable that may hold the ID code of RX and RA targets.
 inline constexpr const char* kIdCodeVariable = "PELLOX_ID_CODE";
 
-// Takes argv[i] if it is a target option (advancing i past its value). Returns false with
-// an empty error when argv[i] is not one.
-//   --group NAME|CODE   a command-line name of the table of target groups, or its code
-//   --supply 5V|3V|off  the supply the box gives the target board
-//   --mode sci|fine     --bit-rate N     --clock MHZ
-//   --id-code-file FILE (the code as the file's first line; - reads standard input)
-//   --id-code TEXT      --id-chars (the code is characters, not hexadecimal)  --forget-id
-bool ParseTargetOption(int argc, char** argv, int& i, TargetOptions& options, std::string& error);
-std::string TargetOptionsHelp();
+// Adds the target options, in the order given on the command line:
+//   -g, --group NAME|CODE  a command-line name of the table of target groups, or its code
+//   --supply 5V|3V|off     the supply the box gives the target board
+//   --mode sci|fine        --bit-rate N     --clock MHZ
+//   --id-code-file FILE    (the code as the file's first line; - reads standard input)
+//   --id-code TEXT         --id-chars (the code is characters, not hexadecimal)  --forget-id
+void AddTargetOptions(CLI::App& app, TargetOptions& options);
 
 // After parsing: takes the ID code from PELLOX_ID_CODE for an RX or RA group when no option
 // gave one, warns on standard error when it came on the command line, checks the simulator
 // options, lets a simulated target follow --group when no --target was given, and runs the
-// choices through the wizard's rules on a scratch
-// session (its refusal messages are printed on standard error). False: bad usage, with
-// `error` set (possibly empty when the wizard's message already said why).
-bool PrepareTargetOptions(TargetOptions& target, CommonOptions& common, std::string& error);
+// choices through the wizard's rules on a scratch session (its refusal messages are printed
+// on standard error). Throws UsageError for bad usage (with an empty text when the wizard's
+// message already said why).
+void PrepareTargetOptions(TargetOptions& target, CommonOptions& common);
 
 }  // namespace pellox::cli

@@ -1,8 +1,8 @@
 #include "cli/target_session.h"
 
 #include <cstdio>
-#include <iostream>
 
+#include "cli/json_output.h"
 #include "link/port_access.h"
 #include "sim/pty_simulator.h"
 
@@ -63,11 +63,11 @@ int TargetSession::Open() {
     return kExitFailed;
 }
 
-int OpenForOperation(TargetSession& session, bool json) {
-    const int status = session.Open();
-    if (status != kExitOk && json) {
-        std::cout << "{\"ok\":false,\"message\":" << JsonString(session.Failure()) << "}\n";
-    }
+int OpenForOperation(TargetSession& session, SessionNeed need, bool json) {
+    const int status = need == SessionNeed::ConnectedTarget
+                           ? session.Open()
+                           : session.Find(need == SessionNeed::BoxForFirmware);
+    if (status != kExitOk && json) PrintFailureJson(session.Failure());
     return status;
 }
 

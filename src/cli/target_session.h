@@ -52,8 +52,12 @@ private:
     std::string failure_;
 };
 
-// Opens `session` for a command that runs an operation; when that fails and `json` is
-// set, prints {"ok":false,"message":...} for it. Returns what TargetSession::Open returns.
-int OpenForOperation(TargetSession& session, bool json);
+// What an operation needs before it starts: a connected target (Erase, Write), the box
+// (Load into its store), or the box also when it asks for new firmware (the update).
+enum class SessionNeed { ConnectedTarget, Box, BoxForFirmware };
+
+// Opens `session` as far as `need` says; when that fails and `json` is set, prints
+// {"ok":false,"message":...} for it. Returns what TargetSession::Open or Find returns.
+int OpenForOperation(TargetSession& session, SessionNeed need, bool json);
 
 }  // namespace pellox::cli

@@ -12,7 +12,7 @@ namespace pellox {
 int64_t ParseHexString(std::string_view text);
 
 // Value of one hexadecimal digit, or -1.
-inline int HexDigitValue(char c) {
+constexpr int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -1,30 +1,21 @@
-// SHA-256 (FIPS 180-4), for fingerprints of image content in reports.
+// SHA-256 (FIPS 180-4), for fingerprints of image content in reports. The digest comes from
+// the platform's cryptographic library, in a file of its own (sha256_libcrypto.cpp: OpenSSL's
+// libcrypto), so that no other file includes that library.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pellox {
 
-class Sha256 {
-public:
-    Sha256();
-    void Update(const void* data, std::size_t length);
-    std::array<uint8_t, 32> Finish();  // the object is spent afterwards
+// The lower-case hexadecimal digest of `data` (64 digits); empty when the library cannot
+// be had.
+std::string Sha256Hex(std::span<const uint8_t> data);
 
-    // Lower-case hexadecimal digest of `length` bytes.
-    static std::string Hex(const void* data, std::size_t length);
-    static std::string ToHex(const std::array<uint8_t, 32>& digest);
-
-private:
-    void Block(const uint8_t* block);
-
-    std::array<uint32_t, 8> state_;
-    std::array<uint8_t, 64> buffer_{};
-    std::size_t buffered_ = 0;
-    uint64_t totalBytes_ = 0;
-};
+// Makes the library ready on a thread of its own while the caller goes on, for a caller
+// that will want a digest after other work (a whole-process command such as `pellox image`
+// reads its file meanwhile). Optional: Sha256Hex makes it ready itself.
+void Sha256Prepare();
 
 }  // namespace pellox

@@ -38,6 +38,20 @@ constexpr std::array<uint8_t, 256> MakeHexTable() {
 }
 constexpr std::array<uint8_t, 256> kHex = MakeHexTable();
 
+// The byte of every pair of characters, the first in the low 8 bits of the index: 0xFF
+// where either is no hexadecimal digit. One look-up a data byte (64 KB, of which a file of
+// upper-case digits reads a few pages).
+constexpr std::array<uint8_t, 65536> MakePairTable() {
+    std::array<uint8_t, 65536> table{};
+    for (int pair = 0; pair < 65536; ++pair) {
+        uint8_t hi = kHex[pair & 0xFF];
+        uint8_t lo = kHex[pair >> 8];
+        table[pair] = ((hi | lo) & kNotHex) ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return table;
+}
+constexpr std::array<uint8_t, 65536> kHexPair = MakePairTable();
+
 // Data bytes first to first + count - 1 of a record whose byte k is at characters
 // digit0 + 2k and digit0 + 2k + 1. A byte with a non-hexadecimal digit reads 0xFF; a byte
 // cut to one digit by the end of the line reads that digit; bytes past the end 0xFF.
@@ -52,9 +66,7 @@ void DecodeBytes(std::string_view line, std::size_t digit0, uint32_t first, uint
         std::size_t pairs = (size - pos) / 2;
         uint32_t whole = static_cast<uint32_t>(std::min<std::size_t>(pairs, count));
         for (; i < whole; ++i, pos += 2) {
-            uint8_t hi = kHex[text[pos]];
-            uint8_t lo = kHex[text[pos + 1]];
-            out[i] = ((hi | lo) & kNotHex) ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
+            out[i] = kHexPair[text[pos] | text[pos + 1] << 8];
         }
         if (i < count && pos < size) {
             uint8_t hi = kHex[text[pos]];
@@ -75,23 +87,58 @@ public:
           messages_(messages),
           progress_(progress) {}
 
-    // Reads the lines of `content` up to its end or an Intel HEX end record, then ends the
-    // read. False after a failure whose message has been shown.
-    bool Read(std::string_view content) {
-        const char* data = content.data();
-        std::size_t size = content.size();
+    enum class Outcome { More, EndRecord, Failed };
+
+    // Reads the lines of `text` that end in a line end, and with `last` the rest of it as
+    // the last line, up to an Intel HEX end record. `used` tells how many characters were
+    // taken: a file read in pieces goes on with the rest. Failed after a failure whose
+    // message has been shown.
+    Outcome ReadLines(std::string_view text, bool last, std::size_t& used) {
+        const char* data = text.data();
+        std::size_t size = text.size();
         std::size_t pos = 0;
+        Outcome outcome = Outcome::More;
         while (pos < size) {
             const void* newline = std::memchr(data + pos, '\n', size - pos);
+            if (!newline && !last) break;
             std::size_t end = newline ? static_cast<const char*>(newline) - data : size;
             std::string_view line(data + pos, end - pos);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             pos = end + 1;
             LineResult result = HandleLine(line);
-            if (result == LineResult::Failed) return false;
-            if (result == LineResult::EndRecord) break;
+            if (result == LineResult::Failed) return Outcome::Failed;
+            if (result == LineResult::EndRecord) {
+                outcome = Outcome::EndRecord;
+                break;
+            }
         }
-        return Finish();
+        used = std::min(pos, size);
+        return outcome;
+    }
+
+    // Ends the read once every line has been read. False after a failure whose message has
+    // been shown.
+    bool Finish() {
+        if (image_.SerialPagePending) {
+            image_.SerialPagePending = 0;
+            if (layout_ == ImageLayout::Flat) {
+                // The flat image covers the page of SNAddr by its count, when the buffer
+                // reaches that far.
+                uint32_t page = image_.SNAddr >> kPageShift;
+                if (page < kImagePages && page + 1 > image_.PageCount) {
+                    image_.PageCount = static_cast<uint16_t>(page + 1);
+                }
+            } else {
+                uint32_t shift = layout_ == ImageLayout::Block ? kBlockShift : kPageShift;
+                uint32_t serialUnit = image_.SNAddr >> shift;
+                if (serialUnit != last_ && !Append(serialUnit)) return false;
+            }
+        }
+        if (layout_ == ImageLayout::Flat) {
+            for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
+        }
+        if (OverCapacity()) return Fail(kCodeSizeOver);
+        return true;
     }
 
 private:
@@ -226,29 +273,6 @@ private:
         return true;
     }
 
-    bool Finish() {
-        if (image_.SerialPagePending) {
-            image_.SerialPagePending = 0;
-            if (layout_ == ImageLayout::Flat) {
-                // The flat image covers the page of SNAddr by its count, when the buffer
-                // reaches that far.
-                uint32_t page = image_.SNAddr >> kPageShift;
-                if (page < kImagePages && page + 1 > image_.PageCount) {
-                    image_.PageCount = static_cast<uint16_t>(page + 1);
-                }
-            } else {
-                uint32_t shift = layout_ == ImageLayout::Block ? kBlockShift : kPageShift;
-                uint32_t serialUnit = image_.SNAddr >> shift;
-                if (serialUnit != last_ && !Append(serialUnit)) return false;
-            }
-        }
-        if (layout_ == ImageLayout::Flat) {
-            for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
-        }
-        if (OverCapacity()) return Fail(kCodeSizeOver);
-        return true;
-    }
-
     uint32_t UnitPages() const { return layout_ == ImageLayout::Block ? kPagesPerBlock : 1; }
 
     // Appends the page-list entries of one page (page layout) or one block (block layout).
@@ -336,14 +360,74 @@ bool ReadAll(int fd, std::size_t sizeHint, std::unique_ptr<char[]>& buffer, std:
     }
 }
 
+// Before a read: the image empty, the progress at 0.
+void BeginRead(ProgramImage& image, ProgressSink& progress) {
+    ForgetLastRead(image);
+    StartImage(image);
+    progress.SetPosition(0);
+}
+
+// After a read that succeeded: the file it came from, for the next choice to compare with.
+bool EndRead(ProgramImage& image, const FileStatus& status) {
+    image.FileSize = static_cast<uint32_t>(status.size);
+    image.FileTimeStamp = status.timeStamp;
+    image.LoadedPageCount = image.PageCount;
+    image.LoadedFilePath = image.FilePath;
+    image.LoadedBinaryMode = image.BinaryMode;
+    return true;
+}
+
+RecordReader MakeRecordReader(ProgramImage& image, const FileStatus& status, uint8_t targetGroup,
+                              uint32_t programmerCapacity, MessageSink& messages,
+                              ProgressSink& progress) {
+    return RecordReader(image, LayoutForGroup(targetGroup), programmerCapacity,
+                        status.size / kProgressBytesPerStep + 2, messages, progress);
+}
+
+// A record file read in pieces of kReadPieceBytes, each piece's whole lines read as it
+// comes: the file is never held whole, so that a large file costs no more memory than its
+// longest line. False with the message shown on a read error or a failure of the reader.
+bool ReadRecordFile(int fd, ProgramImage& image, const FileStatus& status, uint8_t targetGroup,
+                    uint32_t programmerCapacity, MessageSink& messages, ProgressSink& progress) {
+    constexpr std::size_t kReadPieceBytes = 64 * 1024;
+    std::size_t capacity = kReadPieceBytes;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t held = 0;  // characters in the buffer not read as lines yet
+    BeginRead(image, progress);
+    RecordReader reader =
+        MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+    for (;;) {
+        if (held == capacity) {
+            // A line longer than the buffer.
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(grown.get(), buffer.get(), held);
+            buffer = std::move(grown);
+            capacity *= 2;
+        }
+        ssize_t got = ::read(fd, buffer.get() + held, capacity - held);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            messages.Show(Error(kCanNotReadFile));
+            return false;
+        }
+        held += static_cast<std::size_t>(got);
+        const bool last = got == 0;
+        std::size_t used = 0;
+        auto outcome = reader.ReadLines(std::string_view(buffer.get(), held), last, used);
+        if (outcome == RecordReader::Outcome::Failed) return false;
+        if (outcome == RecordReader::Outcome::EndRecord || last) break;
+        std::memmove(buffer.get(), buffer.get() + used, held - used);
+        held -= used;
+    }
+    return reader.Finish() && EndRead(image, status);
+}
+
 }  // namespace
 
 bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
                    uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
                    ProgressSink& progress) {
-    ForgetLastRead(image);
-    StartImage(image);
-    progress.SetPosition(0);
+    BeginRead(image, progress);
     if (image.BinaryMode) {
         if (content.size() > kImageBufferSize) {
             messages.Show(Error(kFirmwareTooLarge));
@@ -354,16 +438,15 @@ bool ReadImageData(ProgramImage& image, std::string_view content, const FileStat
         image.PageCount =
             static_cast<uint16_t>((content.size() + kImagePageSize - 1) / kImagePageSize);
     } else {
-        RecordReader reader(image, LayoutForGroup(targetGroup), programmerCapacity,
-                            status.size / kProgressBytesPerStep + 2, messages, progress);
-        if (!reader.Read(content)) return false;
+        RecordReader reader =
+            MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+        std::size_t used = 0;
+        if (reader.ReadLines(content, true, used) == RecordReader::Outcome::Failed ||
+            !reader.Finish()) {
+            return false;
+        }
     }
-    image.FileSize = static_cast<uint32_t>(status.size);
-    image.FileTimeStamp = status.timeStamp;
-    image.LoadedPageCount = image.PageCount;
-    image.LoadedFilePath = image.FilePath;
-    image.LoadedBinaryMode = image.BinaryMode;
-    return true;
+    return EndRead(image, status);
 }
 
 bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
@@ -379,22 +462,30 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
         return false;
     }
     FileStatus status{static_cast<uint64_t>(info.st_size), FormatTimeStamp(info.st_mtime)};
-    std::unique_ptr<char[]> content;
-    std::size_t length = 0;
-    bool complete = false;
+    bool ok = false;
     try {
-        complete = ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length);
+        if (image.BinaryMode) {
+            // A firmware file is taken whole: it goes to the image as it is.
+            std::unique_ptr<char[]> content;
+            std::size_t length = 0;
+            if (ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length)) {
+                ok = ReadImageData(image, std::string_view(content.get(), length), status,
+                                   targetGroup, programmerCapacity, messages, progress);
+            } else {
+                messages.Show(Error(kCanNotReadFile));
+            }
+        } else {
+            ok = ReadRecordFile(fd, image, status, targetGroup, programmerCapacity, messages,
+                                progress);
+        }
     } catch (const std::bad_alloc&) {
-        // A file far beyond any image (the file choice refuses such sizes before).
-        complete = false;
+        // A file far beyond any image, or a line as long (the file choice refuses such
+        // sizes before).
+        messages.Show(Error(kCanNotReadFile));
+        ok = false;
     }
     ::close(fd);
-    if (!complete) {
-        messages.Show(Error(kCanNotReadFile));
-        return false;
-    }
-    return ReadImageData(image, std::string_view(content.get(), length), status, targetGroup,
-                         programmerCapacity, messages, progress);
+    return ok;
 }
 
 }  // namespace pellox

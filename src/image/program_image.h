@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/page_memory.h"
+
 namespace pellox {
 
 inline constexpr std::size_t kImagePageSize = 256;
@@ -17,10 +19,12 @@ inline constexpr uint32_t kNoParameter = 0xFFFFFFFF;
 struct ProgramImage {
     ProgramImage() : ImageBuffer(kImageBufferSize, 0), PageList(kImagePages, 0) {}
 
-    std::vector<uint8_t> ImageBuffer;  // kImageBufferSize bytes; page i at i * 256
-    std::vector<uint32_t> PageList;    // kImagePages entries: box page of image page i
-    uint16_t PageCount = 0;            // pages in use; Write counts it down
-    uint16_t LoadedPageCount = 0;      // PageCount of the last file read
+    // kImageBufferSize bytes; page i at i * 256. Every read fills it whole: its memory is
+    // mapped at once.
+    std::vector<uint8_t, FilledAtOnceAllocator<uint8_t>> ImageBuffer;
+    std::vector<uint32_t> PageList;  // kImagePages entries: box page of image page i
+    uint16_t PageCount = 0;          // pages in use; Write counts it down
+    uint16_t LoadedPageCount = 0;    // PageCount of the last file read
 
     std::string FilePath;
     std::string FileTitle;      // file name without folder and last extension

@@ -346,43 +346,70 @@ std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::str
     return simulator;
 }
 
+const std::vector<SimOptionInfo>& SimOptionTable() {
+    static const std::vector<SimOptionInfo> table = {
+        {"--firmware-ready", "N", "byte 4 of the probe reply (default 1; 0 asks for new firmware)"},
+        {"--capacity", "KB", "image capacity the box reports (default 2048)"},
+        {"--wrong-signature", nullptr, "answer the probe with 55 15 instead of 55 06"},
+        {"--raw-line", nullptr,
+         "make the terminal raw before a program opens it (by\n"
+         "default it keeps the system's settings, as a real\n"
+         "device does)"},
+        {"--paced", nullptr, "answer no sooner than the wire at 1,000,000 bit/s allows"},
+        {"--target", "KIND",
+         "the target on the box: rl78 (default), rl78g10, rx1xx,\n"
+         "rx61x, rx65x, ra2, ra4, ra6"},
+        {"--code-flash-end", "N",
+         "rl78, rl78g10: last code flash address (default 0x3FFFF,\n"
+         "rl78g10 0xFFF)"},
+        {"--data-flash-end", "N", "rl78: last data flash address, 0 for none (default 0xF1FFF)"},
+        {"--device-code", "HEX", "rl78: signature bytes 4-6, as 0x10000A (default 0x100006)"},
+        {"--device-name", "TEXT", "rl78: device name, up to 10 characters"},
+        {"--area", "T,START,END,BLOCK",
+         "rx65x, ra: one flash area (type, first and last\n"
+         "address, erase block size); repeat for more; replaces\n"
+         "the default areas"},
+        {"--area-count", "N", "rx65x, ra: the area count reported (default: the areas)"},
+        {"--no-id-code", nullptr, "rx65x: the ID inquiry does not ask for the ID code"},
+        {"--target-id-code", "HEX",
+         "rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
+         "digits (default all F: never programmed); rx1xx, rx61x:\n"
+         "the target asks for this ID code"},
+        {"--rx-blocks", "FORM",
+         "rx1xx, rx61x: describe the erase blocks uniform or listed\n"
+         "(default: rx1xx uniform, rx61x listed)"},
+        {"--no-data-area", nullptr, "rx1xx, rx61x: the target has no data flash"},
+        {"--refused-device-first", nullptr,
+         "rx1xx, rx61x: offer a device record that is refused\n"
+         "before the accepted one"},
+        {"--page-program-ms", "N", "time the target takes to program one page (default 0)"},
+        {"--fault", "KIND[:CODE]",
+         "misbehave on every reply (or on replies to CODE):\n"
+         "silent, status (wrong status byte), mark (00 in place\n"
+         "of 55), split (reply in two pieces), stray (a stray\n"
+         "byte before the reply), delay, gone (the device\n"
+         "goes away instead of answering)"},
+        {"--fault-status", "N", "the status byte of the last status fault (default 0x15)"},
+        {"--fault-pause", "MS", "pause of the last split or delay fault (default 20)"},
+        {"--fault-after", "N", "the last fault lets its first N replies through"},
+    };
+    return table;
+}
+
 std::string SimOptionsHelp() {
-    return "  --firmware-ready N   byte 4 of the probe reply (default 1; 0 asks for new firmware)\n"
-           "  --capacity KB        image capacity the box reports (default 2048)\n"
-           "  --wrong-signature    answer the probe with 55 15 instead of 55 06\n"
-           "  --raw-line           make the terminal raw before a program opens it (by\n"
-           "                       default it keeps the system's settings, as a real\n"
-           "                       device does)\n"
-           "  --paced              answer no sooner than the wire at 1,000,000 bit/s allows\n"
-           "  --target KIND        the target on the box: rl78 (default), rl78g10, rx1xx,\n"
-           "                       rx61x, rx65x, ra2, ra4, ra6\n"
-           "  --code-flash-end N   rl78, rl78g10: last code flash address (default 0x3FFFF,\n"
-           "                       rl78g10 0xFFF)\n"
-           "  --data-flash-end N   rl78: last data flash address, 0 for none (default 0xF1FFF)\n"
-           "  --device-code HEX    rl78: signature bytes 4-6, as 0x10000A (default 0x100006)\n"
-           "  --device-name TEXT   rl78: device name, up to 10 characters\n"
-           "  --area T,START,END,BLOCK  rx65x, ra: one flash area (type, first and last\n"
-           "                       address, erase block size); repeat for more; replaces\n"
-           "                       the default areas\n"
-           "  --area-count N       rx65x, ra: the area count reported (default: the areas)\n"
-           "  --no-id-code         rx65x: the ID inquiry does not ask for the ID code\n"
-           "  --target-id-code HEX rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
-           "                       digits (default all F: never programmed); rx1xx, rx61x:\n"
-           "                       the target asks for this ID code\n"
-           "  --rx-blocks FORM     rx1xx, rx61x: describe the erase blocks uniform or listed\n"
-           "                       (default: rx1xx uniform, rx61x listed)\n"
-           "  --no-data-area       rx1xx, rx61x: the target has no data flash\n"
-           "  --refused-device-first  rx1xx, rx61x: offer a device record that is refused\n"
-           "                       before the accepted one\n"
-           "  --page-program-ms N  time the target takes to program one page (default 0)\n"
-           "  --fault KIND[:CODE]  misbehave on every reply (or on replies to CODE):\n"
-           "                       silent, status (wrong status byte), mark (00 in place\n"
-           "                       of 55), split (reply in two pieces), stray (a stray\n"
-           "                       byte before the reply), delay, gone (the device\n"
-           "                       goes away instead of answering)\n"
-           "  --fault-status N     the status byte of the last status fault (default 0x15)\n"
-           "  --fault-pause MS     pause of the last split or delay fault (default 20)\n"
-           "  --fault-after N      the last fault lets its first N replies through\n";
+    constexpr std::size_t kHelpColumn = 23;
+    std::string text;
+    for (const SimOptionInfo& option : SimOptionTable()) {
+        std::string line = std::string("  ") + option.name;
+        if (option.value) line += std::string(" ") + option.value;
+        line += line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "  ";
+        for (const char* c = option.help; *c; ++c) {
+            line += *c;
+            if (*c == '\n') line += std::string(kHelpColumn, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 std::string SimUsage() {

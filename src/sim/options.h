@@ -65,4 +65,13 @@ std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::str
 std::string SimUsage();
 std::string SimOptionsHelp();
 
+// One setting of the simulated box on a command line: its name, the name of its value
+// (null for a switch) and its help, lines parted by '\n'. ParseSimOption takes each.
+struct SimOptionInfo {
+    const char* name;
+    const char* value;
+    const char* help;
+};
+const std::vector<SimOptionInfo>& SimOptionTable();
+
 }  // namespace pellox::sim

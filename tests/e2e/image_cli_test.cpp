@@ -68,7 +68,7 @@ std::string ExpectedJson(const std::string& path, uint8_t group, uint32_t capaci
             ",\"snDate\":" + std::to_string(image->SNDate) +
             ",\"snStar\":" + std::to_string(image->SNStar) +
             ",\"snMax\":" + std::to_string(image->SNMax) + ",\"pagesSha256\":\"" +
-            Sha256::Hex(image->ImageBuffer.data(), image->PageCount * kImagePageSize) + "\"}\n";
+            Sha256Hex({image->ImageBuffer.data(), image->PageCount * kImagePageSize}) + "\"}\n";
     return json;
 }
 

@@ -1,12 +1,20 @@
-// The digest that `pellox image --json` gives for the image pages.
+// The digest that `pellox image` prints for the image pages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/sha256.h"
 
 namespace pellox {
 namespace {
+
+std::string Digest(const std::string& text) {
+    return Sha256Hex({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
 
 TEST(Sha256, KnownVectors) {
     struct Case {
@@ -23,22 +31,30 @@ TEST(Sha256, KnownVectors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.size());
-        EXPECT_EQ(Sha256::Hex(c.input.data(), c.input.size()), c.digest);
+        EXPECT_EQ(Digest(c.input), c.digest);
     }
 }
 
-// Fed in pieces of every size, the digest is the same as fed at once.
-TEST(Sha256, PiecesGiveTheSameDigest) {
-    std::string text;
-    for (int i = 0; i < 300; ++i) text += static_cast<char>(i * 31);
-    std::string whole = Sha256::Hex(text.data(), text.size());
-    for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 127u}) {
-        Sha256 hash;
-        for (std::size_t at = 0; at < text.size(); at += piece) {
-            hash.Update(text.data() + at, std::min(piece, text.size() - at));
-        }
-        EXPECT_EQ(Sha256::ToHex(hash.Finish()), whole) << piece;
+// The largest file an image is read from (3,000,000 bytes), against sha256sum of coreutils.
+TEST(Sha256, ThreeMegabytesAsSha256sumHasIt) {
+    std::vector<uint8_t> bytes(3000000);
+    uint32_t x = 12345;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
     }
+    const std::string path = ::testing::TempDir() + "pellox_sha256_" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    FILE* pipe = ::popen(("sha256sum " + path).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    std::remove(path.c_str());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Sha256Hex(bytes), std::string(line).substr(0, 64));
 }
 
 }  // namespace

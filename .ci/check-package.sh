@@ -38,7 +38,7 @@ deb=$(ls "$build"/newpellox_*.deb)
 dpkg-deb -x "$deb" "$root/deb"
 check "$root/deb"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6
-dpkg-deb --field "$deb" Depends | grep -q 'libssl3 | libssl3t64'
+dpkg-deb --field "$deb" Depends | grep -q libssl3
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/deb/usr/share/applications/newpellox.desktop"
 fi

@@ -119,7 +119,7 @@ std::string PageRanges(const ProgramImage& image) {
 std::string PagesSha256(const ProgramImage& image) {
     std::string digest =
         Sha256Hex({image.ImageBuffer.data(), std::size_t{image.PageCount} * kImagePageSize});
-    if (digest.empty()) std::cerr << "pellox image: no SHA-256: libcrypto cannot be loaded\n";
+    if (digest.empty()) std::cerr << "pellox image: libcrypto made no SHA-256 digest\n";
     return digest;
 }
 
@@ -196,8 +196,6 @@ int RunImage(const ImageOptions& options) {
         throw UsageError("--check reads records; a --binary file has none");
     }
     if (options.check) return RunCheck(options);
-    // The digest's library gets ready while the file is read.
-    Sha256Prepare();
     ConsoleMessages messages(options.json);
     ProgramImage image;
     image.FilePath = options.file;

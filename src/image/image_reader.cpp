@@ -1,15 +1,8 @@
 #include "image/image_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "image/parameter_lines.h"
 #include "image/record_fields.h"
@@ -313,29 +306,6 @@ void StartImage(ProgramImage& image) {
     image.SerialPagePending = 0;
 }
 
-// The whole of an open file; false on a read error.
-bool ReadAll(int fd, std::size_t sizeHint, std::unique_ptr<char[]>& buffer, std::size_t& length) {
-    std::size_t capacity = sizeHint + 1;  // one more, to see the end at once
-    buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    length = 0;
-    for (;;) {
-        if (length == capacity) {
-            std::size_t bigger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
-            std::memcpy(grown.get(), buffer.get(), length);
-            buffer = std::move(grown);
-            capacity = bigger;
-        }
-        ssize_t got = ::read(fd, buffer.get() + length, capacity - length);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        length += static_cast<std::size_t>(got);
-    }
-}
-
 }  // namespace
 
 bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
@@ -369,32 +339,19 @@ bool ReadImageData(ProgramImage& image, std::string_view content, const FileStat
 bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
                    MessageSink& messages, ProgressSink& progress) {
     ForgetLastRead(image);
-    // Read-only in both modes. Non-blocking, so that a FIFO given as the path cannot hang
-    // the open; anything but a regular file is refused below.
-    int fd = ::open(image.FilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        messages.Show(Error(kCanNotOpenFile));
-        return false;
+    FileContent file;
+    switch (ReadRegularFile(image.FilePath, file)) {
+        case FileReadOutcome::CannotOpen:
+            messages.Show(Error(kCanNotOpenFile));
+            return false;
+        case FileReadOutcome::CannotRead:
+            messages.Show(Error(kCanNotReadFile));
+            return false;
+        case FileReadOutcome::Read:
+            break;
     }
-    FileStatus status{static_cast<uint64_t>(info.st_size), FormatTimeStamp(info.st_mtime)};
-    std::unique_ptr<char[]> content;
-    std::size_t length = 0;
-    bool complete = false;
-    try {
-        complete = ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length);
-    } catch (const std::bad_alloc&) {
-        // A file far beyond any image (the file choice refuses such sizes before).
-        complete = false;
-    }
-    ::close(fd);
-    if (!complete) {
-        messages.Show(Error(kCanNotReadFile));
-        return false;
-    }
-    return ReadImageData(image, std::string_view(content.get(), length), status, targetGroup,
-                         programmerCapacity, messages, progress);
+    return ReadImageData(image, std::string_view(file.data.get(), file.length), file.status,
+                         targetGroup, programmerCapacity, messages, progress);
 }
 
 }  // namespace pellox

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +45,22 @@ struct TextRead {
     }
     std::vector<uint32_t> Pages() const {
         return {image->PageList.begin(), image->PageList.begin() + image->PageCount};
+    }
+};
+
+// One read of a file by the image reader.
+struct ReadFile {
+    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+    RecordingMessages messages;
+    bool ok = false;
+
+    bool Run(const std::string& path, uint8_t group = group::kRX1xx, bool binary = false,
+             uint32_t capacity = kCapacity640) {
+        image->FilePath = path;
+        image->BinaryMode = binary ? 1 : 0;
+        NoProgress progress;
+        ok = ReadImageFile(*image, group, capacity, messages, progress);
+        return ok;
     }
 };
 
@@ -103,8 +117,13 @@ inline std::string ReadWhole(const std::string& path) {
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/pellox-image-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
+        std::random_device random;
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+            std::filesystem::path path = base / ("pellox-image-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path, ec)) path_ = path.string();
+        }
     }
     ~TempDir() {
         std::error_code ignored;

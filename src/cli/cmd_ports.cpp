@@ -6,7 +6,6 @@
 #include "cli/cli.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
@@ -30,7 +29,7 @@ int RunPorts(int argc, char** argv) {
                   << CommonOptionsHelp(true);
         return kExitOk;
     }
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

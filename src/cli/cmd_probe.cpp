@@ -5,7 +5,6 @@
 #include "app/application.h"
 #include "cli/cli.h"
 #include "link/port_access.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
@@ -46,7 +45,7 @@ int RunProbe(int argc, char** argv) {
                   << CommonOptionsHelp(true);
         return kExitOk;
     }
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

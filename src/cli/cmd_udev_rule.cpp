@@ -9,7 +9,6 @@
 #include "link/port_access.h"
 #include "link/port_list.h"
 #include "link/udev_rule.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
@@ -36,7 +35,7 @@ int RunUdevRule(int argc, char** argv) {
                   << CommonOptionsHelp(false);
         return kExitOk;
     }
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

@@ -1,5 +1,3 @@
-#include "sim/pty_simulator.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -9,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+
+#include "sim/options.h"
+#include "sim/pty_simulator.h"
 
 namespace pellox::sim {
 
@@ -235,6 +236,23 @@ void PtySimulator::AddFault(Fault fault) {
 void PtySimulator::SetLogListener(std::function<void(const LogEntry&)> listener) {
     std::lock_guard lock(boxMutex_);
     listener_ = std::move(listener);
+}
+
+std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
+    auto target = std::make_shared<FlashTarget>(MakeTargetConfig(options.target));
+    simulator.WithBox([&target](Box& box) { box.AddTarget(target); });
+    for (const Fault& f : options.faults) simulator.AddFault(f);
+    return target;
+}
+
+std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error) {
+    auto simulator = std::make_unique<PtySimulator>(options.box);
+    ApplyOptions(options, *simulator);
+    if (!simulator->Start()) {
+        error = "cannot start the simulated box (no pseudo-terminal)";
+        return nullptr;
+    }
+    return simulator;
 }
 
 }  // namespace pellox::sim

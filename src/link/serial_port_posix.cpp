@@ -14,6 +14,9 @@
 
 namespace pellox {
 
+// The descriptor in `handle` is all this backend keeps.
+struct CSerialPort::PlatformState {};
+
 namespace {
 
 // Raw byte transport whatever the driver's defaults were: no line editing, echo, signals,
@@ -33,6 +36,8 @@ void MakeRaw(termios& tio) {
 }
 
 }  // namespace
+
+CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort() {
     Close();

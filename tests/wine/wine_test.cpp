@@ -5,12 +5,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,6 +316,25 @@ TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
     EXPECT_EQ(target->ReadFlash(0x2FF00, 0x100), Bytes(0x100, 0xFF));
     std::printf("pellox.exe write of 64 KB (256 pages) under wine: %lld ms\n",
                 static_cast<long long>(took.count()));
+}
+
+// Linked statically against the compiler's runtime, pellox.exe runs alone on Windows.
+TEST_F(WineTest, PelloxExeNeedsOnlyTheDllsOfWindows) {
+    ProcessResult r = RunProcess(PELLOX_MINGW_OBJDUMP, {"-p", kPelloxExe});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::set<std::string> windows = {"kernel32.dll", "msvcrt.dll", "advapi32.dll",
+                                           "bcrypt.dll"};
+    std::vector<std::string> needed;
+    const std::string mark = "DLL Name: ";
+    for (std::size_t at = r.out.find(mark); at != std::string::npos; at = r.out.find(mark, at)) {
+        at += mark.size();
+        std::string name = r.out.substr(at, r.out.find('\n', at) - at);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        needed.push_back(name);
+    }
+    EXPECT_FALSE(needed.empty()) << r.out;
+    for (const std::string& dll : needed) EXPECT_TRUE(windows.count(dll)) << dll;
 }
 
 TEST_F(WineTest, SimulateIsNotAvailableOnWindows) {

@@ -32,6 +32,10 @@ public:
     // so that no tail of it reaches the box in front of the next frame.
     int Write(const uint8_t* buffer, int count);
     int BytesWaiting();
+    // Waits until at least one byte is queued or `timeoutUs` microseconds have passed,
+    // whichever comes first; true when bytes are queued. Lets a caller that waits for an
+    // answer sleep without missing its arrival by a polling interval. 0 only looks.
+    bool WaitForInput(int64_t timeoutUs);
     bool SendByte(uint8_t value);
 
     bool IsOpen() const { return isOpen; }

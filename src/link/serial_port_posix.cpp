@@ -95,6 +95,19 @@ int CSerialPort::BytesWaiting() {
     return queued;
 }
 
+bool CSerialPort::WaitForInput(int64_t timeoutUs) {
+    if (!isOpen || handle < 0) return false;
+    if (timeoutUs < 0) timeoutUs = 0;
+    timespec limit{};
+    limit.tv_sec = static_cast<time_t>(timeoutUs / 1000000);
+    limit.tv_nsec = static_cast<long>(timeoutUs % 1000000) * 1000;
+    pollfd pfd{handle, POLLIN, 0};
+    // A hung-up device reports POLLHUP at once; with nothing to read it counts as no input,
+    // so the caller falls back to its own pace instead of spinning.
+    if (::ppoll(&pfd, 1, &limit, nullptr) <= 0) return false;
+    return BytesWaiting() > 0;
+}
+
 int CSerialPort::Read(uint8_t* buffer, int maximum) {
     if (!isOpen || handle < 0 || buffer == nullptr || maximum <= 0) return 0;
     int queued = BytesWaiting();

@@ -35,7 +35,7 @@ void TickLoop::Stop(int timerId) {
 }
 
 bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
-                   std::chrono::milliseconds limit) {
+                   std::chrono::milliseconds limit, const WaitFn& wait) {
     ticks_ = 0;
     earlyTicks_ = 0;
     const auto deadline = Clock::now() + limit;
@@ -44,6 +44,7 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
     restarted_ = false;
     while (Armed(timerId)) {
         bool early = false;
+        bool waited = false;
         for (;;) {
             auto now = Clock::now();
             if (now >= deadline) return false;
@@ -52,6 +53,13 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                 early = true;
                 break;
             }
+            if (ready && wait && !waited) {
+                wait(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::min(next, deadline) - now));
+                waited = true;
+                continue;
+            }
+            waited = false;
             SleepUntil(ready ? std::min(next, now + kReadyCheckInterval)
                              : std::min(next, deadline));
         }

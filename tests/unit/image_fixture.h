@@ -18,6 +18,7 @@
 #include "image/program_image.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 
@@ -82,26 +83,6 @@ inline std::size_t WrittenBytes(const ProgramImage& image) {
         n += image.ImageBuffer[i] != 0xFF;
     }
     return n;
-}
-
-// An S-record line with a correct checksum; `type` '1', '2' or '3'.
-inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_t>& data) {
-    int addressBytes = type - '1' + 2;
-    std::vector<uint8_t> bytes;
-    bytes.push_back(static_cast<uint8_t>(addressBytes + data.size() + 1));
-    for (int i = addressBytes - 1; i >= 0; --i)
-        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum += b;
-    bytes.push_back(static_cast<uint8_t>(~sum));
-    std::string line = std::string("S") + type;
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line + "\n";
 }
 
 inline std::string DataDir() {

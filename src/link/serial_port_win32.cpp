@@ -4,7 +4,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "link/com_port.h"
 #include "link/serial_port.h"
@@ -13,9 +15,10 @@ namespace pellox {
 
 namespace {
 
-constexpr DWORD kQueueBytes = 10000;           // driver input and output queue
-constexpr DWORD kDriverWriteTimeoutMs = 5000;  // the driver's own limit; ours is shorter
-constexpr DWORD kReadWaitMs = 2000;            // a read the driver did not finish at once
+constexpr DWORD kQueueBytes = 10000;                    // driver input and output queue
+constexpr DWORD kDriverWriteTimeoutMs = 5000;           // the driver's own limit; ours is shorter
+constexpr DWORD kReadWaitMs = 2000;                     // a read the driver did not finish at once
+constexpr int64_t kLongestWaitMs = 24LL * 3600 * 1000;  // WaitForInput: beyond any caller
 
 // The errno value that tells the same as a Win32 error of CreateFile. A COM port that
 // another program holds is refused with "access denied": every user may open a free one.
@@ -67,10 +70,12 @@ struct CSerialPort::PlatformState {
     HANDLE device = INVALID_HANDLE_VALUE;
     OVERLAPPED readOverlapped{};   // its event is the read event
     OVERLAPPED writeOverlapped{};  // its event is the write event
+    OVERLAPPED waitOverlapped{};   // waits for input (WaitForInput)
 
     ~PlatformState() {
         if (readOverlapped.hEvent) ::CloseHandle(readOverlapped.hEvent);
         if (writeOverlapped.hEvent) ::CloseHandle(writeOverlapped.hEvent);
+        if (waitOverlapped.hEvent) ::CloseHandle(waitOverlapped.hEvent);
         if (device != INVALID_HANDLE_VALUE) ::CloseHandle(device);
     }
 };
@@ -109,6 +114,7 @@ bool CSerialPort::Open(const std::string& device, int bitRate) {
     // Manual reset, not signalled.
     state->readOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     state->writeOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    state->waitOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -142,6 +148,33 @@ int CSerialPort::BytesWaiting() {
     COMSTAT status{};
     if (!::ClearCommError(platform_->device, &errors, &status)) return 0;
     return static_cast<int>(status.cbInQue);
+}
+
+bool CSerialPort::WaitForInput(int64_t timeoutUs) {
+    if (!isOpen || !platform_) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::microseconds(std::max<int64_t>(timeoutUs, 0));
+    HANDLE device = platform_->device;
+    OVERLAPPED& overlapped = platform_->waitOverlapped;
+    for (;;) {
+        if (BytesWaiting() > 0) return true;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        // Whole milliseconds, rounded up, so that the wait is never shorter than asked.
+        const int64_t ms = std::min<int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(left).count(), kLongestWaitMs);
+        // The driver may report bytes that came before (and are read by now): then the
+        // loop looks again and waits for the rest of the time.
+        DWORD events = 0;
+        if (::WaitCommEvent(device, &events, &overlapped)) continue;
+        if (::GetLastError() != ERROR_IO_PENDING) return false;
+        if (::WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) {
+            // Setting the mask again ends the wait that is still pending.
+            ::SetCommMask(device, EV_RXCHAR);
+            DWORD ignored = 0;
+            ::GetOverlappedResult(device, &overlapped, &ignored, TRUE);
+        }
+    }
 }
 
 int CSerialPort::Read(uint8_t* buffer, int maximum) {

@@ -1,27 +1,14 @@
 #include "operations/tick_loop.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "core/sleep.h"
 
 namespace pellox {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sleeps until `when` on the monotonic clock that steady_clock reads.
-void SleepUntil(Clock::time_point when) {
-    auto since = when.time_since_epoch();
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(seconds.count());
-    ts.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
 
 }  // namespace
 

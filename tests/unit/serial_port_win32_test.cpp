@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ TEST(Win32SerialPort, APortThatIsNotOpenReadsAndWritesNothing) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
     EXPECT_EQ(port.Write(buffer, 2), 0);
     EXPECT_EQ(port.BytesWaiting(), 0);
+    EXPECT_FALSE(port.WaitForInput(1000));
     EXPECT_TRUE(port.SendByte(0x55));
     EXPECT_TRUE(port.Close());
     EXPECT_TRUE(port.Close());
@@ -57,6 +59,13 @@ TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     EXPECT_TRUE(port.Open(device, 9600));  // open already: nothing changes, the rate neither
     const uint8_t hello[2] = {0xAA, 0x00};
     ASSERT_EQ(port.Write(hello, 2), 2);
+    // Wakes as the answer arrives.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port.WaitForInput(10000000));
+    std::printf("WaitForInput woke %lld us after the question\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (port.BytesWaiting() < 10 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -69,11 +78,17 @@ TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 10),
               (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(port.Read(buffer, 6), 0);  // nothing queued: at once, without waiting
+    EXPECT_FALSE(port.WaitForInput(0));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port.WaitForInput(50000));
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(45));
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 
     const std::vector<uint8_t> unread(64 * 1024, 0x5A);
-    const auto started = std::chrono::steady_clock::now();
+    started = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Write(unread.data(), static_cast<int>(unread.size())), 0);
-    const auto took = std::chrono::steady_clock::now() - started;
+    took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(CSerialPort::kWriteTimeoutMs - 50));
     EXPECT_LT(took, std::chrono::milliseconds(3 * CSerialPort::kWriteTimeoutMs));
 
@@ -81,6 +96,7 @@ TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.Read(buffer, 6), 0);
     EXPECT_EQ(port.Write(hello, 2), 0);
+    EXPECT_FALSE(port.WaitForInput(1000));
 }
 
 }  // namespace

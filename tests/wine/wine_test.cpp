@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "sim/target.h"
 #include "support/process.h"
 #include "support/raw_pty.h"
+#include "support/srecord_text.h"
 
 namespace pellox {
 namespace {
@@ -261,29 +261,6 @@ TEST_F(WineBoxTest, InfoConnectsPrintsTheFlashMapAndDisconnects) {
     EXPECT_EQ(LastFrame(), kSupplyOff);
 }
 
-// An S-record file of `data` from `start`, 32 data bytes a line, CRLF line ends.
-std::string SRecords(uint32_t start, const Bytes& data) {
-    std::string text;
-    char field[8];
-    for (std::size_t at = 0; at < data.size(); at += 32) {
-        const std::size_t n = std::min<std::size_t>(32, data.size() - at);
-        const uint32_t address = start + static_cast<uint32_t>(at);
-        Bytes record{static_cast<uint8_t>(n + 4), static_cast<uint8_t>(address >> 16),
-                     static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
-        record.insert(record.end(), data.begin() + at, data.begin() + at + n);
-        uint8_t sum = 0;
-        for (uint8_t b : record) sum += b;
-        record.push_back(static_cast<uint8_t>(~sum));
-        text += "S2";
-        for (uint8_t b : record) {
-            std::snprintf(field, sizeof field, "%02X", b);
-            text += field;
-        }
-        text += "\r\n";
-    }
-    return text + "S804000000FB\r\n";
-}
-
 TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
     // The image reader's fixture written by objcopy (CRLF): sample.bin from 0x1FF80.
     ProcessResult r = Pellox({"write", WindowsPath(PELLOX_TEST_DATA_DIR "/image/objcopy.hex")});
@@ -296,12 +273,10 @@ TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
     EXPECT_EQ(*flash, sample);
     EXPECT_EQ(LastFrame(), kSupplyOff);
 
-    // 64 KB of random bytes: 256 pages through the overlapped writes.
-    Bytes data(64 * 1024);
-    std::mt19937 random(14);
-    std::generate(data.begin(), data.end(), [&random] { return static_cast<uint8_t>(random()); });
-    const std::string file = WinePrefix::Path() + "/random.mot";
-    std::ofstream(file, std::ios::binary) << SRecords(0x30000, data);
+    // 64 KB that differ from page to page: 256 pages through the overlapped writes.
+    const Bytes data = testing::Pattern(64 * 1024, 14);
+    const std::string file = WinePrefix::Path() + "/pattern.mot";
+    std::ofstream(file, std::ios::binary) << testing::SRecords(0x30000, data);
     const auto started = std::chrono::steady_clock::now();
     ProcessResult big = Pellox({"write", WindowsPath(file), "--json"}, 120000);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(

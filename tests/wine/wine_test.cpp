@@ -61,6 +61,10 @@ public:
     }
     // Runs a program under wine. Its text output has Windows line ends, which are made
     // "\n" here.
+    static std::string Env() {
+        return "WINEPREFIX='" + path_ +
+               "' WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
     static ProcessResult Wine(std::vector<std::string> args, int timeoutMs = 60000,
                               testing::ProcessInput input = Environment()) {
         ProcessResult r = RunProcess(PELLOX_WINE, args, input, timeoutMs);
@@ -77,44 +81,52 @@ public:
         }
         path_ = pattern;
         const auto started = std::chrono::steady_clock::now();
-        // Set up in a shell with the output in a log file: wine's own processes started here
-        // keep it open for as long as they run.
-        const std::string env = "WINEPREFIX='" + path_ + "' WINEDEBUG=-all DISPLAY= " +
-                                "WINEDLLOVERRIDES='mscoree,mshtml=' ";
-        const std::string log = " >>'" + path_ + "/setup.log' 2>&1";
         const std::string ports = "'HKLM\\Software\\Wine\\Ports'";
-        const std::string commands[] = {
-            env + PELLOX_WINEBOOT " -i" + log,
-            env + PELLOX_WINE " reg add " + ports + " /v COM1 /t REG_SZ /d '" + BoxLink() + "' /f" +
-                log,
-            // The device manager reads the port settings when it starts.
-            env + PELLOX_WINESERVER " -k" + log + "; " + env + PELLOX_WINESERVER " -w" + log,
-            env + PELLOX_WINESERVER " -p" + std::to_string(kPersistSeconds) + log,
-        };
-        for (const std::string& command : commands) {
-            if (std::system(command.c_str()) != 0) {
-                error_ = "wine prefix set-up failed: " + command;
-                return;
-            }
+        if (!Shell(PELLOX_WINEBOOT " -i") ||
+            !Shell(PELLOX_WINE " reg add " + ports + " /v COM1 /t REG_SZ /d '" + BoxLink() +
+                   "' /f")) {
+            error_ = "wine prefix set-up failed; see " + path_ + "/setup.log";
+            return;
         }
-        // The serial-port list is filled in as the services start: wait for COM1 there.
-        const std::string query = env +
-                                  PELLOX_WINE " reg query 'HKLM\\Hardware\\DeviceMap\\SerialComm'" +
-                                  " >'" + path_ + "/serialcomm.txt' 2>>'" + path_ + "/setup.log'";
+        // The device manager reads the port settings when it starts.
+        if (!RestartServices()) return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count() /
+                             1000.0;
+        std::printf("wine prefix %s ready in %.1f s\n", path_.c_str(), seconds);
+    }
+
+    // Stops wine and starts its server and services again, as at a machine's start: the
+    // SerialComm key is made anew. False (with SetUpError() set) when COM1 is not there.
+    static bool RestartServices() {
+        if (!Shell(PELLOX_WINESERVER " -k; " + Env() + PELLOX_WINESERVER " -w") ||
+            !Shell(PELLOX_WINESERVER " -p" + std::to_string(kPersistSeconds))) {
+            error_ = "the wine server did not start again; see " + path_ + "/setup.log";
+            return false;
+        }
+        // The key is filled in as the services start, a moment after the first program.
+        const std::string listed = path_ + "/serialcomm.txt";
         for (int tries = 0; tries < 60; ++tries) {
-            if (std::system(query.c_str()) == 0 &&
-                ReadText(path_ + "/serialcomm.txt").find("COM1") != std::string::npos) {
-                const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - started)
-                                         .count() /
-                                     1000.0;
-                std::printf("wine prefix %s ready in %.1f s\n", path_.c_str(), seconds);
-                return;
+            if (Shell(PELLOX_WINE " reg query " + std::string(kSerialCommKey) + " >'" + listed +
+                      "'") &&
+                ReadText(listed).find("COM1") != std::string::npos) {
+                return true;
             }
             std::system("sleep 0.5");
         }
-        error_ = "wine lists no COM1 under HKLM\\Hardware\\DeviceMap\\SerialComm";
+        error_ = "wine lists no COM1 under " + std::string(kSerialCommKey);
+        return false;
     }
+
+    // Runs `command` in a shell with the prefix's environment, its output added to the
+    // set-up log: the wine processes started here keep that open for as long as they run.
+    static bool Shell(const std::string& command) {
+        const std::string log = " >>'" + path_ + "/setup.log' 2>&1";
+        return std::system(("{ " + Env() + command + "; }" + log).c_str()) == 0;
+    }
+
+    static constexpr const char* kSerialCommKey = "'HKLM\\Hardware\\DeviceMap\\SerialComm'";
 
     void TearDown() override {
         if (path_.empty()) return;
@@ -236,6 +248,22 @@ TEST_F(WineBoxTest, TheRegistryListsTheBoxAsCom1AndDiscoveryFindsItThere) {
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_TRUE(Has(json.out, "\"outcome\":\"ready\"")) << json.out;
     EXPECT_TRUE(Has(json.out, "\"port\":\"com1\"")) << json.out;
+}
+
+// Without the SerialComm key there is no list of ports to look for the box on (wine makes
+// the key again when its services start).
+TEST_F(WineBoxTest, WithoutTheSerialCommKeyNoPortIsTried) {
+    ProcessResult removed =
+        WinePrefix::Wine({"reg", "delete", "HKLM\\Hardware\\DeviceMap\\SerialComm", "/f"});
+    ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    ProcessResult r = Pellox({"probe", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        Has(r.out, "{\"outcome\":\"no-port-list\",\"message\":\"Can not find USB device!\""))
+        << r.out;
+    EXPECT_TRUE(simulator.FramesReceived().empty());
+    ASSERT_TRUE(WinePrefix::RestartServices()) << WinePrefix::SetUpError();
+    EXPECT_EQ(Pellox({"probe"}).exitCode, 0);
 }
 
 // A box that does not answer is passed over at once: the reads return with nothing queued.

@@ -19,35 +19,13 @@
 #include "operations/write.h"
 #include "session/wizard_runner.h"
 #include "sim/pty_simulator.h"
+#include "transfer_rig.h"
 
 namespace pellox {
 namespace {
 
-constexpr int kPages = 1024;
-constexpr int kWireBitRate = 1000000;
-
-class QuietMessages final : public MessageSink {
-public:
-    Answer Show(const Message& m) override {
-        last = m.text;
-        return Answer::Ok;
-    }
-    std::string last;
-};
-
-// The image is already loaded: the choice only restores the page count.
-class LoadedImage final : public ImageChooser {
-public:
-    explicit LoadedImage(ProgramImage& image) : image_(image) {}
-    bool ChooseImageFile() override {
-        image_.PageCount = image_.LoadedPageCount;
-        return true;
-    }
-    bool ChooseFirmwareFile() override { return ChooseImageFile(); }
-
-private:
-    ProgramImage& image_;
-};
+using bench::kPages;
+using bench::kWireBitRate;
 
 class RL78Session final : public WizardRunner {
 public:
@@ -69,18 +47,13 @@ void BM_Store1024Pages(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    QuietMessages messages;
+    bench::QuietMessages messages;
     Application app(messages);
     if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
         return;
     }
-    for (int i = 0; i < kPages; ++i) {
-        app.image.PageList[i] = static_cast<uint32_t>(i);
-        for (std::size_t k = 0; k < kImagePageSize; ++k)
-            app.image.Page(i)[k] = static_cast<uint8_t>(i + k);
-    }
-    app.image.LoadedPageCount = kPages;
+    bench::FillPages(app.image);
     app.image.FileTitle = "bench";
 
     TickLoop loop;
@@ -89,7 +62,7 @@ void BM_Store1024Pages(benchmark::State& state) {
     FirmwareUpdateOperation update(app);
     monitor.Attach(op::kLoad, load);
     monitor.Attach(op::kFirmware, update);
-    LoadedImage chooser(app.image);
+    bench::LoadedImage chooser(app.image);
     RL78Session wizard;
     const uint8_t code = firmware ? op::kFirmware : op::kLoad;
     double seconds = 0;
@@ -114,8 +87,7 @@ void BM_Store1024Pages(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["ms_per_page"] = seconds * 1000.0 / (kPages * iterations);
     if (paced) {
-        // Wire time of one page: the 264-byte record and the 6-byte answer at 11 bits a byte.
-        state.counters["wire_ms_per_page"] = (264.0 + 6.0) * 11.0 * 1000.0 / kWireBitRate;
+        state.counters["wire_ms_per_page"] = bench::kWireMsPerPage;
     }
 }
 

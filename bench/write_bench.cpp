@@ -18,36 +18,13 @@
 #include "operations/write.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
+#include "transfer_rig.h"
 
 namespace pellox {
 namespace {
 
-constexpr int kPages = 1024;
-constexpr int kWireBitRate = 1000000;
-
-class QuietMessages final : public MessageSink {
-public:
-    Answer Show(const Message& m) override {
-        last = m.text;
-        return Answer::Ok;
-    }
-    std::string last;
-};
-
-// The image is already loaded: the choice only restores the page count, as choosing the
-// same file again does.
-class LoadedImage final : public ImageChooser {
-public:
-    explicit LoadedImage(ProgramImage& image) : image_(image) {}
-    bool ChooseImageFile() override {
-        image_.PageCount = image_.LoadedPageCount;
-        return true;
-    }
-    bool ChooseFirmwareFile() override { return ChooseImageFile(); }
-
-private:
-    ProgramImage& image_;
-};
+using bench::kPages;
+using bench::kWireBitRate;
 
 void BM_Write1024Pages(benchmark::State& state) {
     const bool paced = state.range(0) != 0;
@@ -62,7 +39,7 @@ void BM_Write1024Pages(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    QuietMessages messages;
+    bench::QuietMessages messages;
     Application app(messages);
     if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
@@ -77,18 +54,13 @@ void BM_Write1024Pages(benchmark::State& state) {
     app.settings.TargetFamily = family::kRL78;
     app.settings.TargetGroup = group::kRL78;
     app.settings.TargetConnected = 1;
-    for (int i = 0; i < kPages; ++i) {
-        app.image.PageList[i] = static_cast<uint32_t>(i);
-        for (std::size_t k = 0; k < kImagePageSize; ++k)
-            app.image.Page(i)[k] = static_cast<uint8_t>(i + k);
-    }
-    app.image.LoadedPageCount = kPages;
+    bench::FillPages(app.image);
 
     TickLoop loop;
     OperationMonitor monitor(app, loop);
     WriteOperation write(app);
     monitor.Attach(op::kWrite, write);
-    LoadedImage chooser(app.image);
+    bench::LoadedImage chooser(app.image);
     long ticks = 0, earlyTicks = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -119,8 +91,7 @@ void BM_Write1024Pages(benchmark::State& state) {
     state.counters["early_ticks_per_page"] =
         static_cast<double>(earlyTicks) / (kPages * iterations);
     if (paced) {
-        // Wire time of one page: the 264-byte frame and the 6-byte answer at 11 bits a byte.
-        state.counters["wire_ms_per_page"] = (264.0 + 6.0) * 11.0 * 1000.0 / kWireBitRate;
+        state.counters["wire_ms_per_page"] = bench::kWireMsPerPage;
     }
 }
 

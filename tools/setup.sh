@@ -2,7 +2,7 @@
 # Set-up of NewPellox on a fresh Debian 12 machine.
 #
 #   bash tools/setup.sh run    install what is missing, build, start the program
-#   bash tools/setup.sh test   install what is missing, build both builds, run every test
+#   bash tools/setup.sh test   install what is missing, build every build, run every test
 #
 # Needs root (or sudo) only for apt-get.
 set -euo pipefail
@@ -21,16 +21,18 @@ cd "$(dirname "$0")/.."
 # (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
 # entry), and a virtual X display with a light window manager for the GUI tests and
 # screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
-# drive it), and help2man and the Debian packaging tools for the manual pages and the
-# package.
+# drive it), help2man and the Debian packaging tools for the manual pages and the
+# package, and for the Windows build the MinGW-w64 cross compiler, GoogleTest's sources
+# (built for Windows there) and wine to run it.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libcli11-dev nlohmann-json3-dev libssl-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool
   help2man desktop-file-utils dpkg-dev
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 as_root() {
@@ -63,14 +65,14 @@ if [ "$mode" = run ]; then
   exec "$bin/pellox" probe "${simulate[@]}"
 fi
 
-# test: the layers' includes point down and the code is formatted; then both builds, every
+# test: the layers' includes point down and the code is formatted; then the builds, every
 # test.
 echo "== Layers"
 bash .ci/check-includes.sh
 echo "== Format"
 bash .ci/check-format.sh
 
-# Both builds, every test. CTest time-outs bound every test. The in-process tests wait
+# The Linux builds, every test. CTest time-outs bound every test. The in-process tests wait
 # for the simulated box through their pause seam, so the optimised build runs its tests two
 # at a time; the slower sanitizer build runs them one at a time. The tests that run the
 # pellox program itself keep its real 10 ms probe window, which a machine under heavy load
@@ -88,6 +90,14 @@ for preset in default asan; do
     ctest --preset "$preset" --repeat until-pass:2
   fi
 done
+
+# The Windows build (the core, pellox.exe and the unit tests, cross-compiled), then its
+# tests under wine: they need the default build too, for the simulated box.
+echo "== Build: mingw"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$jobs"
+echo "== Tests: wine"
+ctest --preset wine
 
 # Fuzz targets run for a fixed time from their seed corpora.
 for script in .ci/fuzz-*.sh; do

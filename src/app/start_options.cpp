@@ -1,7 +1,7 @@
 #include "app/start_options.h"
 
+#include "app/simulated_box.h"
 #include "link/port_list.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox {
 
@@ -18,6 +18,10 @@ bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::s
         return true;
     }
     if (arg == "--simulate") {
+        if (auto why = SimulatedBoxUnavailable()) {
+            error = *why;
+            return false;
+        }
         options.simulate = true;
         return true;
     }
@@ -33,20 +37,26 @@ std::string SimulateMissing(const std::string& option) {
 }
 
 std::string PortOptionsHelp() {
-    return "  --port DEVICE        try this serial device first (may be given more than once)\n"
+    const std::string port =
+        "  --port DEVICE        try this serial device first (may be given more than once)\n";
+    if (SimulatedBoxUnavailable()) {
+        return port +
+               "  --simulate           not available here: the simulated box needs a\n"
+               "                       pseudo-terminal\n";
+    }
+    return port +
            "  --simulate           start a simulated box inside the program and try it first;\n"
            "                       these options then set it up:\n" +
            sim::SimOptionsHelp();
 }
 
 std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
-                                                   std::unique_ptr<sim::PtySimulator>& simulator,
-                                                   std::string& error) {
+                                                   SimulatedBox& simulator, std::string& error) {
     std::vector<std::string> first;
     if (options.simulate) {
-        simulator = sim::StartSimulator(options.sim, error);
-        if (!simulator) return std::nullopt;
-        first.push_back(simulator->DevicePath());
+        auto device = StartSimulatedBox(options.sim, simulator, error);
+        if (!device) return std::nullopt;
+        first.push_back(*device);
     }
     first.insert(first.end(), options.ports.begin(), options.ports.end());
     return PortsAfter(first);

@@ -16,6 +16,11 @@ namespace sim {
 class PtySimulator;
 }
 
+// The simulated box of --simulate, held for the run; empty without it. Shared ownership, so
+// that code which only holds one builds also where no simulated box can run (Windows has
+// no pseudo-terminals).
+using SimulatedBox = std::shared_ptr<sim::PtySimulator>;
+
 struct PortOptions {
     std::vector<std::string> ports;  // --port DEVICE: tried first, in this order
     bool simulate = false;           // --simulate: a simulated box inside the program, first
@@ -24,7 +29,8 @@ struct PortOptions {
 
 // Takes argv[i] if it is --port, --simulate or a setting of the simulated box, advancing i
 // past its value. Returns false when argv[i] is none of them (with `error` empty) or when
-// its value is missing or wrong (with `error` set). `*simSetting` is set when the option
+// its value is missing or wrong, or it is --simulate where no simulated box can run (with
+// `error` set). `*simSetting` is set when the option
 // was a setting of the simulated box, which is only good with --simulate (see
 // SimulateMissing).
 bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::string& error,
@@ -39,7 +45,6 @@ std::string PortOptionsHelp();
 // machine lists no serial ports and nothing comes first, or when the simulated box could
 // not start (then with `error` set).
 std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
-                                                   std::unique_ptr<sim::PtySimulator>& simulator,
-                                                   std::string& error);
+                                                   SimulatedBox& simulator, std::string& error);
 
 }  // namespace pellox

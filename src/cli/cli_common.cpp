@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "app/simulated_box.h"
 #include "cli/cli.h"
 #include "sim/options.h"
 
@@ -40,8 +41,17 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
                    "try this serial device first (may be given more\nthan once)")
         ->type_name("DEVICE")
         ->group(kConnectionGroup);
-    app.add_flag("-s,--simulate", options.simulate,
-                 "start a simulated box inside the program and try\nit first")
+    // Where no simulated box can run (Windows), --simulate says why, and its settings are
+    // left out of the help.
+    const std::optional<std::string> unavailable = SimulatedBoxUnavailable();
+    app.add_flag_callback(
+           "-s,--simulate",
+           [&options, unavailable] {
+               if (unavailable) throw CLI::ValidationError(*unavailable);
+               options.simulate = true;
+           },
+           unavailable ? "not available here: the simulated box needs a\npseudo-terminal"
+                       : "start a simulated box inside the program and try\nit first")
         ->group(kConnectionGroup);
     // Taken in the order given: --fault-pause, --fault-after and --fault-status set up the
     // --fault before them.
@@ -58,7 +68,7 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
                        : app.add_flag_callback(
                              name, [&options, name] { ApplySimSetting(options, name, nullptr); },
                              info.help);
-        option->trigger_on_parse()->group(kSimulatorGroup);
+        option->trigger_on_parse()->group(unavailable ? "" : kSimulatorGroup);
     }
 }
 

@@ -8,14 +8,13 @@
 #include "cli/json_output.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
 
 int RunPorts(const CommonOptions& options) {
     CheckCommonOptions(options);
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

@@ -7,7 +7,6 @@
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "link/port_access.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
@@ -32,7 +31,7 @@ const char* OutcomeName(DiscoveryOutcome o) {
 
 int RunProbe(const CommonOptions& options) {
     CheckCommonOptions(options);
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

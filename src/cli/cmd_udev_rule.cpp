@@ -10,14 +10,13 @@
 #include "link/port_access.h"
 #include "link/port_list.h"
 #include "link/udev_rule.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 namespace {
 
 int RunUdevRule(const CommonOptions& options) {
     CheckCommonOptions(options);
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

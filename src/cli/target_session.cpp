@@ -4,7 +4,6 @@
 
 #include "cli/json_output.h"
 #include "link/port_access.h"
-#include "sim/pty_simulator.h"
 
 namespace pellox::cli {
 

@@ -44,7 +44,7 @@ public:
 private:
     CommonOptions common_;
     CommandMessages messages_;
-    std::unique_ptr<sim::PtySimulator> simulator_;
+    SimulatedBox simulator_;
     Application app_;
     OptionsWizard wizard_;
     ConnectOutcome outcome_ = ConnectOutcome::NotStarted;

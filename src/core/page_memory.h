@@ -1,7 +1,7 @@
 // Memory for a large buffer that a program fills whole at once, such as the 2 MB image
 // buffer: where the system can, it comes in large pages and mapped at once, which costs a
 // whole-process command such as `pellox image` far less than a page fault for each 4 KB
-// page. One implementation a system: page_memory_linux.cpp.
+// page. One implementation a system: page_memory_linux.cpp, page_memory_win32.cpp.
 #pragma once
 
 #include <cstddef>

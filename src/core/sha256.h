@@ -1,6 +1,7 @@
 // SHA-256 (FIPS 180-4), for fingerprints of image content in reports. The digest comes from
-// the platform's cryptographic library, in a file of its own (sha256_libcrypto.cpp: OpenSSL's
-// libcrypto), so that no other file includes that library.
+// the platform's cryptographic library, each in a file of its own (sha256_libcrypto.cpp:
+// OpenSSL's libcrypto on Linux; sha256_win32.cpp: Windows' CNG), so that no other file
+// includes that library.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,9 @@
 #include "image/image_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "image/parameter_lines.h"
 #include "image/record_fields.h"
@@ -337,29 +331,6 @@ void StartImage(ProgramImage& image) {
     image.SerialPagePending = 0;
 }
 
-// The whole of an open file; false on a read error.
-bool ReadAll(int fd, std::size_t sizeHint, std::unique_ptr<char[]>& buffer, std::size_t& length) {
-    std::size_t capacity = sizeHint + 1;  // one more, to see the end at once
-    buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    length = 0;
-    for (;;) {
-        if (length == capacity) {
-            std::size_t bigger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
-            std::memcpy(grown.get(), buffer.get(), length);
-            buffer = std::move(grown);
-            capacity = bigger;
-        }
-        ssize_t got = ::read(fd, buffer.get() + length, capacity - length);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        length += static_cast<std::size_t>(got);
-    }
-}
-
 // Before a read: the image empty, the progress at 0.
 void BeginRead(ProgramImage& image, ProgressSink& progress) {
     ForgetLastRead(image);
@@ -384,11 +355,13 @@ RecordReader MakeRecordReader(ProgramImage& image, const FileStatus& status, uin
                         status.size / kProgressBytesPerStep + 2, messages, progress);
 }
 
-// A record file read in pieces of kReadPieceBytes, each piece's whole lines read as it
-// comes: the file is never held whole, so that a large file costs no more memory than its
-// longest line. False with the message shown on a read error or a failure of the reader.
-bool ReadRecordFile(int fd, ProgramImage& image, const FileStatus& status, uint8_t targetGroup,
-                    uint32_t programmerCapacity, MessageSink& messages, ProgressSink& progress) {
+// A record file read in pieces of kReadPieceBytes through `readSome`, each piece's whole
+// lines read as it comes: the file is never held whole, so that a large file costs no more
+// memory than its longest line. False on a failed read (nothing shown); `read` is false
+// after a failure of the reader (its message shown).
+bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileStatus& status,
+                      uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                      ProgressSink& progress, bool& read) {
     constexpr std::size_t kReadPieceBytes = 64 * 1024;
     std::size_t capacity = kReadPieceBytes;
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
@@ -396,6 +369,7 @@ bool ReadRecordFile(int fd, ProgramImage& image, const FileStatus& status, uint8
     BeginRead(image, progress);
     RecordReader reader =
         MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+    read = false;
     for (;;) {
         if (held == capacity) {
             // A line longer than the buffer.
@@ -404,22 +378,19 @@ bool ReadRecordFile(int fd, ProgramImage& image, const FileStatus& status, uint8
             buffer = std::move(grown);
             capacity *= 2;
         }
-        ssize_t got = ::read(fd, buffer.get() + held, capacity - held);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            messages.Show(Error(kCanNotReadFile));
-            return false;
-        }
+        const std::ptrdiff_t got = readSome(buffer.get() + held, capacity - held);
+        if (got < 0) return false;
         held += static_cast<std::size_t>(got);
         const bool last = got == 0;
         std::size_t used = 0;
         auto outcome = reader.ReadLines(std::string_view(buffer.get(), held), last, used);
-        if (outcome == RecordReader::Outcome::Failed) return false;
+        if (outcome == RecordReader::Outcome::Failed) return true;
         if (outcome == RecordReader::Outcome::EndRecord || last) break;
         std::memmove(buffer.get(), buffer.get() + used, held - used);
         held -= used;
     }
-    return reader.Finish() && EndRead(image, status);
+    read = reader.Finish() && EndRead(image, status);
+    return true;
 }
 
 }  // namespace
@@ -452,40 +423,34 @@ bool ReadImageData(ProgramImage& image, std::string_view content, const FileStat
 bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
                    MessageSink& messages, ProgressSink& progress) {
     ForgetLastRead(image);
-    // Read-only in both modes. Non-blocking, so that a FIFO given as the path cannot hang
-    // the open; anything but a regular file is refused below.
-    int fd = ::open(image.FilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        messages.Show(Error(kCanNotOpenFile));
-        return false;
-    }
-    FileStatus status{static_cast<uint64_t>(info.st_size), FormatTimeStamp(info.st_mtime)};
-    bool ok = false;
-    try {
-        if (image.BinaryMode) {
-            // A firmware file is taken whole: it goes to the image as it is.
-            std::unique_ptr<char[]> content;
-            std::size_t length = 0;
-            if (ReadAll(fd, static_cast<std::size_t>(info.st_size), content, length)) {
-                ok = ReadImageData(image, std::string_view(content.get(), length), status,
-                                   targetGroup, programmerCapacity, messages, progress);
-            } else {
-                messages.Show(Error(kCanNotReadFile));
-            }
-        } else {
-            ok = ReadRecordFile(fd, image, status, targetGroup, programmerCapacity, messages,
-                                progress);
+    bool read = false;
+    FileReadOutcome outcome;
+    if (image.BinaryMode) {
+        // A firmware file is taken whole: it goes to the image as it is.
+        FileContent file;
+        outcome = ReadRegularFile(image.FilePath, file);
+        if (outcome == FileReadOutcome::Read) {
+            read = ReadImageData(image, std::string_view(file.data.get(), file.length), file.status,
+                                 targetGroup, programmerCapacity, messages, progress);
         }
-    } catch (const std::bad_alloc&) {
-        // A file far beyond any image, or a line as long (the file choice refuses such
-        // sizes before).
-        messages.Show(Error(kCanNotReadFile));
-        ok = false;
+    } else {
+        outcome = ReadRegularFileWith(
+            image.FilePath, [&](const FileStatus& status, const ReadSome& readSome) {
+                return ReadRecordPieces(readSome, image, status, targetGroup, programmerCapacity,
+                                        messages, progress, read);
+            });
     }
-    ::close(fd);
-    return ok;
+    switch (outcome) {
+        case FileReadOutcome::CannotOpen:
+            messages.Show(Error(kCanNotOpenFile));
+            return false;
+        case FileReadOutcome::CannotRead:
+            messages.Show(Error(kCanNotReadFile));
+            return false;
+        case FileReadOutcome::Read:
+            break;
+    }
+    return read;
 }
 
 }  // namespace pellox

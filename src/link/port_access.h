@@ -25,7 +25,12 @@ bool IsUserFixable(int openError);
 std::string RefusalText(const RefusedPort& refused);
 
 // The error opening `device` for reading and writing would give this user because of its
-// access rights (EACCES), checked without opening it; nullopt when the rights allow it.
+// access rights (EACCES), checked without opening it; nullopt when the rights allow it (and
+// always on Windows, which gives every user its COM ports).
 std::optional<int> AccessProblem(const std::string& device);
+
+// The group that owns `device`, when the system has such groups and can name it; empty
+// otherwise.
+std::string OwningGroup(const std::string& device);
 
 }  // namespace pellox

@@ -11,13 +11,15 @@ namespace pellox {
 // Device paths of the serial ports, sorted by name with numbers compared as numbers
 // (ttyACM2 before ttyACM10). Legacy on-board ports that have no UART behind them are
 // left out. nullopt when the system offers no list of serial ports at all.
+// On Windows: the ports of the registry's SerialComm key, as COMn, in the order the
+// registry gives its values; nullopt when the key is missing.
 std::optional<std::vector<std::string>> ListSerialPorts();
 
 // What the system tells of one serial port. USB devices have a vendor and a product id;
 // on-board ports and pseudo-terminals have none.
 struct PortDetails {
-    std::string device;  // the path, such as /dev/ttyACM0
-    std::string description;
+    std::string device;       // the path, such as /dev/ttyACM0
+    std::string description;  // on Windows the driver's device name, such as \Device\Serial0
     std::string manufacturer;
     std::string serialNumber;
     std::optional<uint16_t> vendorId;

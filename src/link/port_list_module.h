@@ -1,7 +1,8 @@
 // The port list as a module that a program loads when it first needs the list: pellox loads
 // the Qt port list (port_list_qt.cpp) so, and its commands that list no ports start without
 // loading Qt. The module exports one C function, named kPortListModuleEntry, that returns
-// the table of the port list's functions; the program forwards port_list.h to it.
+// the table of the platform's port-list functions; the program forwards them to it (and
+// builds port_list.cpp, what every platform shares, itself).
 #pragma once
 
 #include "link/port_list.h"
@@ -11,7 +12,6 @@ namespace pellox {
 struct PortListFunctions {
     std::optional<std::vector<std::string>> (*listSerialPorts)();
     PortDetails (*detailsOfPort)(const std::string& device);
-    std::optional<std::vector<std::string>> (*portsAfter)(const std::vector<std::string>& first);
 };
 
 inline constexpr const char* kPortListModuleEntry = "pellox_port_list_functions";

@@ -5,6 +5,6 @@
 extern "C" __attribute__((visibility("default"))) const pellox::PortListFunctions*
 pellox_port_list_functions() {
     static const pellox::PortListFunctions functions{&pellox::ListSerialPorts,
-                                                     &pellox::DetailsOfPort, &pellox::PortsAfter};
+                                                     &pellox::DetailsOfPort};
     return &functions;
 }

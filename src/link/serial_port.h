@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pellox {
@@ -13,13 +14,14 @@ public:
     static constexpr int kWriteTimeoutMs = 1000;
     static constexpr int kBoxBitRate = 1000000;
 
-    CSerialPort() = default;
+    CSerialPort();
     ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens the device (a path such as /dev/ttyACM0) for exclusive use. Returns true at
-    // once, changing nothing, when the port is already open. A failed open holds nothing.
+    // Opens the device (a path such as /dev/ttyACM0; on Windows a port name such as COM3)
+    // for exclusive use. Returns true at once, changing nothing, when the port is already
+    // open. A failed open holds nothing.
     bool Open(const std::string& device, int bitRate);
     // Always true; closing a closed port does nothing.
     bool Close();
@@ -30,22 +32,32 @@ public:
     // so that no tail of it reaches the box in front of the next frame.
     int Write(const uint8_t* buffer, int count);
     int BytesWaiting();
+    // Waits until at least one byte is queued or `timeoutUs` microseconds have passed,
+    // whichever comes first; true when bytes are queued. Lets a caller that waits for an
+    // answer sleep without missing its arrival by a polling interval. 0 only looks.
+    bool WaitForInput(int64_t timeoutUs);
     bool SendByte(uint8_t value);
 
     bool IsOpen() const { return isOpen; }
-    // The descriptor of the open device (-1 when closed), for a view that wants to be told
-    // when bytes arrive. Reading and writing stay with this class.
+    // The descriptor of the open device (-1 when closed, and always on Windows, whose
+    // devices have handles instead), for a view that wants to be told when bytes arrive.
+    // Reading and writing stay with this class.
     int NativeHandle() const { return isOpen ? handle : -1; }
     const std::string& Device() const { return device_; }
-    // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...);
-    // 0 after a successful Open.
+    // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...; the
+    // Windows backend translates its error codes); 0 after a successful Open.
     int LastOpenError() const { return openError_; }
 
 private:
+    // What only one platform's backend keeps of the open port (Windows: the device handle
+    // and the overlapped transfers with their events); defined in that backend's file.
+    struct PlatformState;
+
     int handle = -1;
     bool isOpen = false;
     std::string device_;
     int openError_ = 0;
+    std::unique_ptr<PlatformState> platform_;
 };
 
 }  // namespace pellox

@@ -14,6 +14,9 @@
 
 namespace pellox {
 
+// The descriptor in `handle` is all this backend keeps.
+struct CSerialPort::PlatformState {};
+
 namespace {
 
 // Raw byte transport whatever the driver's defaults were: no line editing, echo, signals,
@@ -33,6 +36,8 @@ void MakeRaw(termios& tio) {
 }
 
 }  // namespace
+
+CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort() {
     Close();
@@ -88,6 +93,19 @@ int CSerialPort::BytesWaiting() {
     int queued = 0;
     if (::ioctl(handle, FIONREAD, &queued) != 0 || queued < 0) return 0;
     return queued;
+}
+
+bool CSerialPort::WaitForInput(int64_t timeoutUs) {
+    if (!isOpen || handle < 0) return false;
+    if (timeoutUs < 0) timeoutUs = 0;
+    timespec limit{};
+    limit.tv_sec = static_cast<time_t>(timeoutUs / 1000000);
+    limit.tv_nsec = static_cast<long>(timeoutUs % 1000000) * 1000;
+    pollfd pfd{handle, POLLIN, 0};
+    // A hung-up device reports POLLHUP at once; with nothing to read it counts as no input,
+    // so the caller falls back to its own pace instead of spinning.
+    if (::ppoll(&pfd, 1, &limit, nullptr) <= 0) return false;
+    return BytesWaiting() > 0;
 }
 
 int CSerialPort::Read(uint8_t* buffer, int maximum) {

@@ -49,6 +49,10 @@ bool OperationMonitor::AnswerWaiting() const {
            app_.port.BytesWaiting() >= static_cast<int>(s.expectedReplyLength);
 }
 
+void OperationMonitor::WaitForInput(std::chrono::microseconds most) {
+    app_.port.WaitForInput(most.count());
+}
+
 void OperationMonitor::Tick(int timerId) {
     if (timerId != kMonitorTimerId || !running_) return;
     const uint8_t code = app_.operation.code;

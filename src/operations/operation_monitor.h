@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -133,6 +134,8 @@ public:
     // true instead of waiting for the next period; the time-out still counts only ticks
     // that find no answer.
     bool AnswerWaiting() const;
+    // Sleeps until bytes arrive from the box or `most` has passed.
+    void WaitForInput(std::chrono::microseconds most);
 
 private:
     void AnswerPhase(const OperationProfile& profile, MonitoredOperation& operation);

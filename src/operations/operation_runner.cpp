@@ -16,7 +16,8 @@ MonitorOutcome RunOperation(OperationMonitor& monitor, TickLoop& loop,
             monitor.TickThrough(id);
             if (afterTick) afterTick();
         },
-        [&monitor] { return monitor.AnswerWaiting(); }, limit);
+        [&monitor] { return monitor.AnswerWaiting(); }, limit,
+        [&monitor](std::chrono::microseconds most) { monitor.WaitForInput(most); });
     if (!ended) loop.Stop(kMonitorTimerId);
     return monitor.LastOutcome();
 }

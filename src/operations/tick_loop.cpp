@@ -1,27 +1,14 @@
 #include "operations/tick_loop.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "core/sleep.h"
 
 namespace pellox {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sleeps until `when` on the monotonic clock that steady_clock reads.
-void SleepUntil(Clock::time_point when) {
-    auto since = when.time_since_epoch();
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(seconds.count());
-    ts.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
 
 }  // namespace
 
@@ -35,7 +22,7 @@ void TickLoop::Stop(int timerId) {
 }
 
 bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
-                   std::chrono::milliseconds limit) {
+                   std::chrono::milliseconds limit, const WaitFn& wait) {
     ticks_ = 0;
     earlyTicks_ = 0;
     const auto deadline = Clock::now() + limit;
@@ -44,6 +31,7 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
     restarted_ = false;
     while (Armed(timerId)) {
         bool early = false;
+        bool waited = false;
         for (;;) {
             auto now = Clock::now();
             if (now >= deadline) return false;
@@ -52,6 +40,13 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                 early = true;
                 break;
             }
+            if (ready && wait && !waited) {
+                wait(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::min(next, deadline) - now));
+                waited = true;
+                continue;
+            }
+            waited = false;
             SleepUntil(ready ? std::min(next, now + kReadyCheckInterval)
                              : std::min(next, deadline));
         }

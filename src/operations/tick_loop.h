@@ -21,14 +21,20 @@ public:
 
     using TickFn = std::function<void(int timerId)>;
     using ReadyFn = std::function<bool()>;
+    // Blocks until input may have made `ready` true or the given time has passed.
+    using WaitFn = std::function<void(std::chrono::microseconds)>;
 
     // Delivers ticks of `timerId` on a fixed grid of its period until the timer is stopped
     // (true) or `limit` has passed (false, the timer stays armed). A tick that runs late
     // skips the grid points it missed instead of catching up in a burst. When `ready` is
     // given it is asked every kReadyCheckInterval between grid points, and a tick is
-    // delivered at once when it answers true; the grid stays where it was.
-    bool Run(int timerId, const TickFn& tick, const ReadyFn& ready,
-             std::chrono::milliseconds limit);
+    // delivered at once when it answers true; the grid stays where it was. With `wait`
+    // as well, the loop sleeps in `wait` instead of checking every kReadyCheckInterval, so
+    // an answer is seen as it arrives; when `wait` comes back without `ready` turning true
+    // (an answer still in pieces, a device gone), the next pause is a plain interval, so
+    // input that stays queued never makes the loop spin.
+    bool Run(int timerId, const TickFn& tick, const ReadyFn& ready, std::chrono::milliseconds limit,
+             const WaitFn& wait = {});
 
     // Ticks delivered by the last Run, and how many of them came early through `ready`.
     long Ticks() const { return ticks_; }

@@ -82,17 +82,17 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
             log_.push_back({true, frame.bytes});
         }
         if (auto reply = Answer(frame)) {
-            int ms = 0;
+            int64_t us = 0;
             if (settings_.pacedBitRate > 0) {
-                // Wire time of the frame and of the reply at 11 bits a byte.
-                std::size_t bytes = frame.bytes.size() + reply->size();
-                ms = static_cast<int>((bytes * 11 * 1000 + settings_.pacedBitRate - 1) /
-                                      static_cast<std::size_t>(settings_.pacedBitRate));
+                // Wire time of the frame and of the reply at 11 bits a byte, to the
+                // microsecond: a 264-byte page frame and its answer take 2.97 ms.
+                const auto bits = static_cast<int64_t>(frame.bytes.size() + reply->size()) * 11;
+                us = (bits * 1000000 + settings_.pacedBitRate - 1) / settings_.pacedBitRate;
             }
             bool boxCode = code == kCodeProbe || code == kCodeCapacity || code == kCodePower ||
                            code == kCodeConnect || BoxStore::Handles(code);
-            if (!boxCode && connected_) ms += connected_->ReplyDelayMs(frame);
-            if (ms > 0) out.push_back({ms, {}});
+            if (!boxCode && connected_) us += int64_t{connected_->ReplyDelayMs(frame)} * 1000;
+            if (us > 0) out.push_back({us, {}});
             Emit(code, std::move(*reply), out);
         }
     }
@@ -103,12 +103,12 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
     auto fault = std::find_if(faults_.begin(), faults_.end(), [code](const Fault& f) {
         return f.times != 0 && (!f.code || *f.code == code);
     });
-    auto send = [this, &out](int pause, Bytes bytes) {
+    auto send = [this, &out](int pauseMs, Bytes bytes) {
         {
             std::lock_guard lock(logMutex_);
             log_.push_back({false, bytes});
         }
-        out.push_back({pause, std::move(bytes)});
+        out.push_back({int64_t{pauseMs} * 1000, std::move(bytes)});
     };
     if (fault != faults_.end() && fault->after > 0) {
         --fault->after;

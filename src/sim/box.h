@@ -90,7 +90,7 @@ struct BoxSettings {
 
 // One piece of bytes that leaves the box, with the pause to keep before it.
 struct Output {
-    int pauseBeforeMs = 0;
+    int64_t pauseBeforeUs = 0;  // microseconds: the wire time of a frame is not whole ms
     Bytes bytes;
     bool hangUp = false;  // the device goes away here; nothing after it is sent
 };

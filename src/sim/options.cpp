@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "sim/pty_simulator.h"
-
 namespace pellox::sim {
 
 namespace {
@@ -327,23 +325,6 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
         config.rxAcceptedDevice = 1;
     }
     return config;
-}
-
-std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
-    auto target = std::make_shared<FlashTarget>(MakeTargetConfig(options.target));
-    simulator.WithBox([&target](Box& box) { box.AddTarget(target); });
-    for (const Fault& f : options.faults) simulator.AddFault(f);
-    return target;
-}
-
-std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error) {
-    auto simulator = std::make_unique<PtySimulator>(options.box);
-    ApplyOptions(options, *simulator);
-    if (!simulator->Start()) {
-        error = "cannot start the simulated box (no pseudo-terminal)";
-        return nullptr;
-    }
-    return simulator;
 }
 
 const std::vector<SimOptionInfo>& SimOptionTable() {

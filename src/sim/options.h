@@ -56,6 +56,8 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
 bool CheckSimOptions(const SimOptions& options, std::string& error);
 // The description of the simulated target that the options ask for.
 TargetConfig MakeTargetConfig(const SimTargetOptions& options);
+// The two below run the simulator on a pseudo-terminal: they are built where there are
+// pseudo-terminals (not on Windows).
 // Adds the target and the faults of the options to a simulator that has not started.
 // Returns the target, so that a caller can look at its flash.
 std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator);

@@ -24,7 +24,7 @@ CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) 
 }
 
 int CNewPelloxApp::Run(const StartOptions& options) {
-    std::unique_ptr<sim::PtySimulator> simulator;
+    SimulatedBox simulator;
     std::string error;
     const auto ports = PortsToTry(options, simulator, error);
     if (!error.empty()) {

@@ -293,12 +293,22 @@ std::string LoadPictureImage() {
     return text + "S70500000000FA\n";
 }
 
-// The window during a Load into the simulated box's store, and its message at the end.
-void ShootLoad(Shooter& shooter) {
+// 96 KB of box firmware, as a raw file.
+std::string FirmwarePictureImage() {
+    std::string bytes(96 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+    return bytes;
+}
+
+// The window while the simulated box takes `fileText` (after a click on `button`), and its
+// message at the end: the Load into the box's store and the firmware update.
+void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
+                        const std::string& fileText, const char* inProgress,
+                        const char* completed) {
     QTemporaryDir folder;
     if (!folder.isValid()) return;
-    const std::string path = folder.filePath("blink.mot").toStdString();
-    std::ofstream(path) << LoadPictureImage();
+    const std::string path = folder.filePath(fileName).toStdString();
+    std::ofstream(path, std::ios::binary) << fileText;
     sim::PtySimulator simulator;
     if (!simulator.Start()) return;
     KeptMessages messages;
@@ -316,7 +326,9 @@ void ShootLoad(Shooter& shooter) {
     dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
-    static_cast<QPushButton*>(dialog.Control(main_id::kLoad))->click();
+    auto* control = static_cast<QPushButton*>(dialog.Control(button));
+    if (!control) return;
+    control->click();
     QElapsedTimer clock;
     clock.start();
     auto runUntil = [&](const std::function<bool()>& done) {
@@ -325,14 +337,13 @@ void ShootLoad(Shooter& shooter) {
         }
     };
     runUntil([&] { return !controller.OperationRunning() || app.window.progressPosition >= 60; });
-    if (controller.OperationRunning()) shooter.SaveNow(dialog, "load_in_progress");
+    if (controller.OperationRunning()) shooter.SaveNow(dialog, inProgress);
     runUntil([&] { return !controller.OperationRunning(); });
     if (!messages.shown.empty()) {
         auto box = MakeMessageBox(messages.shown.back(), &dialog);
         box->show();
         shooter.Settle(*box);
-        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(Shooter::Frame(*box)),
-                         "load_completed");
+        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(Shooter::Frame(*box)), completed);
         box->hide();
     }
     dialog.hide();
@@ -439,7 +450,10 @@ int TakeScreenshots(const std::string& dir) {
     ShootConnectedTo(shooter, sim::TargetKind::RX65x, "main_connected_rx65x");
     ShootConnectedTo(shooter, sim::TargetKind::RA6, "main_connected_ra6");
     ShootConnectedTo(shooter, sim::TargetKind::RX61x, "main_connected_rx61x");
-    ShootLoad(shooter);
+    ShootStoreTransfer(shooter, main_id::kLoad, "blink.mot", LoadPictureImage(), "load_in_progress",
+                       "load_completed");
+    ShootStoreTransfer(shooter, main_id::kFirmware, "pellox_fw.bin", FirmwarePictureImage(),
+                       "firmware_in_progress", "firmware_completed");
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -9,6 +9,7 @@
 #include "operations/load.h"
 #include "session/wizard_runner.h"
 #include "sim/box_store.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 namespace {
@@ -31,33 +32,6 @@ public:
     bool cancel = false;
     int runs = 0;
 };
-
-// S3 records of `data` from `address`, 16 bytes a line, then an S7 end record.
-std::string SRecords(uint32_t address, const Bytes& data) {
-    std::string out;
-    char line[80];
-    for (std::size_t at = 0; at < data.size(); at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
-        const uint32_t a = address + static_cast<uint32_t>(at);
-        unsigned sum = static_cast<unsigned>(n + 5);
-        int len = std::snprintf(line, sizeof line, "S3%02X%08X", static_cast<unsigned>(n + 5), a);
-        for (int k = 0; k < 4; ++k) sum += (a >> (8 * k)) & 0xFF;
-        for (std::size_t k = 0; k < n; ++k) {
-            len += std::snprintf(line + len, sizeof line - len, "%02X", data[at + k]);
-            sum += data[at + k];
-        }
-        std::snprintf(line + len, sizeof line - len, "%02X\n", ~sum & 0xFF);
-        out += line;
-    }
-    return out + "S70500000000FA\n";
-}
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>((i * 13 + seed) ^ (i >> 8));
-    return bytes;
-}
 
 uint32_t LE32(const Bytes& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -410,7 +384,9 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
         EXPECT_EQ(messages.shown.back().icon, c.lastIcon);
         EXPECT_EQ(app->window.progress.visible, c.barVisible);
         // The time-out keeps the position the title record's answer gave.
-        if (c.code == 0x24 && c.kind == K::NoAnswer) EXPECT_EQ(app->window.progressPosition, 35);
+        if (c.code == 0x24 && c.kind == K::NoAnswer) {
+            EXPECT_EQ(app->window.progressPosition, 35);
+        }
     }
 }
 

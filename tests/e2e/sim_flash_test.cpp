@@ -336,16 +336,16 @@ TEST(SimTargets, PacingAndPageTimeDelayTheReplyOfAWriteFrame) {
     ASSERT_EQ(page.size(), 264u);
     auto out = rig.box.Receive(page.data(), page.size());
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.front().pauseBeforeMs, 5);
+    EXPECT_EQ(out.front().pauseBeforeUs, 5000);
     EXPECT_EQ(Sent(out), kAck);
-    // Paced at 1,000,000 bit/s: (264 + 6) bytes x 11 bits = 2.97 ms, kept as 3 ms, plus the page.
+    // Paced at 1,000,000 bit/s: (264 + 6) bytes x 11 bits = 2970 us, plus the page.
     rig.box.Settings().pacedBitRate = 1000000;
     out = rig.box.Receive(page.data(), page.size());
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.front().pauseBeforeMs, 3 + 5);
+    EXPECT_EQ(out.front().pauseBeforeUs, 2970 + 5000);
     // Frames that program nothing wait for the wire only.
     out = rig.box.Receive(Short(0x60).data(), 2);
-    EXPECT_EQ(out.front().pauseBeforeMs, 1);  // (2 + 27) x 11 bits = 0.32 ms
+    EXPECT_EQ(out.front().pauseBeforeUs, 319);  // (2 + 27) x 11 bits
 }
 
 // Random frames and noise against every kind: the box must answer or stay silent, never

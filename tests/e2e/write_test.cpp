@@ -2,36 +2,10 @@
 #include <sstream>
 
 #include "erase_write_fixture.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 namespace {
-
-// S3 records of `data` from `address`, 16 bytes a line, then an S7 end record.
-std::string SRecords(uint32_t address, const Bytes& data) {
-    std::string out;
-    char line[80];
-    for (std::size_t at = 0; at < data.size(); at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
-        const uint32_t a = address + static_cast<uint32_t>(at);
-        unsigned sum = static_cast<unsigned>(n + 5);
-        int len = std::snprintf(line, sizeof line, "S3%02X%08X", static_cast<unsigned>(n + 5), a);
-        for (int k = 0; k < 4; ++k) sum += (a >> (8 * k)) & 0xFF;
-        for (std::size_t k = 0; k < n; ++k) {
-            len += std::snprintf(line + len, sizeof line - len, "%02X", data[at + k]);
-            sum += data[at + k];
-        }
-        std::snprintf(line + len, sizeof line - len, "%02X\n", ~sum & 0xFF);
-        out += line;
-    }
-    return out + "S70500000000FA\n";
-}
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
-    return bytes;
-}
 
 Bytes ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -64,7 +64,7 @@ private slots:
         std::string error;
         QVERIFY(
             Parse({"--simulate", "--firmware-ready", "0", "--port", "/dev/null-box"}, o, error));
-        std::unique_ptr<sim::PtySimulator> simulator;
+        SimulatedBox simulator;
         const auto ports = PortsToTry(o, simulator, error);
         QVERIFY2(error.empty(), error.c_str());
         QVERIFY(simulator);

@@ -1,11 +1,10 @@
 // Choosing the file: dialogs, the size limit, the repeated-choice shortcut, titles and
 // the reading mode.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 
 #include "image/file_choice.h"
 #include "unit/image_fixture.h"
@@ -48,8 +47,11 @@ protected:
     }
     // Sets the modification time of a file, seconds since the epoch.
     static void SetTime(const std::string& path, time_t seconds) {
-        timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        std::error_code ec;
+        std::filesystem::last_write_time(
+            path,
+            std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(seconds)), ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
 
     std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
@@ -118,7 +120,9 @@ TEST_F(ImageChoice, SizeLimit) {
         SCOPED_TRACE(size);
         messages.shown.clear();
         std::string path = dir.File("big" + std::to_string(size) + ".mot", "");
-        ASSERT_EQ(truncate(path.c_str(), size), 0);  // NUL bytes: one line, not a record
+        std::error_code ec;
+        std::filesystem::resize_file(path, size, ec);  // NUL bytes: one line, not a record
+        ASSERT_FALSE(ec) << ec.message();
         int runsBefore = loading.runs;
         EXPECT_EQ(ChooseImage(path), accepted);
         EXPECT_EQ(loading.runs - runsBefore, accepted ? 1 : 0);

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "image/program_image.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 
@@ -50,6 +49,22 @@ struct TextRead {
     }
 };
 
+// One read of a file by the image reader.
+struct ReadFile {
+    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+    RecordingMessages messages;
+    bool ok = false;
+
+    bool Run(const std::string& path, uint8_t group = group::kRX1xx, bool binary = false,
+             uint32_t capacity = kCapacity640) {
+        image->FilePath = path;
+        image->BinaryMode = binary ? 1 : 0;
+        NoProgress progress;
+        ok = ReadImageFile(*image, group, capacity, messages, progress);
+        return ok;
+    }
+};
+
 // The image byte that holds `address`: in the last image page listed for its page, or
 // nullopt when no page in use is listed for it.
 inline std::optional<uint8_t> ByteAt(const ProgramImage& image, uint32_t address) {
@@ -70,26 +85,6 @@ inline std::size_t WrittenBytes(const ProgramImage& image) {
     return n;
 }
 
-// An S-record line with a correct checksum; `type` '1', '2' or '3'.
-inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_t>& data) {
-    int addressBytes = type - '1' + 2;
-    std::vector<uint8_t> bytes;
-    bytes.push_back(static_cast<uint8_t>(addressBytes + data.size() + 1));
-    for (int i = addressBytes - 1; i >= 0; --i)
-        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum += b;
-    bytes.push_back(static_cast<uint8_t>(~sum));
-    std::string line = std::string("S") + type;
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line + "\n";
-}
-
 inline std::string DataDir() {
     return std::string(PELLOX_TEST_DATA_DIR) + "/image/";
 }
@@ -103,8 +98,13 @@ inline std::string ReadWhole(const std::string& path) {
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/pellox-image-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
+        std::random_device random;
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+            std::filesystem::path path = base / ("pellox-image-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path, ec)) path_ = path.string();
+        }
     }
     ~TempDir() {
         std::error_code ignored;

@@ -1,6 +1,7 @@
 // The tick driver of the command line and the benchmark: real time, bounded waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/clock.h"
@@ -61,6 +62,44 @@ TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
     EXPECT_TRUE(loop.Run(
         kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(100)));
     EXPECT_EQ(ticks, 5);
+}
+
+// A wait that comes back at once without the answer being whole (bytes in pieces, a device
+// gone) must not turn the loop into a spin: the pause after it is a plain interval.
+TEST(TickLoop, AWaitThatReturnsAtOnceDoesNotMakeTheLoopSpin) {
+    TickLoop loop;
+    loop.Start(kMonitorTimerId, 1000);
+    long waits = 0;
+    std::chrono::microseconds longest{0};
+    const auto start = Clock::now();
+    EXPECT_FALSE(loop.Run(
+        kMonitorTimerId, [](int) {}, [] { return false; }, milliseconds(30),
+        [&](std::chrono::microseconds most) {
+            ++waits;
+            longest = std::max(longest, most);
+        }));
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(elapsed, 30);
+    // One wait per interval of kReadyCheckInterval at most: 300 in 30 ms.
+    EXPECT_GT(waits, 0);
+    EXPECT_LE(waits, 30000 / kReadyCheckInterval.count() + 1);
+    // Never asked to wait past the limit.
+    EXPECT_LE(longest, std::chrono::microseconds(30000));
+
+    // A wait that sees the answer arrive: the tick comes at once, long before the period.
+    bool arrived = false;
+    int ticks = 0;
+    const auto again = Clock::now();
+    EXPECT_TRUE(loop.Run(
+        kMonitorTimerId,
+        [&](int) {
+            arrived = false;
+            if (++ticks == 3) loop.Stop(kMonitorTimerId);
+        },
+        [&] { return arrived; }, milliseconds(5000),
+        [&](std::chrono::microseconds) { arrived = true; }));
+    EXPECT_EQ(loop.EarlyTicks(), 3);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - again).count(), 500);
 }
 
 TEST(TickLoop, ARestartDuringATickTakesTheNewPeriod) {

@@ -73,7 +73,7 @@ TEST(SimulatedBox, FaultsChangeTheReply) {
         EXPECT_EQ(out.size(), c.pieces) << static_cast<int>(c.kind);
         EXPECT_EQ(Sent(out), c.bytes) << static_cast<int>(c.kind);
         if (c.kind == K::Split || c.kind == K::Delay) {
-            EXPECT_GT(out.back().pauseBeforeMs, 0);
+            EXPECT_GT(out.back().pauseBeforeUs, 0);
         }
         // Used once: the next reply is normal.
         EXPECT_EQ(Sent(box.Receive(probe.data(), probe.size())),

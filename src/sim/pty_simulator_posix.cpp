@@ -1,7 +1,6 @@
-#include "sim/pty_simulator.h"
-
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+
+#include "sim/options.h"
+#include "sim/pty_simulator.h"
 
 namespace pellox::sim {
 
@@ -37,6 +39,18 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size, std::atomic<bool>& 
         return false;
     }
     return true;
+}
+
+// Keeps a pause of `us` microseconds without the tens of microseconds a sleeping thread is
+// often woken late: it sleeps until shortly before the end, then watches the clock. The
+// watched part is short and only comes with paced replies, which are measured.
+void PauseFor(int64_t us) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int64_t kWatchedUs = 200;
+    const auto end = Clock::now() + std::chrono::microseconds(us);
+    if (us > kWatchedUs) ::usleep(static_cast<useconds_t>(us - kWatchedUs));
+    while (Clock::now() < end) {
+    }
 }
 }  // namespace
 
@@ -162,6 +176,9 @@ void PtySimulator::Run() {
     // probe allows, so the simulated box asks for a higher priority where it may (root);
     // elsewhere it keeps the one it has.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
+    // The wire time of a frame is kept to the microsecond; the default slack of 50 us that
+    // the kernel may add to every sleep would add up to a fifth of a millisecond a page.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     uint8_t chunk[4096];
     while (running_) {
         if (unplugRequested_) {
@@ -192,10 +209,10 @@ void PtySimulator::Run() {
         }
         for (const auto& e : newEntries) listener_(e);
         for (const Output& out : outputs) {
-            if (out.pauseBeforeMs > 0) {
+            if (out.pauseBeforeUs > 0) {
                 // A pause the box keeps on purpose: it is not working on the input.
                 answering_ = false;
-                ::usleep(static_cast<useconds_t>(out.pauseBeforeMs) * 1000);
+                PauseFor(out.pauseBeforeUs);
                 answering_ = true;
             }
             if (out.hangUp) {
@@ -235,6 +252,23 @@ void PtySimulator::AddFault(Fault fault) {
 void PtySimulator::SetLogListener(std::function<void(const LogEntry&)> listener) {
     std::lock_guard lock(boxMutex_);
     listener_ = std::move(listener);
+}
+
+std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator) {
+    auto target = std::make_shared<FlashTarget>(MakeTargetConfig(options.target));
+    simulator.WithBox([&target](Box& box) { box.AddTarget(target); });
+    for (const Fault& f : options.faults) simulator.AddFault(f);
+    return target;
+}
+
+std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error) {
+    auto simulator = std::make_unique<PtySimulator>(options.box);
+    ApplyOptions(options, *simulator);
+    if (!simulator->Start()) {
+        error = "cannot start the simulated box (no pseudo-terminal)";
+        return nullptr;
+    }
+    return simulator;
 }
 
 }  // namespace pellox::sim

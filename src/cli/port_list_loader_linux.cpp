@@ -63,10 +63,4 @@ PortDetails DetailsOfPort(const std::string& device) {
     return module->detailsOfPort(device);
 }
 
-std::optional<std::vector<std::string>> PortsAfter(const std::vector<std::string>& first) {
-    const PortListFunctions* module = Module();
-    if (!module) return first.empty() ? std::nullopt : std::make_optional(first);
-    return module->portsAfter(first);
-}
-
 }  // namespace pellox

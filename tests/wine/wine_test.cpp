@@ -1,0 +1,354 @@
+// The Windows build under wine: the unit tests as a Windows program, and pellox.exe finding
+// the simulated box through the registry and programming its flash. One wine prefix serves
+// the whole run; its COM1 leads to the pseudo-terminal of each test's simulated box.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/pty_simulator.h"
+#include "sim/target.h"
+#include "support/process.h"
+#include "support/raw_pty.h"
+#include "support/srecord_text.h"
+
+namespace pellox {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kMingwDir = PELLOX_MINGW_BUILD_DIR;
+const std::string kPelloxExe = kMingwDir + "/src/pellox.exe";
+const std::string kUnitTestsExe = kMingwDir + "/tests/pellox_unit_tests.exe";
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A path of this machine as a program under wine names it (wine's drive Z: is /).
+std::string WindowsPath(const std::string& path) {
+    return "Z:" + path;
+}
+
+// The prefix of this run: made fresh in a temporary folder, with wine's serial-port list
+// told that COM1 is the link `BoxLink()`, which each test points at its simulated box. The
+// wine server and its services stay up for the run, so that each program starts at once
+// and ends without leaving wine processes behind on its output.
+class WinePrefix : public ::testing::Environment {
+public:
+    static const std::string& Path() { return path_; }
+    static std::string BoxLink() { return path_ + "/pellox-box"; }
+    // What a wine program of this run needs in its environment: the prefix, no debug
+    // output, no display, and no installers of .NET or a browser engine.
+    static testing::ProcessInput Environment() {
+        return {std::nullopt,
+                {{"WINEPREFIX", path_},
+                 {"WINEDEBUG", "-all"},
+                 {"DISPLAY", ""},
+                 {"WINEDLLOVERRIDES", "mscoree,mshtml="}}};
+    }
+    // Runs a program under wine. Its text output has Windows line ends, which are made
+    // "\n" here.
+    static std::string Env() {
+        return "WINEPREFIX='" + path_ +
+               "' WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+    static ProcessResult Wine(std::vector<std::string> args, int timeoutMs = 60000,
+                              testing::ProcessInput input = Environment()) {
+        ProcessResult r = RunProcess(PELLOX_WINE, args, input, timeoutMs);
+        for (std::string* text : {&r.out, &r.err}) std::erase(*text, '\r');
+        return r;
+    }
+    static const std::string& SetUpError() { return error_; }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/pellox-wine-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            error_ = "no temporary folder for the wine prefix";
+            return;
+        }
+        path_ = pattern;
+        const auto started = std::chrono::steady_clock::now();
+        const std::string ports = "'HKLM\\Software\\Wine\\Ports'";
+        if (!Shell(PELLOX_WINEBOOT " -i") ||
+            !Shell(PELLOX_WINE " reg add " + ports + " /v COM1 /t REG_SZ /d '" + BoxLink() +
+                   "' /f")) {
+            error_ = "wine prefix set-up failed; see " + path_ + "/setup.log";
+            return;
+        }
+        // The device manager reads the port settings when it starts.
+        if (!RestartServices()) return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count() /
+                             1000.0;
+        std::printf("wine prefix %s ready in %.1f s\n", path_.c_str(), seconds);
+    }
+
+    // Stops wine and starts its server and services again, as at a machine's start: the
+    // SerialComm key is made anew. False (with SetUpError() set) when COM1 is not there.
+    static bool RestartServices() {
+        if (!Shell(PELLOX_WINESERVER " -k; " + Env() + PELLOX_WINESERVER " -w") ||
+            !Shell(PELLOX_WINESERVER " -p" + std::to_string(kPersistSeconds))) {
+            error_ = "the wine server did not start again; see " + path_ + "/setup.log";
+            return false;
+        }
+        // The key is filled in as the services start, a moment after the first program.
+        const std::string listed = path_ + "/serialcomm.txt";
+        for (int tries = 0; tries < 60; ++tries) {
+            if (Shell(PELLOX_WINE " reg query " + std::string(kSerialCommKey) + " >'" + listed +
+                      "'") &&
+                ReadText(listed).find("COM1") != std::string::npos) {
+                return true;
+            }
+            std::system("sleep 0.5");
+        }
+        error_ = "wine lists no COM1 under " + std::string(kSerialCommKey);
+        return false;
+    }
+
+    // Runs `command` in a shell with the prefix's environment, its output added to the
+    // set-up log: the wine processes started here keep that open for as long as they run.
+    static bool Shell(const std::string& command) {
+        const std::string log = " >>'" + path_ + "/setup.log' 2>&1";
+        return std::system(("{ " + Env() + command + "; }" + log).c_str()) == 0;
+    }
+
+    static constexpr const char* kSerialCommKey = "'HKLM\\Hardware\\DeviceMap\\SerialComm'";
+
+    void TearDown() override {
+        if (path_.empty()) return;
+        const std::string kill =
+            "WINEPREFIX='" + path_ + "' " PELLOX_WINESERVER " -k >/dev/null 2>&1";
+        std::system(kill.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    // How long the wine server outlives its last program: longer than any pause between
+    // two tests, short enough to go by itself should the run end without TearDown.
+    static constexpr int kPersistSeconds = 120;
+    static inline std::string path_;
+    static inline std::string error_;
+};
+
+const auto* const kPrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix);
+
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WinePrefix::SetUpError().empty()) << WinePrefix::SetUpError();
+        ASSERT_TRUE(std::filesystem::exists(kPelloxExe))
+            << kPelloxExe << " is missing: build it with cmake --preset mingw && "
+            << "cmake --build --preset mingw";
+    }
+};
+
+// A fresh simulated box with an RL78 target, reached as COM1.
+class WineBoxTest : public WineTest {
+protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure()) return;
+        target =
+            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
+        ASSERT_TRUE(simulator.Start());
+        ASSERT_TRUE(simulator.LinkDevice(WinePrefix::BoxLink()));
+    }
+    ProcessResult Pellox(std::vector<std::string> args, int timeoutMs = 60000) {
+        args.insert(args.begin(), kPelloxExe);
+        return WinePrefix::Wine(args, timeoutMs);
+    }
+    Bytes LastFrame() {
+        auto frames = simulator.FramesReceived();
+        return frames.empty() ? Bytes{} : frames.back().bytes;
+    }
+
+    sim::PtySimulator simulator;
+    std::shared_ptr<sim::FlashTarget> target;
+};
+
+const Bytes kSupplyOff{0xAA, 0x30, 0x01, 0x00, 0x00};
+
+TEST_F(WineTest, TheUnitTestsPassAsAWindowsProgram) {
+    ASSERT_TRUE(std::filesystem::exists(kUnitTestsExe)) << kUnitTestsExe << " is missing";
+    // Run from the source tree's drive, where the tests' data paths lead.
+    ProcessResult r = WinePrefix::Wine({kUnitTestsExe, "--gtest_brief=1"}, 180000);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "[  PASSED  ]")) << r.out;
+    EXPECT_FALSE(Has(r.out, "[  FAILED  ]")) << r.out;
+}
+
+// The Win32 port on COM1, a bare pseudo-terminal whose other side this test plays (the
+// Windows side is a case of the unit tests): the line settings that reach the terminal, the
+// reads of what is queued, a write nobody takes.
+TEST_F(WineTest, TheWin32PortOnAPseudoTerminal) {
+    testing::RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    std::error_code ec;
+    std::filesystem::remove(WinePrefix::BoxLink(), ec);
+    std::filesystem::create_symlink(pty.DevicePath(), WinePrefix::BoxLink(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    testing::ProcessInput input = WinePrefix::Environment();
+    input.environment.emplace_back("PELLOX_WIN32_TEST_PORT", "COM1");
+    ProcessResult windows;
+    std::thread run([&] {
+        windows = WinePrefix::Wine({kUnitTestsExe, "--gtest_filter=Win32SerialPortOnADevice.*"},
+                                   60000, input);
+    });
+    const std::vector<uint8_t> hello = pty.Receive(2, 30000);
+    const testing::LineSettings line = testing::ReadLineSettings(pty.DevicePath());
+    if (hello.size() == 2) pty.Send({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    run.join();
+    EXPECT_EQ(hello, (std::vector<uint8_t>{0xAA, 0x00}));
+    EXPECT_EQ(windows.exitCode, 0) << windows.out << windows.err;
+    EXPECT_TRUE(Has(windows.out, "[  PASSED  ] 1 test.")) << windows.out;
+    EXPECT_EQ(line.outputRate, 1000000);
+    EXPECT_TRUE(line.eightDataBits);
+    EXPECT_TRUE(line.twoStopBits);
+    EXPECT_FALSE(line.parity);
+    EXPECT_FALSE(line.canonical);
+    EXPECT_FALSE(line.echo);
+    EXPECT_FALSE(line.softwareFlowControl);
+}
+
+TEST_F(WineBoxTest, TheRegistryListsTheBoxAsCom1AndDiscoveryFindsItThere) {
+    ProcessResult ports = Pellox({"ports"});
+    ASSERT_EQ(ports.exitCode, 0) << ports.err;
+    EXPECT_EQ(ports.out.rfind("COM1\t\\Device\\Serial0\t", 0), 0u) << ports.out;
+
+    ProcessResult probe = Pellox({"probe"});
+    ASSERT_EQ(probe.exitCode, 0) << probe.out << probe.err;
+    EXPECT_EQ(probe.out, "Pellox is OK!\nPort: COM1\nImage capacity: 2048 KB\n");
+    auto frames = simulator.FramesReceived();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].bytes, (Bytes{0xAA, 0x00}));
+    EXPECT_EQ(frames[1].bytes, (Bytes{0xAA, 0x1D}));
+
+    ProcessResult json = Pellox({"probe", "--json", "--port", "com1"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_TRUE(Has(json.out, "\"outcome\":\"ready\"")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"port\":\"com1\"")) << json.out;
+}
+
+// Without the SerialComm key there is no list of ports to look for the box on (wine makes
+// the key again when its services start).
+TEST_F(WineBoxTest, WithoutTheSerialCommKeyNoPortIsTried) {
+    ProcessResult removed =
+        WinePrefix::Wine({"reg", "delete", "HKLM\\Hardware\\DeviceMap\\SerialComm", "/f"});
+    ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    ProcessResult r = Pellox({"probe", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        Has(r.out, "{\"outcome\":\"no-port-list\",\"message\":\"Can not find USB device!\""))
+        << r.out;
+    EXPECT_TRUE(simulator.FramesReceived().empty());
+    ASSERT_TRUE(WinePrefix::RestartServices()) << WinePrefix::SetUpError();
+    EXPECT_EQ(Pellox({"probe"}).exitCode, 0);
+}
+
+// A box that does not answer is passed over at once: the reads return with nothing queued.
+TEST_F(WineBoxTest, ASilentBoxIsNotFound) {
+    sim::Fault silent;
+    silent.kind = sim::Fault::Kind::NoAnswer;
+    simulator.AddFault(silent);
+    const auto started = std::chrono::steady_clock::now();
+    ProcessResult r = Pellox({"probe"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.out, "Can not find Pellox!")) << r.out << r.err;
+    EXPECT_EQ(simulator.FramesReceived().size(), 1u);
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST_F(WineBoxTest, InfoConnectsPrintsTheFlashMapAndDisconnects) {
+    ProcessResult r = Pellox({"info"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Code Flash End Address:\t0x3FFFF")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Blocks: 260\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nEB255\t0x3FC00\t0x3FFFF\nDB0\t0xF1000\t0xF13FF\n")) << r.out;
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+}
+
+TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
+    // The image reader's fixture written by objcopy (CRLF): sample.bin from 0x1FF80.
+    ProcessResult r = Pellox({"write", WindowsPath(PELLOX_TEST_DATA_DIR "/image/objcopy.hex")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "Write successfully completed.")) << r.err;
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto flash = target->ReadFlash(0x1FF80, sample.size());
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(*flash, sample);
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+
+    // 64 KB that differ from page to page: 256 pages through the overlapped writes.
+    const Bytes data = testing::Pattern(64 * 1024, 14);
+    const std::string file = WinePrefix::Path() + "/pattern.mot";
+    std::ofstream(file, std::ios::binary) << testing::SRecords(0x30000, data);
+    const auto started = std::chrono::steady_clock::now();
+    ProcessResult big = Pellox({"write", WindowsPath(file), "--json"}, 120000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    ASSERT_EQ(big.exitCode, 0) << big.out << big.err;
+    EXPECT_EQ(big.out,
+              "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":256}\n");
+    flash = target->ReadFlash(0x30000, data.size());  // up to the end of the code flash
+    ASSERT_TRUE(flash);
+    EXPECT_TRUE(*flash == data);
+    // What lies before it is as it was (erased).
+    EXPECT_EQ(target->ReadFlash(0x2FF00, 0x100), Bytes(0x100, 0xFF));
+    std::printf("pellox.exe write of 64 KB (256 pages) under wine: %lld ms\n",
+                static_cast<long long>(took.count()));
+}
+
+// Linked statically against the compiler's runtime, pellox.exe runs alone on Windows.
+TEST_F(WineTest, PelloxExeNeedsOnlyTheDllsOfWindows) {
+    ProcessResult r = RunProcess(PELLOX_MINGW_OBJDUMP, {"-p", kPelloxExe});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::set<std::string> windows = {"kernel32.dll", "msvcrt.dll", "advapi32.dll",
+                                           "bcrypt.dll"};
+    std::vector<std::string> needed;
+    const std::string mark = "DLL Name: ";
+    for (std::size_t at = r.out.find(mark); at != std::string::npos; at = r.out.find(mark, at)) {
+        at += mark.size();
+        std::string name = r.out.substr(at, r.out.find('\n', at) - at);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        needed.push_back(name);
+    }
+    EXPECT_FALSE(needed.empty()) << r.out;
+    for (const std::string& dll : needed) EXPECT_TRUE(windows.count(dll)) << dll;
+}
+
+TEST_F(WineTest, SimulateIsNotAvailableOnWindows) {
+    ProcessResult r = WinePrefix::Wine({kPelloxExe, "probe", "--simulate"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Has(r.err, "pseudo-terminal")) << r.err;
+    EXPECT_TRUE(Has(r.err, "not available")) << r.err;
+    ProcessResult help = WinePrefix::Wine({kPelloxExe, "probe", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Has(help.out, "-s, --simulate       not available here")) << help.out;
+}
+
+}  // namespace
+}  // namespace pellox

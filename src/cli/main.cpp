@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -96,11 +95,17 @@ std::string Explain(const CLI::ParseError& error, const CLI::App* command) {
                          : "unexpected argument '" + first + "'";
     }
     // "--port: 1 required DEVICE missing": the value is missing at the end of the line.
-    static const std::regex missing("^(\\S+): \\d+ required (\\S+) missing$");
-    std::smatch match;
     const std::string text = error.what();
-    if (std::regex_match(text, match, missing)) {
-        return match[1].str() + " needs a value (" + match[2].str() + ")";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        const std::size_t colon = text.find(": ");
+        const std::size_t required = text.find(" required ");
+        const std::string missing = " missing";
+        if (colon != std::string::npos && required != std::string::npos && colon < required &&
+            text.ends_with(missing)) {
+            const std::size_t value = required + std::string(" required ").size();
+            return text.substr(0, colon) + " needs a value (" +
+                   text.substr(value, text.size() - missing.size() - value) + ")";
+        }
     }
     return text;
 }

@@ -117,8 +117,8 @@ void AddTargetOptions(CLI::App& app, TargetOptions& options) {
         "Target (the choices of the window's setup wizard, checked by its rules)";
     WizardChoices& c = options.choices;
     // Each value is taken as it comes, so that a wrong one is named before anything else.
-    auto add = [&app, kGroup](const char* names, const char* value, std::string help,
-                              std::function<std::string(const std::string&)> take) {
+    auto add = [&app](const char* names, const char* value, std::string help,
+                      std::function<std::string(const std::string&)> take) {
         app.add_option_function<std::string>(
                names,
                [take = std::move(take)](const std::string& text) {

@@ -32,20 +32,6 @@ constexpr std::array<uint8_t, 256> MakeHexTable() {
 }
 constexpr std::array<uint8_t, 256> kHex = MakeHexTable();
 
-// The byte of every pair of characters, the first in the low 8 bits of the index: 0xFF
-// where either is no hexadecimal digit. One look-up a data byte (64 KB, of which a file of
-// upper-case digits reads a few pages).
-constexpr std::array<uint8_t, 65536> MakePairTable() {
-    std::array<uint8_t, 65536> table{};
-    for (int pair = 0; pair < 65536; ++pair) {
-        uint8_t hi = kHex[pair & 0xFF];
-        uint8_t lo = kHex[pair >> 8];
-        table[pair] = ((hi | lo) & kNotHex) ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
-    }
-    return table;
-}
-constexpr std::array<uint8_t, 65536> kHexPair = MakePairTable();
-
 // Data bytes first to first + count - 1 of a record whose byte k is at characters
 // digit0 + 2k and digit0 + 2k + 1. A byte with a non-hexadecimal digit reads 0xFF; a byte
 // cut to one digit by the end of the line reads that digit; bytes past the end 0xFF.
@@ -60,7 +46,9 @@ void DecodeBytes(std::string_view line, std::size_t digit0, uint32_t first, uint
         std::size_t pairs = (size - pos) / 2;
         uint32_t whole = static_cast<uint32_t>(std::min<std::size_t>(pairs, count));
         for (; i < whole; ++i, pos += 2) {
-            out[i] = kHexPair[text[pos] | text[pos + 1] << 8];
+            uint8_t hi = kHex[text[pos]];
+            uint8_t lo = kHex[text[pos + 1]];
+            out[i] = ((hi | lo) & kNotHex) ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
         }
         if (i < count && pos < size) {
             uint8_t hi = kHex[text[pos]];
@@ -108,31 +96,6 @@ public:
         }
         used = std::min(pos, size);
         return outcome;
-    }
-
-    // Ends the read once every line has been read. False after a failure whose message has
-    // been shown.
-    bool Finish() {
-        if (image_.SerialPagePending) {
-            image_.SerialPagePending = 0;
-            if (layout_ == ImageLayout::Flat) {
-                // The flat image covers the page of SNAddr by its count, when the buffer
-                // reaches that far.
-                uint32_t page = image_.SNAddr >> kPageShift;
-                if (page < kImagePages && page + 1 > image_.PageCount) {
-                    image_.PageCount = static_cast<uint16_t>(page + 1);
-                }
-            } else {
-                uint32_t shift = layout_ == ImageLayout::Block ? kBlockShift : kPageShift;
-                uint32_t serialUnit = image_.SNAddr >> shift;
-                if (serialUnit != last_ && !Append(serialUnit)) return false;
-            }
-        }
-        if (layout_ == ImageLayout::Flat) {
-            for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
-        }
-        if (OverCapacity()) return Fail(kCodeSizeOver);
-        return true;
     }
 
 private:
@@ -267,6 +230,33 @@ private:
         return true;
     }
 
+public:
+    // Ends the read once every line has been read. False after a failure whose message has
+    // been shown.
+    bool Finish() {
+        if (image_.SerialPagePending) {
+            image_.SerialPagePending = 0;
+            if (layout_ == ImageLayout::Flat) {
+                // The flat image covers the page of SNAddr by its count, when the buffer
+                // reaches that far.
+                uint32_t page = image_.SNAddr >> kPageShift;
+                if (page < kImagePages && page + 1 > image_.PageCount) {
+                    image_.PageCount = static_cast<uint16_t>(page + 1);
+                }
+            } else {
+                uint32_t shift = layout_ == ImageLayout::Block ? kBlockShift : kPageShift;
+                uint32_t serialUnit = image_.SNAddr >> shift;
+                if (serialUnit != last_ && !Append(serialUnit)) return false;
+            }
+        }
+        if (layout_ == ImageLayout::Flat) {
+            for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
+        }
+        if (OverCapacity()) return Fail(kCodeSizeOver);
+        return true;
+    }
+
+private:
     uint32_t UnitPages() const { return layout_ == ImageLayout::Block ? kPagesPerBlock : 1; }
 
     // Appends the page-list entries of one page (page layout) or one block (block layout).

@@ -2,12 +2,15 @@
 # `pellox image` against `objcopy -I srec -O binary` on the same 3,000,000-byte S3 file (the
 # largest image file the programs accept: 32-byte S3 records from address 0, made by
 # image_reader_bench --write-files, so every run reads the very same bytes), as whole
-# processes, run alternately in one session. Prints each one's median wall time and the ratio.
+# processes run alternately in one session by alternate_runs (started with posix_spawn and
+# timed from start to end, with no shell's own start-up on either side). Prints each one's
+# median wall time and the ratio.
 #
 #   bash bench/image_vs_objcopy.sh [ROUNDS] [BUILD_DIR]     (defaults: 21, build/default)
 #
-# Needs the pellox and image_reader_bench targets of BUILD_DIR built, and objcopy (binutils).
-# PELLOX=PATH times another pellox program (an older build, say) instead of BUILD_DIR's.
+# Needs the pellox, image_reader_bench and alternate_runs targets of BUILD_DIR built, and
+# objcopy (binutils). PELLOX=PATH times another pellox program (an older build, say)
+# instead of BUILD_DIR's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,9 +18,11 @@ rounds=${1:-21}
 build=${2:-build/default}
 pellox=${PELLOX:-$build/src/pellox}
 writer=$build/bench/image_reader_bench
-for program in "$pellox" "$writer"; do
+timer=$build/bench/alternate_runs
+for program in "$pellox" "$writer" "$timer"; do
   if [ ! -x "$program" ]; then
-    echo "missing $program: cmake --build --preset default --target pellox image_reader_bench" >&2
+    echo "missing $program: cmake --build --preset default" \
+         "--target pellox image_reader_bench alternate_runs" >&2
     exit 2
   fi
 done
@@ -45,34 +50,10 @@ if [ "$printed" != "$expected" ]; then
   exit 1
 fi
 
-# Wall time of one whole process in microseconds into $elapsed, its output thrown away (no
-# subshell: the shell's fork and exec of the program are all that is timed besides it).
-time_us() {
-  local start end
-  start=${EPOCHREALTIME/./}
-  "$@" >/dev/null
-  end=${EPOCHREALTIME/./}
-  elapsed=$((end - start))
-}
-
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# One unmeasured run of each warms the page cache and the dynamic loader's caches.
-"${pellox_command[@]}" >/dev/null
-"${objcopy_command[@]}"
-pellox_times=() objcopy_times=()
-for ((round = 0; round < rounds; round++)); do
-  time_us "${pellox_command[@]}"
-  pellox_times+=("$elapsed")
-  time_us "${objcopy_command[@]}"
-  objcopy_times+=("$elapsed")
-done
-
-pellox_median=$(printf '%s\n' "${pellox_times[@]}" | median)
-objcopy_median=$(printf '%s\n' "${objcopy_times[@]}" | median)
-echo "file:    $file (3,000,000 bytes, S3), $rounds alternating rounds"
-printf 'pellox:  %8.2f ms  (%s)\n' "$(awk "BEGIN { print $pellox_median / 1000 }")" "${pellox_command[*]/#$dir\//}"
-printf 'objcopy: %8.2f ms  (%s)\n' "$(awk "BEGIN { print $objcopy_median / 1000 }")" "${objcopy_command[*]/#$dir\//}"
+read -r pellox_median objcopy_median < <("$timer" "$rounds" "${pellox_command[@]}" -- "${objcopy_command[@]}")
+echo "file:    records_s3.mot (3,000,000 bytes, S3), $rounds alternating rounds"
+printf 'pellox:  %8.2f ms  (%s image --capacity 2048 records_s3.mot)\n' \
+  "$(awk "BEGIN { print $pellox_median / 1000 }")" "$pellox"
+printf 'objcopy: %8.2f ms  (objcopy -I srec -O binary records_s3.mot out.bin)\n' \
+  "$(awk "BEGIN { print $objcopy_median / 1000 }")"
 awk "BEGIN { printf \"ratio:   %.2f (pellox / objcopy)\n\", $pellox_median / $objcopy_median }"

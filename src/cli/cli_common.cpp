@@ -37,9 +37,11 @@ const std::vector<Command>& Commands() {
 
 void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
     if (withJson) app.add_flag("-j,--json", options.json, "print the result as one JSON object");
+    // One device a --port: a list option would otherwise take the image file after it too.
     app.add_option("-p,--port", options.ports,
                    "try this serial device first (may be given more\nthan once)")
         ->type_name("DEVICE")
+        ->allow_extra_args(false)
         ->group(kConnectionGroup);
     // Where no simulated box can run (Windows), --simulate says why, and its settings are
     // left out of the help.

@@ -130,6 +130,43 @@ TEST_F(CliOperationTest, WriteAFile) {
               "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":12}\n");
 }
 
+// Every spelling of the options that a user may type: the value joined with '=' or in the
+// next word, the short forms, bundled flags, options before or after the file. Each run
+// must reach the box and write the whole file.
+TEST_F(CliOperationTest, OptionsInEveryConventionalSpelling) {
+    const std::string dev = simulator.DevicePath();
+    const std::string file = PELLOX_TEST_DATA_DIR "/image/objcopy.hex";
+    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
+    const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::vector<std::string>> lines = {
+        {"write", "--port", dev, file},
+        {"write", "--port=" + dev, file},
+        {"write", "-p", dev, file},
+        {"write", file, "-p", dev},
+        {"write", "--group=rl78", "-p", dev, "--port", "/dev/nonexistent-pellox", file},
+        {"write", "-jp", dev, file},
+    };
+    for (const auto& line : lines) {
+        std::string spelled;
+        for (const auto& word : line) spelled += word + " ";
+        SCOPED_TRACE(spelled);
+        ASSERT_TRUE(target->Preload(0x1FF80, Bytes(sample.size(), 0xFF)));  // erased
+        auto r = RunProcess(PELLOX_CLI_PATH, line, 60000);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(target->ReadFlash(0x1FF80, sample.size()), sample);
+    }
+    // Bundled short flags with a joined value, and a missing value named in the error.
+    auto erase = RunProcess(PELLOX_CLI_PATH, {"erase", "-jp", dev, "--blocks=3,7"}, 60000);
+    EXPECT_EQ(erase.exitCode, 0) << erase.err;
+    EXPECT_TRUE(Has(erase.out, "\"blocks\":[3,7]")) << erase.out;
+    auto missing = RunProcess(PELLOX_CLI_PATH, {"write", file, "--port"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(Has(missing.err, "--port")) << missing.err;
+    auto version = RunProcess(PELLOX_CLI_PATH, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(Has(version.out, "pellox ")) << version.out;
+}
+
 TEST_F(CliOperationTest, WriteUsageAndFailures) {
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write"}).exitCode, 2);
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write", "/nonexistent/image.mot"}).exitCode, 2);

@@ -61,25 +61,25 @@ void DecodeBytes(std::string_view line, std::size_t digit0, uint32_t first, uint
 class RecordReader {
 public:
     RecordReader(ProgramImage& image, ImageLayout layout, uint32_t capacity, uint64_t progressTotal,
-                 MessageSink& messages, ProgressSink& progress)
+                 Result& failure, ProgressSink& progress)
         : image_(image),
           layout_(layout),
           capacity_(capacity),
           progressTotal_(progressTotal),
-          messages_(messages),
+          failure_(failure),
           progress_(progress) {}
 
-    enum class Outcome { More, EndRecord, Failed };
+    enum class LinesRead { More, EndRecord, Failed };
 
     // Reads the lines of `text` that end in a line end, and with `last` the rest of it as
     // the last line, up to an Intel HEX end record. `used` tells how many characters were
     // taken: a file read in pieces goes on with the rest. Failed after a failure whose
     // message has been shown.
-    Outcome ReadLines(std::string_view text, bool last, std::size_t& used) {
+    LinesRead ReadLines(std::string_view text, bool last, std::size_t& used) {
         const char* data = text.data();
         std::size_t size = text.size();
         std::size_t pos = 0;
-        Outcome outcome = Outcome::More;
+        LinesRead outcome = LinesRead::More;
         while (pos < size) {
             const void* newline = std::memchr(data + pos, '\n', size - pos);
             if (!newline && !last) break;
@@ -88,9 +88,9 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             pos = end + 1;
             LineResult result = HandleLine(line);
-            if (result == LineResult::Failed) return Outcome::Failed;
+            if (result == LineResult::Failed) return LinesRead::Failed;
             if (result == LineResult::EndRecord) {
-                outcome = Outcome::EndRecord;
+                outcome = LinesRead::EndRecord;
                 break;
             }
         }
@@ -117,8 +117,8 @@ private:
                                                               : LineResult::Failed;
         }
         if (mark == "PL") {
-            return HandlePLLine(image_, line, LineForm::SRecord, messages_) ? LineResult::Next
-                                                                            : LineResult::Failed;
+            return HandlePLLine(image_, line, LineForm::SRecord, failure_) ? LineResult::Next
+                                                                           : LineResult::Failed;
         }
         if (mark == "SN") HandleSNLine(image_, line, LineForm::SRecord);
         return LineResult::Next;
@@ -127,8 +127,8 @@ private:
     LineResult HandleIntelHexLine(std::string_view line) {
         std::string_view mark = Field(line, 1, 2);
         if (mark == "PL") {
-            return HandlePLLine(image_, line, LineForm::IntelHex, messages_) ? LineResult::Next
-                                                                             : LineResult::Failed;
+            return HandlePLLine(image_, line, LineForm::IntelHex, failure_) ? LineResult::Next
+                                                                            : LineResult::Failed;
         }
         if (mark == "SN") {
             HandleSNLine(image_, line, LineForm::IntelHex);
@@ -170,7 +170,7 @@ private:
     bool StoreFlat(std::string_view line, std::size_t digit0, uint32_t first, uint32_t run,
                    uint32_t address) {
         // Runs never cross a page, and the buffer ends on a page boundary.
-        if (address >= kImageBufferSize) return Fail(kAddressOutOfRange);
+        if (address >= kImageBufferSize) return Fail(Outcome::AddressOutOfRange);
         DecodeBytes(line, digit0, first, run, image_.ImageBuffer.data() + address);
         auto pages = static_cast<uint16_t>((address >> kPageShift) + 1);
         if (pages > image_.PageCount) image_.PageCount = pages;
@@ -193,7 +193,7 @@ private:
         if (OverCapacity()) {
             // The test follows every byte: the first byte of the run is the one that fails.
             DecodeBytes(line, digit0, first, 1, target);
-            return Fail(kCodeSizeOver);
+            return Fail(Outcome::CodeSizeOver);
         }
         DecodeBytes(line, digit0, first, run, target);
         return true;
@@ -208,7 +208,7 @@ private:
         if (block != last_) {
             last_ = block;
             if (!Append(block)) return false;
-            if (OverCapacity()) return Fail(kCodeSizeOver);
+            if (OverCapacity()) return Fail(Outcome::CodeSizeOver);
         }
         uint32_t pageInBlock = (address >> kPageShift) % kPagesPerBlock;
         uint8_t* target =
@@ -252,7 +252,7 @@ public:
         if (layout_ == ImageLayout::Flat) {
             for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
         }
-        if (OverCapacity()) return Fail(kCodeSizeOver);
+        if (OverCapacity()) return Fail(Outcome::CodeSizeOver);
         return true;
     }
 
@@ -265,8 +265,9 @@ private:
         if (image_.PageCount + pages > kImagePages) {
             // The image is full. Where the capacity test would fail with this count, its
             // message stands; otherwise the file needs more pages than the image holds.
-            return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_ ? kCodeSizeOver
-                                                                                : kTooManyPages);
+            return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_
+                            ? Outcome::CodeSizeOver
+                            : Outcome::TooManyPages);
         }
         for (uint32_t i = 0; i < pages; ++i) {
             image_.PageList[image_.PageCount++] = unit * pages + i;
@@ -286,8 +287,8 @@ private:
 
     bool OverCapacity() const { return image_.PageCount / kPagesPerBlock > capacity_; }
 
-    bool Fail(const char* text) {
-        messages_.Show(Error(text));
+    bool Fail(pellox::Outcome outcome) {
+        failure_ = outcome;
         return false;
     }
 
@@ -295,7 +296,7 @@ private:
     ImageLayout layout_;
     uint32_t capacity_;
     uint64_t progressTotal_;
-    MessageSink& messages_;
+    Result& failure_;
     ProgressSink& progress_;
     uint32_t last_ = kNoUnit;  // the block or page appended last
 };
@@ -329,28 +330,27 @@ void BeginRead(ProgramImage& image, ProgressSink& progress) {
 }
 
 // After a read that succeeded: the file it came from, for the next choice to compare with.
-bool EndRead(ProgramImage& image, const FileStatus& status) {
+void EndRead(ProgramImage& image, const FileStatus& status) {
     image.FileSize = static_cast<uint32_t>(status.size);
     image.FileTimeStamp = status.timeStamp;
     image.LoadedPageCount = image.PageCount;
     image.LoadedFilePath = image.FilePath;
     image.LoadedBinaryMode = image.BinaryMode;
-    return true;
 }
 
 RecordReader MakeRecordReader(ProgramImage& image, const FileStatus& status, uint8_t targetGroup,
-                              uint32_t programmerCapacity, MessageSink& messages,
+                              uint32_t programmerCapacity, Result& failure,
                               ProgressSink& progress) {
     return RecordReader(image, LayoutForGroup(targetGroup), programmerCapacity,
-                        status.size / kProgressBytesPerStep + 2, messages, progress);
+                        status.size / kProgressBytesPerStep + 2, failure, progress);
 }
 
 // A record file read in pieces of kReadPieceBytes through `readSome`, each piece's whole
 // lines read as it comes: the file is never held whole, so that a large file costs no more
-// memory than its longest line. False on a failed read (nothing shown); `read` is false
-// after a failure of the reader (its message shown).
+// memory than its longest line. False on a failed read (nothing told); `read` is false
+// after a failure of the reader (`failure` says which).
 bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileStatus& status,
-                      uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                      uint8_t targetGroup, uint32_t programmerCapacity, Result& failure,
                       ProgressSink& progress, bool& read) {
     constexpr std::size_t kReadPieceBytes = 64 * 1024;
     std::size_t capacity = kReadPieceBytes;
@@ -358,7 +358,7 @@ bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileS
     std::size_t held = 0;  // characters in the buffer not read as lines yet
     BeginRead(image, progress);
     RecordReader reader =
-        MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+        MakeRecordReader(image, status, targetGroup, programmerCapacity, failure, progress);
     read = false;
     for (;;) {
         if (held == capacity) {
@@ -374,46 +374,45 @@ bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileS
         const bool last = got == 0;
         std::size_t used = 0;
         auto outcome = reader.ReadLines(std::string_view(buffer.get(), held), last, used);
-        if (outcome == RecordReader::Outcome::Failed) return true;
-        if (outcome == RecordReader::Outcome::EndRecord || last) break;
+        if (outcome == RecordReader::LinesRead::Failed) return true;
+        if (outcome == RecordReader::LinesRead::EndRecord || last) break;
         std::memmove(buffer.get(), buffer.get() + used, held - used);
         held -= used;
     }
-    read = reader.Finish() && EndRead(image, status);
+    read = reader.Finish();
+    if (read) EndRead(image, status);
     return true;
 }
 
 }  // namespace
 
-bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
-                   uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
-                   ProgressSink& progress) {
+Result ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
+                     uint8_t targetGroup, uint32_t programmerCapacity, ProgressSink& progress) {
     BeginRead(image, progress);
+    Result failure;
     if (image.BinaryMode) {
-        if (content.size() > kImageBufferSize) {
-            messages.Show(Error(kFirmwareTooLarge));
-            return false;
-        }
+        if (content.size() > kImageBufferSize) return Outcome::FirmwareTooLarge;
         std::memcpy(image.ImageBuffer.data(), content.data(), content.size());
         // A last partial page goes out too, its tail left at 0xFF.
         image.PageCount =
             static_cast<uint16_t>((content.size() + kImagePageSize - 1) / kImagePageSize);
     } else {
         RecordReader reader =
-            MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+            MakeRecordReader(image, status, targetGroup, programmerCapacity, failure, progress);
         std::size_t used = 0;
-        if (reader.ReadLines(content, true, used) == RecordReader::Outcome::Failed ||
+        if (reader.ReadLines(content, true, used) == RecordReader::LinesRead::Failed ||
             !reader.Finish()) {
-            return false;
+            return failure;
         }
     }
-    return EndRead(image, status);
+    EndRead(image, status);
+    return Outcome::Ok;
 }
 
-bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                   MessageSink& messages, ProgressSink& progress) {
+Result ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
+                     ProgressSink& progress) {
     ForgetLastRead(image);
-    bool read = false;
+    Result read = Outcome::CanNotReadFile;
     FileReadOutcome outcome;
     if (image.BinaryMode) {
         // A firmware file is taken whole: it goes to the image as it is.
@@ -421,22 +420,23 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
         outcome = ReadRegularFile(image.FilePath, file);
         if (outcome == FileReadOutcome::Read) {
             read = ReadImageData(image, std::string_view(file.data.get(), file.length), file.status,
-                                 targetGroup, programmerCapacity, messages, progress);
+                                 targetGroup, programmerCapacity, progress);
         }
     } else {
+        bool whole = false;
+        Result failure;
         outcome = ReadRegularFileWith(
             image.FilePath, [&](const FileStatus& status, const ReadSome& readSome) {
                 return ReadRecordPieces(readSome, image, status, targetGroup, programmerCapacity,
-                                        messages, progress, read);
+                                        failure, progress, whole);
             });
+        read = whole ? Result(Outcome::Ok) : failure;
     }
     switch (outcome) {
         case FileReadOutcome::CannotOpen:
-            messages.Show(Error(kCanNotOpenFile));
-            return false;
+            return Outcome::CanNotOpenFile;
         case FileReadOutcome::CannotRead:
-            messages.Show(Error(kCanNotReadFile));
-            return false;
+            return Outcome::CanNotReadFile;
         case FileReadOutcome::Read:
             break;
     }

@@ -12,18 +12,20 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/application.h"
+#include "app/main_presenter.h"
 #include "core/main_window_actions.h"
+#include "operations/tick_loop.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
+#include "support/test_dialogs.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
 
@@ -38,29 +40,53 @@ public:
     void Write() override { calls << "Write"; }
     void Load() override { calls << "Load"; }
     void Firmware() override { calls << "Firmware"; }
+    void Stop() override { calls << "Stop"; }
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
+    bool CloseRequested() override {
+        calls << "CloseRequested";
+        return mayClose;
+    }
     QStringList calls;
     QList<int> ticks;
     bool running = false;
     bool answerWaiting = false;
+    bool mayClose = true;
 };
 
-// One window against a simulated box.
+// One window against a simulated box: the presenter's model and discovery, the window's
+// clicks recorded instead of run.
 struct Window {
-    explicit Window(sim::BoxSettings box = {})
-        : simulator(box), pauser(simulator), app(messages, &pauser) {
+    explicit Window(sim::BoxSettings settings = {})
+        : simulator(settings),
+          pauser(simulator),
+          box(&pauser),
+          presenter(box, {wizard, blocks, files, loading, messages}, loop),
+          model(presenter.Window()) {
         simulator.Start();
-        dialog = std::make_unique<CNewPelloxDlg>(app, actions, timers);
+        dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
+    // The window's last step of its initialisation.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports) {
+        const DiscoveryOutcome outcome = presenter.Discover(ports);
+        dialog->WatchPort(box.port.NativeHandle());
+        return outcome;
+    }
 
     sim::PtySimulator simulator;
     testing::RecordingMessages messages;
     testing::SimPauser pauser;
-    Application app;
+    Box box;
+    testing::ScriptedWizard wizard;
+    testing::ScriptedBlocks blocks;
+    testing::PathDialog files;
+    testing::InstantLoading loading;
+    TickLoop loop;
+    MainPresenter presenter;
+    WindowModel& model;
     RecordingActions actions;
     QtTimerService timers;
     std::unique_ptr<CNewPelloxDlg> dialog;
@@ -143,8 +169,8 @@ private slots:
         Window w;
         QPushButton* button = w.Button(main_id::kConnect);
         for (const char* text : {kConnectText, kDisconnectText}) {
-            w.app.window.connectText = text;
-            w.app.window.Changed();
+            w.model.connectText = text;
+            w.model.Changed();
             QCOMPARE(button->text(), QString(text));
             const QImage image = button->grab().toImage();
             const qreal ratio = image.devicePixelRatio();
@@ -234,7 +260,7 @@ private slots:
         std::optional<std::vector<std::string>> ports;
         if (kind >= 1) ports.emplace();
         if (kind == 2) ports->push_back(w.simulator.DevicePath());
-        w.dialog->Discover(ports);
+        w.Discover(ports);
 
         QTEST(w.Control(main_id::kLoad)->isEnabled(), "load");
         QTEST(w.Control(main_id::kConnect)->isEnabled(), "connect");
@@ -248,7 +274,7 @@ private slots:
 
     void modelChangesAreRendered() {
         Window w;
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         model.connectText = kDisconnectText;
         model.erase = {true, true};
         model.progress = {true, true};
@@ -263,28 +289,53 @@ private slots:
                  QString("RL78\nCode Flash: 0x00000 - 0x3FFFF"));
     }
 
-    void escapeAndCloseBoxDoNotEndARunningOperation() {
+    // Escape stops a running operation and never ends the program; the close box ends it
+    // only when the actions agree (they ask first while an operation runs).
+    void escapeStopsAndTheCloseBoxAsksTheActions() {
         Window w;
         w.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
         w.actions.running = true;
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        w.actions.mayClose = false;
         QVERIFY(!w.dialog->close());
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList({"Stop", "CloseRequested"}));
 
-        // Without an operation both end the window, as before.
         w.actions.running = false;
+        w.actions.calls.clear();
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        QVERIFY(w.dialog->isVisible());
+        QVERIFY(w.actions.calls.isEmpty());
+        w.actions.mayClose = true;
+        QVERIFY(w.dialog->close());
         QVERIFY(!w.dialog->isVisible());
         QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+    }
+
+    // Stop stands where Connect stood while an operation runs, and reaches the actions.
+    void stopTakesConnectsPlaceDuringAnOperation() {
+        Window w;
         w.dialog->show();
-        QVERIFY(w.dialog->close());
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        ShowOperationLayout(w.model, true);
+        QVERIFY(w.Button(main_id::kConnect)->isHidden());
+        QVERIFY(!w.Button(main_id::kStop)->isHidden());
+        QVERIFY(w.Button(main_id::kStop)->isEnabled());
+        QCOMPARE(w.Button(main_id::kStop)->geometry(), w.Button(main_id::kConnect)->geometry());
+        QCOMPARE(w.Button(main_id::kStop)->text(), QString("Stop"));
+        QTest::mouseClick(w.Button(main_id::kStop), Qt::LeftButton);
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        ShowOperationCompleted(w.model, true);
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        QVERIFY(!w.Button(main_id::kConnect)->isHidden());
     }
 
     void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
         Window w;
-        QCOMPARE(w.dialog->Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         w.actions.running = true;
         // One period of timer 102 arms the watch on the port; then the timer is stopped, so
@@ -296,7 +347,7 @@ private slots:
 
         w.actions.answerWaiting = true;
         const uint8_t probe[] = {0xAA, 0x00};  // the box answers with six bytes
-        QCOMPARE(w.app.port.Write(probe, 2), 2);
+        QCOMPARE(w.box.port.Write(probe, 2), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
         QCOMPARE(w.actions.ticks.first(), kMonitorTimerId);
 
@@ -311,7 +362,7 @@ private slots:
     void clicksAndTicksReachTheActions() {
         Window w;
         w.dialog->show();
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         for (ControlState* c : {&model.load, &model.erase, &model.write, &model.connect}) {
             *c = {true, true};
         }
@@ -376,19 +427,19 @@ private slots:
 
     // The whole path of a click: Connect runs the wizard dialog, then the core's connect
     // against the simulated RL78 target, and the window shows the connected target.
-    void connectAndDisconnectThroughTheController() {
+    void connectAndDisconnectThroughThePresenter() {
         sim::PtySimulator simulator;
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         QVERIFY(simulator.Start());
         testing::RecordingMessages messages;
         testing::SimPauser pauser(simulator);
-        Application app(messages, &pauser);
-        QtTimerService timers;
-        ForwardingActions forwarding;
-        CNewPelloxDlg dialog(app, forwarding, timers);
-        auto actions = MakeWindowActions(app, messages, timers, &dialog);
-        forwarding.SetTarget(&actions->Actions());
-        QCOMPARE(dialog.Discover(std::vector<std::string>{simulator.DevicePath()}),
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        MainWindowWiring wiring(seams);
+        CNewPelloxDlg& dialog = wiring.Window();
+        const SessionSettings& settings = wiring.TheBox().settings;
+        QCOMPARE(wiring.Discover(std::vector<std::string>{simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         dialog.show();
 
@@ -409,7 +460,7 @@ private slots:
         QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
                           Qt::LeftButton);
         QCOMPARE(wizardClicks, 5);
-        QCOMPARE(app.settings.TargetConnected, 1);
+        QCOMPARE(settings.TargetConnected, 1);
         QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
                  QString("Disconnect"));
         QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
@@ -421,11 +472,10 @@ private slots:
         driver.stop();
         QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
                           Qt::LeftButton);
-        QCOMPARE(app.settings.TargetConnected, 0);
+        QCOMPARE(settings.TargetConnected, 0);
         QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
                  QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
-        forwarding.SetTarget(nullptr);
     }
 
     void messageBoxesShowCaptionIconAndAnswer() {

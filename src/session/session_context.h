@@ -25,6 +25,10 @@ public:
           ownPauser_(pauser ? nullptr : std::make_unique<SleepPauser>()),
           pauser(pauser ? *pauser : *ownPauser_),
           link(port, this->pauser) {}
+    // A session whose frames and replies travel over `line` instead of the port: a test
+    // plays the box on a scripted line.
+    SessionContext(MessageSink& messages, Pauser& pauser, ByteLine& line)
+        : messages(messages), pauser(pauser), link(port, line, pauser) {}
     SessionContext(const SessionContext&) = delete;
     SessionContext& operator=(const SessionContext&) = delete;
 

@@ -115,6 +115,8 @@ void StoreFlashMap(std::span<const FlashArea> areas, const FlashMap& map, Sessio
     s.BlockCount = map.BlockCount;
     std::copy_n(map.BlockStart.begin(), map.BlockCount, s.BlockStart.begin());
     std::copy_n(map.BlockEnd.begin(), map.BlockCount, s.BlockEnd.begin());
+    s.BlockUnit = 0;
+    s.RXBlockInfoForm = 0;
 }
 
 }  // namespace pellox

@@ -67,7 +67,8 @@ AreaRefusal DeriveFlashMap(AreaListing listing, std::span<const FlashArea> areas
 
 // Stores the areas (all of them, including the kinds Connect skips, which Write uses) and
 // their flash map in the session. `areas` holds at most kMaxAreas entries; the rest of
-// the area table is cleared.
+// the area table is cleared. The fields these targets do not describe (BlockUnit,
+// RXBlockInfoForm) take the values of a fresh start.
 void StoreFlashMap(std::span<const FlashArea> areas, const FlashMap& map, SessionSettings& s);
 
 }  // namespace pellox

@@ -260,7 +260,10 @@ bool RunRXSequence(ConnectRun& run) {
         return false;
     }
 
-    // Device selection: the first record the target accepts becomes DeviceName.
+    // Device selection: the first record the target accepts becomes DeviceName. When the
+    // target accepts none, DeviceName is empty, as at a fresh start: nothing of the target
+    // connected before stays in it.
+    bool accepted = false;
     for (const RXDeviceRecord& record : *records) {
         const uint8_t length = record[0];
         const int frame = link.StoreCommand(cmd::kRXDeviceSelect, length,
@@ -271,9 +274,11 @@ bool RunRXSequence(ConnectRun& run) {
             return false;
         if (link.Buffer()[1] == kStatusDone) {
             s.DeviceName = record;
+            accepted = true;
             break;
         }
     }
+    if (!accepted) s.DeviceName.fill(0);
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRXClockModeInquiry),
@@ -374,7 +379,10 @@ bool RunRXSequence(ConnectRun& run) {
         return false;
     }
     s.RXBlockInfoForm = blocks->form;
-    if (blocks->form != kRXUniformMark) s.BlockUnit = 1;
+    // Listed blocks are named by number with block unit 1; the uniform form leaves the unit
+    // as a fresh start has it (0, which the block dialog makes 1), whatever the target
+    // connected before left in it.
+    s.BlockUnit = blocks->form == kRXUniformMark ? 0 : 1;
     s.BlockCount = static_cast<uint16_t>(blocks->start.size());
     std::copy(blocks->start.begin(), blocks->start.end(), s.BlockStart.begin());
     std::copy(blocks->end.begin(), blocks->end.end(), s.BlockEnd.begin());

@@ -34,8 +34,15 @@ int BuildFirmwareTitleRecord(const ProgramImage& image, uint8_t* frame) {
     return kRecordFrame;
 }
 
+std::optional<Message> FirmwareImageRefusal(const ProgramImage& image) {
+    if (image.PageCount <= kFirmwareMaxPages) return std::nullopt;
+    return Error(kFirmwareTooLargeText);
+}
+
 int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame) {
-    if (page >= kImagePages || (page + 1) * kImagePageSize > image.ImageBuffer.size()) return 0;
+    if (page >= kImagePages || page >= kFirmwareMaxPages ||
+        (page + 1) * kImagePageSize > image.ImageBuffer.size())
+        return 0;
     StoreRecordHead(frame, box_address::kImagePages + page * static_cast<uint32_t>(kImagePageSize));
     std::memcpy(frame + kRecordBody, image.Page(page), kImagePageSize);
     return kRecordFrame;
@@ -96,6 +103,10 @@ void StartFirmwareUpdate(OperationContext& app, OperationMonitor& monitor, Image
     }
     if (image.PageCount == 0) {
         app.messages.Show(Info(kImageFormatText, Icon::Warning));
+        return;
+    }
+    if (const std::optional<Message> refusal = FirmwareImageRefusal(image)) {
+        app.messages.Show(*refusal);
         return;
     }
     monitor.ShowOperationLayout();

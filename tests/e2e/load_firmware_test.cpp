@@ -390,6 +390,39 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
     }
 }
 
+// Page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages reach 0xFFFFFFFF; a file of
+// one byte more is refused before anything is sent, rather than wrapped to address 0.
+TEST_F(LoadFirmwareTest, FirmwareBeyondTheBoxAddressesIsRefusedBeforeAnythingIsSent) {
+    ASSERT_EQ(kFirmwareMaxPages, 2896u);
+    const WindowModel before = app->window;
+    StartFirmwareOf("over.bin", std::string(741377, 'f'));
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Firmware file is too large for the Pellox: 741376 bytes at most!");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(app->window.firmware, before.firmware);
+    EXPECT_EQ(app->window.progress, before.progress);
+    EXPECT_EQ(app->window.connect, before.connect);
+
+    // The largest file that fits: its last page at the top of the box's addresses.
+    messages.shown.clear();
+    std::string largest(741376, 'f');
+    largest.replace(largest.size() - 4, 4, "last");
+    StartFirmwareOf("largest.bin", largest);
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    ASSERT_TRUE(RunTimed(60000));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Load successfully completed."});
+    const sim::StoreTransfer store = FirmwareStore();
+    EXPECT_EQ(store.records.size(), 1u + 2896u);
+    const Bytes* last = store.Record(0xFFFFFF00);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Bytes(last->end() - 4, last->end()), (Bytes{'l', 'a', 's', 't'}));
+    EXPECT_EQ(store.Record(0x00000000), nullptr);
+}
+
 TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
     StartFirmwareOf("empty.bin", "");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});

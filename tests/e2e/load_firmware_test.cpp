@@ -423,6 +423,50 @@ TEST_F(LoadFirmwareTest, FirmwareBeyondTheBoxAddressesIsRefusedBeforeAnythingIsS
     EXPECT_EQ(store.Record(0x00000000), nullptr);
 }
 
+// Only a connected RL78 target (RL78 or RL78G10) is taken as it is; with any other target
+// connected the wizard runs first, and a wizard left without OK sends nothing.
+TEST_F(LoadFirmwareTest, AConnectedTargetOtherThanRL78GoesThroughTheWizardFirst) {
+    struct Case {
+        sim::TargetKind kind;
+        bool wizardFirst;
+    } cases[] = {{sim::TargetKind::RL78, false}, {sim::TargetKind::RL78G10, false},
+                 {sim::TargetKind::RX1xx, true}, {sim::TargetKind::RX61x, true},
+                 {sim::TargetKind::RX65x, true}, {sim::TargetKind::RA4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sim::TargetKindName(c.kind));
+        TearDown();
+        SetUp();
+        messages.shown.clear();
+        loading.runs = 0;
+        ASSERT_TRUE(Connect(c.kind));
+        wizard.runs = 0;
+        wizard.group = group::kRX61x;
+        wizard.cancel = true;
+        files.path = WriteTempFile("load.mot", SRecords(0x800, Pattern(16, 2)));
+        StartLoad(*app, *monitor, wizard, *chooser);
+        if (c.wizardFirst) {
+            EXPECT_EQ(wizard.runs, 1);
+            EXPECT_EQ(loading.runs, 0);
+            EXPECT_FALSE(monitor->Running());
+            EXPECT_TRUE(messages.shown.empty()) << messages.Last();
+            EXPECT_TRUE(Frames().empty());
+            // With OK the Load runs with the wizard's session.
+            wizard.cancel = false;
+            StartLoad(*app, *monitor, wizard, *chooser);
+            EXPECT_EQ(wizard.runs, 2);
+        } else {
+            EXPECT_EQ(wizard.runs, 0);
+        }
+        ASSERT_TRUE(monitor->Running()) << messages.Last();
+        ASSERT_TRUE(RunTimed());
+        EXPECT_EQ(messages.Last(), "Load successfully completed.");
+        const sim::StoreTransfer store = LoadStore();
+        const Bytes* record = store.Record(sim::kStoreTarget);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ((*record)[0], c.wizardFirst ? group::kRX61x : sim::GroupOf(c.kind));
+    }
+}
+
 TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
     StartFirmwareOf("empty.bin", "");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});

@@ -80,7 +80,9 @@ TEST_P(LawfulReplies, ConnectEraseAndWriteThroughIt) {
     ASSERT_TRUE(RunTimed());
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     EXPECT_EQ(Flash(table[0].start, code.size()), code);
-    if (withData) EXPECT_EQ(Flash(s.DataFlashStart, data.size()), data);
+    if (withData) {
+        EXPECT_EQ(Flash(s.DataFlashStart, data.size()), data);
+    }
     EXPECT_EQ(target->GetState().refused, 0u);
 }
 

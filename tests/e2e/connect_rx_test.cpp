@@ -41,10 +41,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         wizardRunner = &wizard;
-        Window().listener = [this] {
-            if (positions.empty() || positions.back() != Window().progressPosition)
-                positions.push_back(Window().progressPosition);
-        };
+        RecordPositions();
     }
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));
@@ -77,7 +74,6 @@ protected:
 
     RXWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 sim::TargetConfig RX(sim::TargetKind kind) {

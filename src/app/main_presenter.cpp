@@ -1,5 +1,7 @@
 #include "app/main_presenter.h"
 
+#include <algorithm>
+
 #include "image/file_choice.h"
 #include "operations/block_selection.h"
 #include "session/wizard_runner.h"
@@ -23,13 +25,25 @@ void MainPresenter::Show(const Result& result) {
 
 DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::string>>& ports,
                                          const PortRefused& refused) {
+    portsSeen_ = ports;
     const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer, refused);
+    ShowDiscovery(outcome);
+    return outcome;
+}
+
+void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
     const Result result = OutcomeOf(outcome);
+    // The window as it stands before a discovery (a later one included), its view kept.
+    std::function<void()> listener = std::move(window_.listener);
+    window_ = WindowModel{};
+    window_.listener = std::move(listener);
     WindowModel& w = window_;
+    waitingForBox_ = outcome == DiscoveryOutcome::NoPortList || outcome == DiscoveryOutcome::NoBox;
     switch (outcome) {
         case DiscoveryOutcome::NoPortList:
         case DiscoveryOutcome::NoBox:
-            w.statusText = result.Text();
+            // Not a dead end: the window watches the ports for a box plugged in later.
+            w.statusText = result.Text() + "\n" + kWaitingForBoxText;
             w.connect.enabled = false;
             break;
         case DiscoveryOutcome::FirmwareNotReady:
@@ -45,7 +59,6 @@ DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::st
     }
     w.Changed();
     Show(result);
-    return outcome;
 }
 
 void MainPresenter::Progressed(int position) {
@@ -101,12 +114,13 @@ void MainPresenter::FileNotChosen() {
     window_.Changed();
 }
 
-void MainPresenter::StartJob(Job& job) {
+void MainPresenter::StartJob(Job& job, const std::function<bool()>& confirmed) {
     const Result ready = job.Ready();
     if (!ready.Succeeded()) {
         Show(ready);
         return;
     }
+    if (confirmed && !confirmed()) return;
     ShowOperationLayout(window_, box_.settings.TargetConnected);
     if (job.Code() == op::kFirmware) {
         window_.firmware.visible = false;
@@ -129,7 +143,45 @@ void MainPresenter::Write() {
         FileNotChosen();
         return;
     }
-    StartJob(write_);
+    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
+}
+
+bool MainPresenter::ConfirmOutsideFlash() {
+    const std::vector<AddressRange> outside = PagesOutsideFlash(box_.settings, box_.image);
+    if (outside.empty()) return true;
+    return dialogs_.messages.Show(CarefulQuestion(kOutsideFlashText + RangesText(outside) +
+                                                  "\nWrite it anyway?")) == Answer::Yes;
+}
+
+void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
+    if (paths.size() != 1 || paths[0].empty()) {
+        dialogs_.messages.Show(Info("Drop one image file at a time."));
+        return;
+    }
+    const std::string& path = paths[0];
+    if (monitor_.Running()) {
+        dialogs_.messages.Show(
+            Info("An operation is running: drop the file again once it has ended."));
+        return;
+    }
+    if (box_.settings.TargetConnected != 1) {
+        dialogs_.messages.Show(
+            Info("Connect a target first: an image file dropped on the window is written to it."));
+        return;
+    }
+    const std::string name = FileNameOf(path);
+    if (dialogs_.messages.Show(CarefulQuestion("Write " + name + " to the target?")) !=
+        Answer::Yes) {
+        return;
+    }
+    const std::optional<Result> read = ReadChosenImage(
+        box_.image,
+        ImageRequest{path, false, box_.settings.TargetGroup, box_.programmer.programmerCapacity},
+        dialogs_.loading);
+    if (!read) return;
+    Show(*read);
+    if (!read->Succeeded()) return;
+    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
 }
 
 void MainPresenter::Load() {
@@ -147,7 +199,16 @@ void MainPresenter::Firmware() {
         FileNotChosen();
         return;
     }
-    StartJob(firmware_);
+    StartJob(firmware_, [this] { return ConfirmFirmware(); });
+}
+
+bool MainPresenter::ConfirmFirmware() {
+    // The update cannot be taken back: ask, naming the file, with No as the answer unless
+    // the user says Yes.
+    const std::string text =
+        "Replace the Pellox's firmware with " + FileNameOf(box_.image.FilePath) + " (" +
+        std::to_string(box_.image.FileSize) + " bytes)?\nThe Pellox restarts afterwards.";
+    return dialogs_.messages.Show(CarefulQuestion(text)) == Answer::Yes;
 }
 
 void MainPresenter::Stop() {
@@ -156,6 +217,47 @@ void MainPresenter::Stop() {
 
 void MainPresenter::Tick(int timerId) {
     monitor_.TickThrough(timerId);
+}
+
+void MainPresenter::WatchPorts() {
+    if (monitor_.Running()) return;
+    if (!waitingForBox_) {
+        if (box_.port.Gone()) BoxWentAway();
+        return;
+    }
+    if (!listPorts_) return;
+    std::optional<std::vector<std::string>> ports = listPorts_();
+    if (ports == portsSeen_) return;
+    // Only a port that was not there before may be the box plugged in.
+    bool appeared = false;
+    for (const std::string& port : ports.value_or(std::vector<std::string>{})) {
+        const auto& seen = portsSeen_.value_or(std::vector<std::string>{});
+        if (std::find(seen.begin(), seen.end(), port) == seen.end()) appeared = true;
+    }
+    portsSeen_ = ports;
+    if (appeared) DiscoverAgain();
+}
+
+void MainPresenter::DiscoverAgain() {
+    const DiscoveryOutcome outcome = RunDiscovery(portsSeen_, box_.link, box_.programmer);
+    // Ports that do not answer as a box leave the window waiting, without a message each time.
+    if (outcome == DiscoveryOutcome::NoBox || outcome == DiscoveryOutcome::NoPortList) return;
+    // Something answered: the window as after a discovery at its start, and its message.
+    ShowDiscovery(outcome);
+}
+
+void MainPresenter::BoxWentAway() {
+    box_.port.Close();
+    box_.settings.ResetOnDisconnect();
+    link_ = Link::Disconnected;
+    std::function<void()> listener = std::move(window_.listener);
+    window_ = WindowModel{};
+    window_.listener = std::move(listener);
+    window_.statusText = std::string("The Pellox went away.\n") + kWaitingForBoxText;
+    window_.connect.enabled = false;
+    window_.Changed();
+    waitingForBox_ = true;
+    portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
 }
 
 bool MainPresenter::CloseRequested() {
@@ -190,11 +292,13 @@ void MainPresenter::JobEnded(Job& job) {
         case MonitorOutcome::Refused:
             Show(result);
             ShowOperationFailed(window_);
+            ShowOperationEnded(window_, connected);
             break;
         case MonitorOutcome::TimedOut: {
             Show(result);
             const OperationProfile* profile = ProfileOf(job.Code());
             if (profile && profile->resetBarOnTimeOut) ShowOperationFailed(window_);
+            ShowOperationEnded(window_, connected);
             break;
         }
         case MonitorOutcome::Stopped:
@@ -209,8 +313,13 @@ void MainPresenter::JobEnded(Job& job) {
         case MonitorOutcome::None:
         case MonitorOutcome::Running:
             Show(result);
+            // No dead end after a failure: the buttons of the state come back; the target
+            // stays connected, so Disconnect (or another try) is a click away.
+            ShowOperationEnded(window_, connected);
             break;
     }
+    // A box that went away in the middle leaves a window that waits for it.
+    if (box_.port.Gone()) BoxWentAway();
     if (closeWhenStopped_) {
         closeWhenStopped_ = false;
         if (link_ != Link::Disconnected) DisconnectTarget();

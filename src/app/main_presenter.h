@@ -50,6 +50,11 @@ enum class ConnectOutcome {
 // The question before closing the window while an operation runs.
 inline constexpr const char* kCloseWhileRunningText =
     "An operation is running.\nStop it and close NewPellox?";
+// The status text while the window waits for a box to be plugged in.
+inline constexpr const char* kWaitingForBoxText = "Waiting for the Pellox to be plugged in...";
+
+// The ports to look for the box on, in order; nullopt when the system lists none at all.
+using PortLister = std::function<std::optional<std::vector<std::string>>()>;
 
 class MainPresenter final : public MainWindowActions, private JobListener, private ConnectObserver {
 public:
@@ -74,6 +79,18 @@ public:
     bool OperationRunning() const override { return monitor_.Running(); }
     bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
     bool CloseRequested() override;
+    void DropFiles(const std::vector<std::string>& paths) override;
+    int AnswerDescriptor() const override { return box_.port.NativeHandle(); }
+
+    // Where the window finds the ports when it looks for a box plugged in after the start.
+    void SetPortLister(PortLister lister) { listPorts_ = std::move(lister); }
+    // True while no box is found (none at the start, or the box went away while idle): the
+    // window then watches the ports.
+    bool WaitingForBox() const { return waitingForBox_; }
+    // Called every kPortWatchPeriodMs while no operation runs: while the window waits for
+    // the box, a port that appeared is tried (the discovery again); while a box is there,
+    // a box that went away turns the window into one that waits for it.
+    void WatchPorts() override;
 
     // Called when a stop that closing the window asked for has ended the operation.
     void SetCloseHandler(std::function<void()> close) { close_ = std::move(close); }
@@ -95,8 +112,21 @@ private:
     bool ChooseFile(bool firmware);
     // A file choice that gave nothing: the bar goes away and Connect comes back.
     void FileNotChosen();
-    // The job's refusal before anything is shown, or the operation layout and the job run.
-    void StartJob(Job& job);
+    // The job's refusal before anything is shown, or (when `confirmed` agrees) the operation
+    // layout and the job run.
+    void StartJob(Job& job, const std::function<bool()>& confirmed = {});
+    // The question before a Write of an image that has data outside the target's flash;
+    // true to go on.
+    bool ConfirmOutsideFlash();
+    // The question before the box's firmware is replaced; true to go on.
+    bool ConfirmFirmware();
+    // The window after a discovery, and its message.
+    void ShowDiscovery(DiscoveryOutcome outcome);
+    // The discovery again, on the ports the lister gave last; its message only when it found
+    // something that answers.
+    void DiscoverAgain();
+    // The box went away while idle: the session is forgotten and the window waits for a box.
+    void BoxWentAway();
     void Show(const Result& result);
 
     void JobProgressed(const Job& job) override;
@@ -114,6 +144,9 @@ private:
     Link link_ = Link::Disconnected;
     bool closeWhenStopped_ = false;
     std::function<void()> close_;
+    PortLister listPorts_;
+    bool waitingForBox_ = false;
+    std::optional<std::vector<std::string>> portsSeen_;
 };
 
 }  // namespace pellox

@@ -12,6 +12,7 @@ const FileOperation kFirmware{
     "firmware file",
     SessionNeed::BoxForFirmware,
     /*firmwareFile=*/true,
+    /*toTargetFlash=*/false,
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<FirmwareUpdateJob>(box); },
 };
 

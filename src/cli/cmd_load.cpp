@@ -13,6 +13,7 @@ const FileOperation kLoad{
     "image file to load",
     SessionNeed::DescribedSession,
     /*firmwareFile=*/false,
+    /*toTargetFlash=*/false,
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<LoadJob>(box); },
 };
 

@@ -12,6 +12,7 @@ const FileOperation kWrite{
     "image file to write",
     SessionNeed::ConnectedTarget,
     /*firmwareFile=*/false,
+    /*toTargetFlash=*/true,
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box); },
 };
 

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "cli/box_command.h"
 #include "cli/json_output.h"
 #include "cli/stop_signal.h"
 #include "operations/job.h"
+#include "operations/write.h"
 
 namespace pellox::cli {
 
@@ -17,7 +19,21 @@ struct FileCommandOptions {
     CommonOptions common;
     TargetOptions target;
     std::string file;
+    bool allowOutsideFlash = false;
 };
+
+// The image's data outside the connected target's flash, refused before anything is sent
+// unless the user said to go on: kExitOk or kExitFailed (the ranges told).
+int CheckAgainstFlash(BoxCommand& box, bool allowed, std::string& failure) {
+    const Box& b = box.TheBox();
+    const std::vector<AddressRange> outside = PagesOutsideFlash(b.settings, b.image);
+    if (outside.empty()) return kExitOk;
+    failure = kOutsideFlashText + RangesText(outside);
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (allowed) return kExitOk;
+    std::fprintf(stderr, "Nothing was written; --allow-outside-flash writes it anyway.\n");
+    return kExitFailed;
+}
 
 int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) {
     CheckCommonOptions(options.common);
@@ -45,9 +61,13 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
             break;
     }
     if (status == kExitOk) status = box.ReadImage(options.file, operation.firmwareFile);
+    std::string failure = box.Failure();
+    if (status == kExitOk && operation.toTargetFlash) {
+        status = CheckAgainstFlash(box, options.allowOutsideFlash, failure);
+    }
     if (status != kExitOk) {
         box.Close();
-        if (json) PrintFailureJson(box.Failure());
+        if (json) PrintFailureJson(failure);
         return status;
     }
     const std::unique_ptr<Job> job = operation.make(box.TheBox());
@@ -70,6 +90,11 @@ std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& opera
     app.add_option("FILE", options->file)->group("");
     AddCommonOptions(app, options->common, /*withJson=*/true);
     if (operation.need != SessionNeed::BoxForFirmware) AddTargetOptions(app, options->target);
+    if (operation.toTargetFlash) {
+        app.add_flag("--allow-outside-flash", options->allowOutsideFlash,
+                     "write even when the file has data outside the\n"
+                     "target's flash (refused otherwise, with its ranges)");
+    }
     app.footer(kStopHelp);
     return [&operation, options] { return RunFileCommand(operation, *options); };
 }

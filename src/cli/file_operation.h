@@ -27,6 +27,9 @@ struct FileOperation {
     const char* fileWhat;  // "image file to write": what FILE is, for "name the ..."
     SessionNeed need;
     bool firmwareFile;  // FILE is raw firmware bytes, not a record file
+    // The image goes to the connected target's flash: data outside it is refused unless
+    // --allow-outside-flash says to go on.
+    bool toTargetFlash;
     std::unique_ptr<Job> (*make)(Box& box);
 };
 

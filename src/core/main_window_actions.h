@@ -2,7 +2,14 @@
 // clicks and timer ticks here; nothing behind this interface knows a widget.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace pellox {
+
+// How often the window looks at the serial ports while it waits for the box, and at the box
+// while it is idle (milliseconds).
+inline constexpr int kPortWatchPeriodMs = 1000;
 
 class MainWindowActions {
 public:
@@ -24,6 +31,13 @@ public:
     // the user is asked first (a Yes stops it, and the window closes once it has stopped);
     // a connected target is disconnected first.
     virtual bool CloseRequested() { return true; }
+    // Files dropped on the window (their paths; empty for a dropped item that is no local
+    // file).
+    virtual void DropFiles(const std::vector<std::string>& paths) { (void)paths; }
+    // A look at the ports and the box, every kPortWatchPeriodMs while no operation runs.
+    virtual void WatchPorts() {}
+    // The descriptor that becomes readable when the box answers (-1: none).
+    virtual int AnswerDescriptor() const { return -1; }
 };
 
 }  // namespace pellox

@@ -49,6 +49,14 @@ void ShowOperationFailed(WindowModel& window) {
     window.Changed();
 }
 
+void ShowOperationEnded(WindowModel& window, bool targetConnected) {
+    ShowOperationButtons(window, targetConnected, true);
+    EnableOperationButtons(window, targetConnected, true);
+    window.stop.visible = false;
+    window.connect = {true, true};
+    window.Changed();
+}
+
 void ShowConnected(WindowModel& window, const std::string& description) {
     window.statusText = description;
     window.statusVisible = true;

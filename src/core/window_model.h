@@ -61,6 +61,9 @@ void ShowOperationCompleted(WindowModel& window, bool targetConnected);
 // An operation was refused or ran out of time: the bar goes back to 0 and away, and so does
 // Stop.
 void ShowOperationFailed(WindowModel& window);
+// Any operation that ended without completing: every button of the state it left comes
+// back (Connect in the place of Stop); the bar stays as the failure left it.
+void ShowOperationEnded(WindowModel& window, bool targetConnected);
 // A target is connected: the status text shows its `description`, Erase and Write become
 // available, the Firmware button and the bar go away.
 void ShowConnected(WindowModel& window, const std::string& description);

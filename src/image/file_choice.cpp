@@ -19,6 +19,11 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
     return filters;
 }
 
+std::string FileNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string FileTitleOf(std::string_view path) {
     std::size_t slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -60,13 +65,18 @@ std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_
     const std::optional<std::string> path = fileDialog.Open(OpenFileRequest{
         ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter), kOpenFileTitle});
     if (!path) return std::nullopt;
-    const ImageRequest request{*path, firmware, targetGroup, programmerCapacity};
+    return ReadChosenImage(image, ImageRequest{*path, firmware, targetGroup, programmerCapacity},
+                           loadingDialog);
+}
+
+std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
+                                      LoadingDialog& loadingDialog) {
     bool held = false;
     const Result chosen = ChooseImage(image, request, held);
     if (!chosen.Succeeded() || held) return chosen;
     Result read;
     const bool loaded = loadingDialog.Run([&](ProgressSink& progress) {
-        read = ReadImageFile(image, targetGroup, programmerCapacity, progress);
+        read = ReadImageFile(image, request.targetGroup, request.programmerCapacity, progress);
         return read.Succeeded();
     });
     if (!loaded && read.Succeeded()) return std::nullopt;  // the dialog was cancelled

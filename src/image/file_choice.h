@@ -57,6 +57,8 @@ public:
 // The file name without folder ('/' or '\') and without its last extension:
 // "C:\work\blink.test.mot" gives "blink.test". A leading dot starts no extension.
 std::string FileTitleOf(std::string_view path);
+// The file name without folder: "C:\\work\\blink.mot" gives "blink.mot".
+std::string FileNameOf(std::string_view path);
 
 // What to read: the file, how (a record file, or raw firmware bytes), for which target group
 // and which box capacity.
@@ -76,6 +78,12 @@ Result ChooseImage(ProgramImage& image, const ImageRequest& request, bool& held)
 // ChooseImage, then the reader unless the image holds the file already: Ok when the image
 // holds the file, otherwise why not.
 Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink& progress);
+
+// ChooseImage for a file already chosen, then its read in the loading dialog unless the
+// image holds the file already. nullopt when the user cancelled the loading dialog;
+// otherwise Ok when the image holds the file, or why not.
+std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
+                                      LoadingDialog& loadingDialog);
 
 // The file-open dialog (record files, or with `firmware` raw *.bin files), then ChooseImage
 // and the read of the chosen file in the loading dialog, unless the image holds the file

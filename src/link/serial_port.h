@@ -39,6 +39,9 @@ public:
     // answer sleep without missing its arrival by a polling interval. 0 only looks.
     bool WaitForInput(int64_t timeoutUs);
     bool SendByte(uint8_t value);
+    // True when the open device has gone away (pulled out, hung up); false when it is
+    // there or the port is closed. Only looks.
+    bool Gone();
 
     bool IsOpen() const { return isOpen; }
     // The descriptor of the open device (-1 when closed, and always on Windows, whose

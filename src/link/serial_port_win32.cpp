@@ -150,6 +150,14 @@ int CSerialPort::BytesWaiting() {
     return static_cast<int>(status.cbInQue);
 }
 
+bool CSerialPort::Gone() {
+    if (!isOpen || !platform_) return false;
+    // A device that was pulled out answers no status query any more.
+    DWORD errors = 0;
+    COMSTAT status{};
+    return !::ClearCommError(platform_->device, &errors, &status);
+}
+
 bool CSerialPort::WaitForInput(int64_t timeoutUs) {
     if (!isOpen || !platform_) return false;
     using Clock = std::chrono::steady_clock;

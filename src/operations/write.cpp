@@ -1,6 +1,7 @@
 #include "operations/write.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/target_groups.h"
@@ -94,6 +95,50 @@ int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_
     PutBE32(frame + 4, plan.address);
     std::memcpy(frame + 8, data + plan.offset, plan.length);
     return 8 + plan.length;
+}
+
+std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& s, const ProgramImage& image) {
+    std::vector<AddressRange> flash;
+    if (s.CodeFlashStart <= s.CodeFlashEnd) flash.push_back({s.CodeFlashStart, s.CodeFlashEnd});
+    if (s.DataFlashEnd != 0 && s.DataFlashStart <= s.DataFlashEnd)
+        flash.push_back({s.DataFlashStart, s.DataFlashEnd});
+    const std::size_t areas = std::min<std::size_t>(s.AreaCount, kMaxAreas);
+    for (std::size_t i = 0; i < areas; ++i) {
+        if (s.Areas[i].Start <= s.Areas[i].End) flash.push_back({s.Areas[i].Start, s.Areas[i].End});
+    }
+    std::vector<uint64_t> outside;  // first addresses of the pages outside, in address order
+    const std::size_t pages = std::min<std::size_t>(image.PageCount, image.PageList.size());
+    for (std::size_t i = 0; i < pages; ++i) {
+        const uint64_t first = uint64_t{image.PageList[i]} * kImagePageSize;
+        const uint64_t last = first + kImagePageSize - 1;
+        const bool inside = std::any_of(flash.begin(), flash.end(), [&](const AddressRange& r) {
+            return first <= r.last && last >= r.first;
+        });
+        if (!inside) outside.push_back(first);
+    }
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    std::vector<AddressRange> ranges;
+    for (uint64_t first : outside) {
+        const auto last = static_cast<uint32_t>(first + kImagePageSize - 1);
+        if (!ranges.empty() && uint64_t{ranges.back().last} + 1 == first) {
+            ranges.back().last = last;
+        } else {
+            ranges.push_back({static_cast<uint32_t>(first), last});
+        }
+    }
+    return ranges;
+}
+
+std::string RangesText(const std::vector<AddressRange>& ranges) {
+    std::string text;
+    char range[32];
+    for (const AddressRange& r : ranges) {
+        std::snprintf(range, sizeof range, "0x%08X-0x%08X", r.first, r.last);
+        if (!text.empty()) text += ", ";
+        text += range;
+    }
+    return text;
 }
 
 Result WriteJob::Ready() const {

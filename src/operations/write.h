@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "operations/operation_monitor.h"
 #include "session/operation_state.h"
@@ -38,6 +40,22 @@ bool PlanRxRaWrite(const SessionSettings& settings, uint32_t page, WritePlan& pl
 // page lies outside the image or the target has no write frame.
 int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame);
+
+// An address range, both ends included.
+struct AddressRange {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    bool operator==(const AddressRange&) const = default;
+};
+
+// The address ranges of the image's pages (PageCount of them) that lie outside every area
+// the connected target reported: its code and data flash and the areas of its area list. A
+// page that touches an area counts as inside; neighbouring pages outside make one range.
+std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& settings,
+                                            const ProgramImage& image);
+// "0x00100000-0x001003FF, 0x20000000-0x200000FF": the ranges as the user is told them.
+std::string RangesText(const std::vector<AddressRange>& ranges);
+inline constexpr const char* kOutsideFlashText = "The image has data outside the target's flash: ";
 
 // Write: one image page per frame, then, where the group has one, the end marker. Before
 // the first page, the groups with an end marker enter the program and erase state (once a

@@ -209,6 +209,12 @@ void WizardModel::Back() {
     Enter(true);
 }
 
+bool WizardModel::Escape() {
+    if (page_ == wizard_page::kChipType) return true;
+    Back();
+    return false;
+}
+
 void WizardModel::Enter(bool backward) {
     switch (page_) {
         case wizard_page::kChipType:

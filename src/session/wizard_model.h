@@ -20,7 +20,7 @@ class MessageSink;
 // Control ids of the wizard dialog.
 namespace wizard_id {
 inline constexpr int kOk = 1;
-inline constexpr int kBack = 2;  // also the dialog's cancel identity: Escape, close box
+inline constexpr int kBack = 2;
 inline constexpr int kNext = 3;
 inline constexpr int kRadio1 = 1009;
 inline constexpr int kRadio2 = 1010;
@@ -97,8 +97,11 @@ public:
     // Handlers of the dialog's controls.
     void ClickRadio(int id);  // kRadio1..kRadio3; clicks on a hidden radio are ignored
     void Next();
-    void Back();  // <Back, Escape and the close box
-    bool Ok();    // true when the wizard ends; false leaves it on its page
+    void Back();  // <Back
+    // Escape and the close box: on the first page the wizard ends without OK, and nothing is
+    // sent (true); on the others they act as <Back (false).
+    bool Escape();
+    bool Ok();  // true when the wizard ends; false leaves it on its page
     void ClickCharacterBox();
     void ClickForgetId();
     // Typed text; longer text is cut to the edit's limit, as the edit would.

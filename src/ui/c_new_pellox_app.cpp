@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/main_presenter.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
@@ -29,6 +30,9 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     }
 
     MainWindowWiring wiring;
+    // Without a box the window waits for one: it looks at the ports again now and then.
+    wiring.Presenter().SetPortLister(
+        [&options, &simulator] { return PortsToTryAgain(options, simulator); });
     // Discovery ends the initialisation, before the window shows.
     wiring.Discover(ports);
     wiring.Window().exec();

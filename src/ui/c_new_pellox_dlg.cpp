@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "core/main_window_actions.h"
@@ -145,6 +151,12 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     connect(stop_, &QPushButton::clicked, this, [this] { actions_.Stop(); });
     timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
+    setAcceptDrops(true);
+    portWatch_ = new QTimer(this);
+    portWatch_->setInterval(kPortWatchPeriodMs);
+    connect(portWatch_, &QTimer::timeout, this, &CNewPelloxDlg::OnPortWatch);
+    portWatch_->start();
+
     // The window follows its model; a change during a blocking exchange repaints at once.
     model_.listener = [this] {
         Render();
@@ -171,7 +183,11 @@ void CNewPelloxDlg::PlaceOnScreen() {
 }
 
 void CNewPelloxDlg::WatchPort(int descriptor) {
-    if (descriptor < 0 || answerNotifier_) return;
+    if (answerNotifier_ && answerNotifier_->socket() == descriptor) return;
+    // A port opened anew (a box found after the start) has a descriptor of its own.
+    delete answerNotifier_;
+    answerNotifier_ = nullptr;
+    if (descriptor < 0) return;
     answerNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     answerNotifier_->setEnabled(false);
     connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
@@ -190,6 +206,37 @@ void CNewPelloxDlg::OnTick(int timerId) {
     // Armed again at every period while an operation runs; OnPortReadable switches it off
     // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
     if (answerNotifier_) answerNotifier_->setEnabled(actions_.OperationRunning());
+}
+
+void CNewPelloxDlg::OnPortWatch() {
+    // Never inside a click that waits for the box, nor while an operation runs.
+    if (handling_ > 0 || actions_.OperationRunning()) return;
+    Handle(&MainWindowActions::WatchPorts);
+    WatchPort(actions_.AnswerDescriptor());
+}
+
+void CNewPelloxDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CNewPelloxDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString()
+                                          : std::string());
+    }
+    event->acceptProposedAction();
+    // Handled after the drop has ended, so that the source of the drag is not kept waiting
+    // by the questions and the Write.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            ++handling_;
+            actions_.DropFiles(paths);
+            --handling_;
+            WatchPort(actions_.AnswerDescriptor());
+        },
+        Qt::QueuedConnection);
 }
 
 void CNewPelloxDlg::OnPortReadable() {

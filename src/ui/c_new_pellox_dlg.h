@@ -13,6 +13,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSocketNotifier;
+class QTimer;
 
 namespace pellox {
 
@@ -65,6 +66,10 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A file dragged over the window and dropped goes to the actions (which ask before
+    // writing it, or say why not).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The close box ends the program once the actions agree (they ask first while an
     // operation runs, and disconnect a connected target); never while a click is handled.
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +82,7 @@ private:
     // box's answer arrives between two periods.
     void OnTick(int timerId);
     void OnPortReadable();
+    void OnPortWatch();
 
     WindowModel& model_;
     MainWindowActions& actions_;
@@ -92,6 +98,7 @@ private:
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QSocketNotifier* answerNotifier_ = nullptr;
+    QTimer* portWatch_ = nullptr;  // kPortWatchPeriodMs: a box plugged in, or gone away
     int handling_ = 0;  // actions running (a handler may run inside another's message box)
 };
 

@@ -45,6 +45,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
         icon, QString::fromStdString(message.caption), QString::fromStdString(message.text),
         message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    if (message.yesNo && message.defaultNo) box->setDefaultButton(QMessageBox::No);
     return box;
 }
 

@@ -138,18 +138,19 @@ TEST(Discovery, OutcomesFromPortLists) {
     sim::BoxSettings needsFirmware;
     needsFirmware.firmwareReady = 0;
 
+    const std::string kWaiting = kWaitingForBoxText;
     const Case cases[] = {
         {"no port list",
          std::nullopt,
-         {O::NoPortList, -1, false, false, false, "Can not find USB device!", 0, {}}},
+         {O::NoPortList, -1, false, false, false, "Can not find USB device!\n" + kWaiting, 0, {}}},
         {"empty list",
          std::vector<PortSpec>{},
-         {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {}}},
+         {O::NoBox, -1, false, false, false, "Can not find Pellox!\n" + kWaiting, 0, {}}},
         {"missing, silent and short ports are skipped",
          std::vector<PortSpec>{Missing(),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer)); }),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::Split)); })},
-         {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {1, 2}}},
+         {O::NoBox, -1, false, false, false, "Can not find Pellox!\n" + kWaiting, 0, {1, 2}}},
         {"the first box wins",
          std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},

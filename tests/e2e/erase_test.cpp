@@ -146,7 +146,9 @@ TEST_F(EraseTest, NoAnswerTimesOutAfter200TicksAndResetsTheBar) {
     EXPECT_EQ(messages.shown[0].icon, Icon::Error);
     EXPECT_FALSE(Window().progress.visible);
     EXPECT_EQ(Window().progressPosition, 0);
-    EXPECT_FALSE(Window().connect.visible);  // the operation layout stays
+    // No dead end: Disconnect and another try are a click away.
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_TRUE(Window().erase.enabled);
 }
 
 TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
@@ -179,8 +181,13 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}}));
     EXPECT_EQ(box->settings.ProgramStateEntered, 0);
+    // No dead end: the buttons of the connected window come back, Disconnect among them;
+    // the bar stays as the failure left it.
     EXPECT_TRUE(Window().progress.visible);
-    EXPECT_FALSE(Window().connect.visible);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 
     // 0x0D answered, 0x11 not: the state is entered, the erase start fails.
     simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });

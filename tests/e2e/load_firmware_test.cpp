@@ -47,9 +47,15 @@ protected:
         files.path = WriteTempFile(name, content);
         Presenter().Load();
     }
+    // The Firmware button with the file chosen, and its question answered Yes; the question
+    // is left out of the messages that follow.
     void StartFirmwareOf(const std::string& name, const std::string& content) {
         files.path = WriteTempFile(name, content);
+        const std::size_t before = messages.shown.size();
         Presenter().Firmware();
+        if (messages.shown.size() > before && messages.shown[before].yesNo) {
+            messages.shown.erase(messages.shown.begin() + static_cast<std::ptrdiff_t>(before));
+        }
     }
     sim::StoreTransfer LoadStore() {
         return simulator->WithBox([](sim::Box& box) { return box.Store().Load(); });
@@ -273,9 +279,9 @@ TEST_F(LoadFirmwareTest, LoadFailuresEndWithTheirMessages) {
         EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_EQ(messages.shown[0].icon, c.icon);
         EXPECT_EQ(Window().progress.visible, c.barVisible);
-        // The window stays in the operation layout.
-        EXPECT_FALSE(Window().connect.visible);
-        EXPECT_FALSE(Window().load.enabled);
+        // No dead end: Load and Connect come back.
+        EXPECT_TRUE(Window().connect.visible);
+        EXPECT_TRUE(Window().load.enabled);
         // Only the silent closing leaves a store the box itself closed.
         EXPECT_EQ(LoadStore().closed, c.code == 0x22);
     }
@@ -381,6 +387,32 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
             EXPECT_EQ(Window().progressPosition, 35);
         }
     }
+}
+
+// The box's firmware is not replaced without a question that names the file and its size and
+// says that the box restarts; No (also the default) sends nothing.
+TEST_F(LoadFirmwareTest, TheFirmwareIsReplacedOnlyAfterAYes) {
+    files.path = WriteTempFile("new_fw.bin", std::string(1500, 'f'));
+    const WindowModel before = Window();
+    messages.answers = {Answer::No};
+    Presenter().Firmware();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const Message& question = messages.shown[0];
+    EXPECT_NE(question.text.find("new_fw.bin (1500 bytes)"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("The Pellox restarts afterwards."), std::string::npos);
+    EXPECT_TRUE(question.yesNo);
+    EXPECT_TRUE(question.defaultNo);
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(Window().firmware, before.firmware);
+    EXPECT_EQ(Window().connect, before.connect);
+    EXPECT_EQ(Window().progress, before.progress);
+
+    messages.answers = {Answer::Yes};
+    Presenter().Firmware();
+    ASSERT_TRUE(monitor->Running());
+    ASSERT_TRUE(RunTimed(8000));
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
 }
 
 // Page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages reach 0xFFFFFFFF; a file of

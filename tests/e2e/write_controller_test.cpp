@@ -87,8 +87,9 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(wizard.runs, 1);
 }
 
-// The box pulled out in the middle: the step ends with its message within its budget and
-// no tick keeps running, so the window may be closed.
+// The box pulled out in the middle: the step ends with its message within its budget, no
+// tick keeps running, and the window waits for a box (the session forgotten, Connect off)
+// instead of offering a connection that is gone.
 TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
@@ -109,7 +110,14 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     EXPECT_EQ(messages.Last(), "Time out error!");
     EXPECT_FALSE(controller->OperationRunning());
     EXPECT_LT(took, std::chrono::seconds(15));  // 5000 ticks of 1 ms, and no more
-    EXPECT_FALSE(Window().connect.visible);     // a failed operation keeps its layout
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->port.IsOpen());
+    EXPECT_EQ(Window().connectText, "Connect");
+    EXPECT_FALSE(Window().connect.enabled);
+    EXPECT_FALSE(Window().write.enabled);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
 }
 
 TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
@@ -218,6 +226,102 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     EXPECT_EQ(messages.shown.size(), asked);
     EXPECT_EQ(box->settings.TargetConnected, 0);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+}
+
+// Data outside the target's flash: the window names the ranges and asks before anything is
+// sent, No being the default; No leaves the connected window as it was.
+TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    simulator->ClearLog();
+    files.path = WriteTempFile(
+        "outside.mot", SRecords(0x0100, Pattern(16, 1)) + SRecords(0x50000, Pattern(16, 2)));
+    messages.answers = {Answer::No};
+    controller->Write();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The image has data outside the target's flash: 0x00050000-0x000503FF\n"
+              "Write it anyway?");
+    EXPECT_TRUE(messages.shown[0].yesNo && messages.shown[0].defaultNo);
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(Window().connect.visible && Window().write.enabled);
+
+    messages.answers = {Answer::Yes};
+    controller->Write();
+    EXPECT_TRUE(controller->OperationRunning());
+    RunTicks();
+    EXPECT_FALSE(Frames({0x62}).empty());
+}
+
+// A file dropped on the window: refused without a connected target or with more than one
+// file; with a target, asked first, then written as the file dialog's choice would be.
+TEST_F(ControllerTest, ADroppedImageIsWrittenAfterAQuestion) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    const Bytes data = Pattern(600, 4);
+    const std::string path = WriteTempFile("dropped.mot", SRecords(0x1000, data));
+
+    controller->DropFiles({path});
+    EXPECT_EQ(messages.Last(),
+              "Connect a target first: an image file dropped on the window is written to it.");
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    simulator->ClearLog();
+    controller->DropFiles({path, path});
+    EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
+    controller->DropFiles({""});  // something that is no local file
+    EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
+
+    messages.answers = {Answer::No};
+    controller->DropFiles({path});
+    EXPECT_TRUE(messages.shown.back().yesNo);
+    EXPECT_NE(messages.Last().find("Write pellox_"), std::string::npos);
+    EXPECT_NE(messages.Last().find("dropped.mot to the target?"), std::string::npos);
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_TRUE(Frames().empty());
+
+    messages.answers = {Answer::Yes};
+    controller->DropFiles({path});
+    ASSERT_TRUE(controller->OperationRunning()) << messages.Last();
+    RunTicks();
+    EXPECT_EQ(messages.Last(), "Write successfully completed.");
+    EXPECT_EQ(target->ReadFlash(0x1000, data.size()), data);
+}
+
+// No box at the start: the window waits for one and finds it when its port appears; a box
+// that goes away while the window is idle leaves a window that waits again.
+TEST_F(ControllerTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
+    box->port.Close();
+    std::optional<std::vector<std::string>> listed = std::vector<std::string>{};
+    controller->SetPortLister([&listed] { return listed; });
+    controller->Discover(listed);
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(messages.Last(), "Can not find Pellox!");
+    EXPECT_EQ(Window().statusText, std::string("Can not find Pellox!\n") + kWaitingForBoxText);
+    EXPECT_FALSE(Window().connect.enabled);
+
+    messages.shown.clear();
+    controller->WatchPorts();  // nothing new: nothing tried, nothing said
+    EXPECT_TRUE(messages.shown.empty());
+    listed = std::vector<std::string>{simulator->DevicePath()};
+    controller->WatchPorts();
+    EXPECT_FALSE(controller->WaitingForBox());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_TRUE(Window().connect.enabled);
+    EXPECT_TRUE(Window().load.enabled);
+    EXPECT_TRUE(box->port.IsOpen());
+
+    controller->WatchPorts();  // idle with the box there: nothing changes
+    EXPECT_FALSE(controller->WaitingForBox());
+    simulator->Unplug();
+    controller->WatchPorts();
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
+    EXPECT_FALSE(Window().connect.enabled);
+    EXPECT_FALSE(Window().load.enabled);
 }
 
 }  // namespace

@@ -235,8 +235,13 @@ TEST_F(WriteTest, AWriteStartWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_FALSE(monitor->Running());
     EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0F, 0x01, 0x00, 0x43}}));
+    // No dead end: the buttons of the connected window come back, Disconnect among them;
+    // the bar stays as the failure left it.
     EXPECT_TRUE(Window().progress.visible);
-    EXPECT_FALSE(Window().connect.visible);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 }
 
 }  // namespace

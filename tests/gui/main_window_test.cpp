@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "app/main_presenter.h"
@@ -48,6 +50,10 @@ public:
         calls << "CloseRequested";
         return mayClose;
     }
+    void DropFiles(const std::vector<std::string>& paths) override {
+        for (const std::string& p : paths) dropped << QString::fromStdString(p);
+    }
+    QStringList dropped;
     QStringList calls;
     QList<int> ticks;
     bool running = false;
@@ -236,11 +242,13 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("no port list")
-            << 0 << 1 << false << false << false << false << "Can not find USB device!"
+            << 0 << 1 << false << false << false << false
+            << "Can not find USB device!\nWaiting for the Pellox to be plugged in..."
             << "Can not find USB device!";
-        QTest::newRow("no box") << 1 << 1 << false << false << false << false
-                                << "Can not find Pellox!"
-                                << "Can not find Pellox!";
+        QTest::newRow("no box")
+            << 1 << 1 << false << false << false << false
+            << "Can not find Pellox!\nWaiting for the Pellox to be plugged in..."
+            << "Can not find Pellox!";
         QTest::newRow("wrong signature") << 2 << 1 << true << false << true << false << ""
                                          << "Pellox is unnormal!";
         QTest::newRow("firmware not ready") << 2 << 0 << false << false << true << true << ""
@@ -423,6 +431,50 @@ private slots:
         about->trigger();
         QVERIFY(version.startsWith("NewPellox"));
         QVERIFY(licence.contains("License"));
+    }
+
+    // Files dragged over the window and dropped reach the actions, local files by their
+    // paths, anything else as an empty path.
+    void droppedFilesReachTheActions() {
+        Window w;
+        w.dialog->show();
+        QVERIFY(w.dialog->acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/app.mot"), QUrl("https://example.invalid/x")});
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(w.actions.dropped, QStringList({"/tmp/app.mot", ""}), 2000);
+    }
+
+    // Without a box at the start the window waits for one, and finds the simulated box whose
+    // terminal appears after the start.
+    void aBoxPluggedInAfterTheStartIsFound() {
+        testing::RecordingMessages messages;
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        MainWindowWiring wiring(seams);
+        std::vector<std::string> ports;
+        wiring.Presenter().SetPortLister([&ports] { return std::optional(ports); });
+        QCOMPARE(wiring.Discover(ports), DiscoveryOutcome::NoBox);
+        CNewPelloxDlg& dialog = wiring.Window();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))
+                    ->text()
+                    .contains("Waiting for the Pellox to be plugged in"));
+        QVERIFY(!dialog.Control(main_id::kConnect)->isEnabled());
+
+        sim::PtySimulator simulator;  // plugged in now
+        QVERIFY(simulator.Start());
+        ports.push_back(simulator.DevicePath());
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(messages.Last()), QString("Pellox is OK!"),
+                                  10000);
+        QVERIFY(dialog.Control(main_id::kConnect)->isEnabled());
+        QVERIFY(dialog.Control(main_id::kLoad)->isEnabled());
     }
 
     // Escape during a Write in the real window: the page in flight ends, the target is

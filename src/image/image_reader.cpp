@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image/elf_reader.h"
 #include "image/parameter_lines.h"
 #include "image/record_fields.h"
 
@@ -388,6 +389,62 @@ RecordReader MakeRecordReader(ProgramImage& image, const FileStatus& status, uin
                         status.size / kProgressBytesPerStep + 2, messages, progress);
 }
 
+// The bytes of each loadable segment of an ELF file, by the same rules as the data records
+// of a record file. A message of the placement names the segment it stopped at. False
+// after a failure whose message has been shown.
+bool PlaceElfSegments(ProgramImage& image, std::string_view content, const FileStatus& status,
+                      uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                      ProgressSink& progress) {
+    ElfLoads elf = ReadElfLoads(content);
+    if (!elf.problems.empty()) {
+        messages.Show(Error(elf.problems.front().Message()));
+        return false;
+    }
+    // Adds the segment in hand to every message of the placement.
+    class NamingMessages final : public MessageSink {
+    public:
+        explicit NamingMessages(MessageSink& inner) : inner_(inner) {}
+        Answer Show(const Message& message) override {
+            Message named = message;
+            if (!segment.empty()) named.text += " " + segment;
+            return inner_.Show(named);
+        }
+        std::string segment;
+
+    private:
+        MessageSink& inner_;
+    } named(messages);
+    ImagePlacer placer(image, LayoutForGroup(targetGroup), programmerCapacity,
+                       status.size / kProgressBytesPerStep + 2, named, progress);
+    for (const ElfLoad& load : elf.loads) {
+        named.segment = DescribeElfLoad(load);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(load.bytes.data());
+        if (!placer.Put(load.address, static_cast<uint32_t>(load.bytes.size()), RawBytes{bytes})) {
+            return false;
+        }
+    }
+    // What the end finds too large is the reach of the highest segment, the last.
+    named.segment = elf.loads.empty() ? std::string() : DescribeElfLoad(elf.loads.back());
+    return placer.Finish();
+}
+
+// Hands out `head`, the bytes read first, and then what `readSome` reads.
+class AfterHead {
+public:
+    AfterHead(std::string_view head, const ReadSome& readSome) : head_(head), readSome_(readSome) {}
+    std::ptrdiff_t operator()(char* room, std::size_t size) {
+        if (head_.empty()) return readSome_(room, size);
+        const std::size_t n = std::min(size, head_.size());
+        std::memcpy(room, head_.data(), n);
+        head_.remove_prefix(n);
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+private:
+    std::string_view head_;
+    const ReadSome& readSome_;
+};
+
 // A record file read in pieces of kReadPieceBytes through `readSome`, each piece's whole
 // lines read as it comes: the file is never held whole, so that a large file costs no more
 // memory than its longest line. False on a failed read (nothing shown); `read` is false
@@ -441,6 +498,11 @@ bool ReadImageData(ProgramImage& image, std::string_view content, const FileStat
         // A last partial page goes out too, its tail left at 0xFF.
         image.PageCount =
             static_cast<uint16_t>((content.size() + kImagePageSize - 1) / kImagePageSize);
+    } else if (StartsLikeElf(content)) {
+        if (!PlaceElfSegments(image, content, status, targetGroup, programmerCapacity, messages,
+                              progress)) {
+            return false;
+        }
     } else {
         RecordReader reader =
             MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
@@ -469,8 +531,26 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
     } else {
         outcome = ReadRegularFileWith(
             image.FilePath, [&](const FileStatus& status, const ReadSome& readSome) {
-                return ReadRecordPieces(readSome, image, status, targetGroup, programmerCapacity,
-                                        messages, progress, read);
+                // The first bytes tell an ELF file, which is read whole, from a record file,
+                // which is read in pieces.
+                char head[kElfMagic.size()];
+                std::size_t held = 0;
+                while (held < sizeof head) {
+                    const std::ptrdiff_t got = readSome(head + held, sizeof head - held);
+                    if (got < 0) return false;
+                    if (got == 0) break;
+                    held += static_cast<std::size_t>(got);
+                }
+                AfterHead rest(std::string_view(head, held), readSome);
+                if (!StartsLikeElf(std::string_view(head, held))) {
+                    return ReadRecordPieces(rest, image, status, targetGroup, programmerCapacity,
+                                            messages, progress, read);
+                }
+                FileContent file;
+                if (!ReadUntilEnd(static_cast<std::size_t>(status.size), file, rest)) return false;
+                read = ReadImageData(image, std::string_view(file.data.get(), file.length), status,
+                                     targetGroup, programmerCapacity, messages, progress);
+                return true;
             });
     }
     switch (outcome) {

@@ -16,8 +16,11 @@
 namespace pellox {
 
 // Filters as the file-open dialog is given them: label and pattern, each ended by '|'.
+// Patterns of one choice are separated by ';'. ELF files are told by their content, so
+// the third choice only helps to find them.
 inline constexpr const char* kImageFileFilter =
-    "Motorola Format(*.mot)|*.mot|Motorola Format(*.hex)|*.hex|";
+    "Motorola Format(*.mot)|*.mot|Motorola Format(*.hex)|*.hex|"
+    "ELF Format(*.elf *.abs *.axf)|*.elf;*.abs;*.axf|";
 inline constexpr const char* kFirmwareFileFilter = "*.bin|*.bin";
 inline constexpr const char* kOpenFileTitle = "Select open file";
 inline constexpr const char* kFileTooLarge = "Selected file is too large!";
@@ -58,7 +61,7 @@ public:
 // "C:\work\blink.test.mot" gives "blink.test". A leading dot starts no extension.
 std::string FileTitleOf(std::string_view path);
 
-// For Load and Write: a record file. True when the image holds the chosen file.
+// For Load and Write: a record or ELF file. True when the image holds the chosen file.
 bool ChooseImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
                      FileDialog& fileDialog, LoadingDialog& loadingDialog, MessageSink& messages);
 

@@ -13,15 +13,6 @@
 #include "image/record_check.h"
 #include "session/session_settings.h"
 
-namespace {
-
-class QuietMessages final : public pellox::MessageSink {
-public:
-    pellox::Answer Show(const pellox::Message&) override { return pellox::Answer::Ok; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace pellox;
     if (size < 2) return 0;
@@ -33,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     image->BinaryMode = (data[0] & 4) ? 1 : 0;
     uint32_t capacity = kCapacities[data[1] & 3];
     std::string_view content(reinterpret_cast<const char*>(data + 2), size - 2);
-    QuietMessages messages;
     NoProgress progress;
     FileStatus status{content.size(), "20240101000000"};
-    bool ok = ReadImageData(*image, content, status, group, capacity, messages, progress);
+    const Result read = ReadImageData(*image, content, status, group, capacity, progress);
+    const bool ok = read.Succeeded();
+    // A failed read always says why.
+    if (!ok && !read.HasMessage()) std::abort();
     if (image->PageCount > kImagePages) std::abort();
     if (ok && image->LoadedPageCount != image->PageCount) std::abort();
     if (ok && !image->BinaryMode && image->PageCount / 4 > capacity) std::abort();

@@ -80,15 +80,4 @@ void CheckCommonOptions(const CommonOptions& options) {
     }
 }
 
-Answer ConsoleMessages::Show(const Message& message) {
-    shown.push_back(message);
-    if (!quiet_) {
-        std::FILE* out = message.caption == kCaptionInfo ? stdout : stderr;
-        std::fprintf(out, "%s\n", message.text.c_str());
-        if (message.yesNo) std::fprintf(out, "(answered Yes)\n");
-        std::fflush(out);
-    }
-    return message.yesNo ? Answer::Yes : Answer::Ok;
-}
-
 }  // namespace pellox::cli

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/given_file.h"
 #include "cli/json_output.h"
 #include "core/sha256.h"
 #include "core/target_groups.h"
@@ -124,19 +123,18 @@ std::string PagesSha256(const ProgramImage& image) {
     return digest;
 }
 
-void PrintJsonResult(const ProgramImage& image, bool ok, const ConsoleMessages& messages) {
-    PrintJson(
-        {{"ok", ok},
-         {"message", messages.shown.empty() ? Json(nullptr) : Json(messages.shown.back().text)},
-         {"pageCount", image.PageCount},
-         {"pageList",
-          std::vector<uint32_t>(image.PageList.begin(), image.PageList.begin() + image.PageCount)},
-         {"pl", image.PL},
-         {"snAddr", image.SNAddr},
-         {"snDate", image.SNDate},
-         {"snStar", image.SNStar},
-         {"snMax", image.SNMax},
-         {"pagesSha256", PagesSha256(image)}});
+void PrintJsonResult(const ProgramImage& image, const Result& read) {
+    PrintJson({{"ok", read.Succeeded()},
+               {"message", read.HasMessage() ? Json(read.Text()) : Json(nullptr)},
+               {"pageCount", image.PageCount},
+               {"pageList", std::vector<uint32_t>(image.PageList.begin(),
+                                                  image.PageList.begin() + image.PageCount)},
+               {"pl", image.PL},
+               {"snAddr", image.SNAddr},
+               {"snDate", image.SNDate},
+               {"snStar", image.SNStar},
+               {"snMax", image.SNMax},
+               {"pagesSha256", PagesSha256(image)}});
 }
 
 void PrintText(const ProgramImage& image, bool binary) {
@@ -164,7 +162,7 @@ int PrintElfProblems(const std::vector<ElfProblem>& problems, bool json) {
     if (json) {
         Json list = Json::array();
         for (const ElfProblem& p : problems) {
-            Json entry = {{"problem", p.Message()}};
+            Json entry = {{"problem", p.result.Text()}};
             if (p.segment) entry["segment"] = *p.segment;
             list.push_back(std::move(entry));
         }
@@ -174,7 +172,7 @@ int PrintElfProblems(const std::vector<ElfProblem>& problems, bool json) {
     } else {
         for (const ElfProblem& p : problems) {
             if (p.segment) std::cout << "segment " << *p.segment << ": ";
-            std::cout << p.Message() << "\n";
+            std::cout << p.result.Text() << "\n";
         }
     }
     return problems.empty() ? kExitOk : kExitFailed;
@@ -222,19 +220,19 @@ int RunImage(const ImageOptions& options) {
         throw UsageError("--check reads records; a --binary file has none");
     }
     if (options.check) return RunCheck(options);
-    ConsoleMessages messages(options.json);
     ProgramImage image;
-    image.FilePath = options.file;
-    image.FileTitle = FileTitleOf(options.file);
-    image.BinaryMode = options.binary ? 1 : 0;
-    DirectLoading loading;
-    bool ok = LoadChosenFile(image, options.group, options.capacityKb, loading, messages);
+    NoProgress progress;
+    const Result read = ReadImage(
+        image, ImageRequest{options.file, options.binary, options.group, options.capacityKb},
+        progress);
     if (options.json) {
-        PrintJsonResult(image, ok, messages);
-    } else if (ok) {
+        PrintJsonResult(image, read);
+    } else if (read.Succeeded()) {
         PrintText(image, options.binary);
+    } else {
+        std::cerr << read.Text() << "\n";
     }
-    return ok ? kExitOk : kExitFailed;
+    return read.Succeeded() ? kExitOk : kExitFailed;
 }
 
 std::function<int()> DefineImage(CLI::App& app) {

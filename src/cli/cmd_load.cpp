@@ -4,28 +4,16 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/file_operation.h"
-#include "cli/options_wizard.h"
 #include "operations/load.h"
 
 namespace pellox::cli {
 namespace {
 
 const FileOperation kLoad{
-    "Load",
     "image file to load",
-    op::kLoad,
-    SessionNeed::Box,
-    /*withTarget=*/true,
-    /*extraSteps=*/1,  // the page-list records: one answer for the list, then one a page
-    [](Application& app) -> std::unique_ptr<MonitoredOperation> {
-        return std::make_unique<LoadOperation>(app);
-    },
-    [](Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-       const FileCommandOptions& options, TargetSession& session) {
-        OptionsWizard wizard(options.target.choices, session.Messages());
-        StartLoad(app, monitor, wizard, chooser);
-    },
-    nullptr,
+    SessionNeed::DescribedSession,
+    /*firmwareFile=*/false,
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<LoadJob>(box); },
 };
 
 std::function<int()> DefineLoad(CLI::App& app) {

@@ -9,18 +9,10 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kWrite{
-    "Write",
     "image file to write",
-    op::kWrite,
     SessionNeed::ConnectedTarget,
-    /*withTarget=*/true,
-    /*extraSteps=*/0,
-    [](Application& app) -> std::unique_ptr<MonitoredOperation> {
-        return std::make_unique<WriteOperation>(app);
-    },
-    [](Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-       const FileCommandOptions&, TargetSession&) { StartWrite(app, monitor, chooser); },
-    nullptr,
+    /*firmwareFile=*/false,
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box); },
 };
 
 std::function<int()> DefineWrite(CLI::App& app) {

@@ -1,4 +1,4 @@
-// What the main window's buttons and timers ask of the core. The Qt window forwards its
+// What the main window's buttons, keys and timers ask of the core. The Qt window forwards its
 // clicks and timer ticks here; nothing behind this interface knows a widget.
 #pragma once
 
@@ -7,18 +7,23 @@ namespace pellox {
 class MainWindowActions {
 public:
     virtual ~MainWindowActions() = default;
-    virtual void Connect() = 0;  // the Connect/Disconnect button (its text decides)
+    virtual void Connect() = 0;  // the Connect/Disconnect button
     virtual void Erase() = 0;
     virtual void Write() = 0;
     virtual void Load() = 0;
     virtual void Firmware() = 0;
+    // The Stop button and Escape: the running operation stops after the step in flight.
+    virtual void Stop() {}
     virtual void Tick(int timerId) = 0;  // a tick of timer 102 (other ids are ignored)
-    // True while timer 102 runs an operation. The window does not end then: leaving in the
-    // middle of a Write or Erase would leave the target's flash half programmed.
+    // True while timer 102 runs an operation.
     virtual bool OperationRunning() const { return false; }
     // True while the running operation awaits an answer and a whole one is already queued:
     // a tick now takes it without waiting for the next period of the timer.
     virtual bool AnswerWaiting() const { return false; }
+    // The window is asked to close: true when it may close now. While an operation runs
+    // the user is asked first (a Yes stops it, and the window closes once it has stopped);
+    // a connected target is disconnected first.
+    virtual bool CloseRequested() { return true; }
 };
 
 }  // namespace pellox

@@ -14,15 +14,15 @@
 namespace pellox {
 namespace {
 
-ElfHeaders Failure(const char* headline, std::string detail) {
+ElfHeaders Failure(Outcome outcome, std::string detail) {
     ElfHeaders headers;
-    headers.failure = ElfProblem{std::nullopt, headline, std::move(detail)};
+    headers.failure = ElfProblem{std::nullopt, Result(outcome, std::move(detail))};
     return headers;
 }
 
 ElfHeaders Damaged(const std::string& what) {
     const char* reason = elf_errmsg(-1);
-    return Failure(kElfDamaged,
+    return Failure(Outcome::ElfDamaged,
                    what + (reason ? std::string(" (libelf: ") + reason + ")." : std::string(".")));
 }
 
@@ -39,18 +39,19 @@ ElfHeaders ReadElfHeaders(std::string_view content) {
     const unsigned char elfClass = size > EI_CLASS ? content[EI_CLASS] : ELFCLASSNONE;
     const unsigned char byteOrder = size > EI_DATA ? content[EI_DATA] : ELFDATANONE;
     if (size > EI_CLASS && elfClass != ELFCLASS32 && elfClass != ELFCLASS64) {
-        return Failure(kElfDamaged, "Its class byte is " + std::to_string(elfClass) +
-                                        ": neither 1 (32-bit) nor 2 (64-bit).");
+        return Failure(Outcome::ElfDamaged, "Its class byte is " + std::to_string(elfClass) +
+                                                ": neither 1 (32-bit) nor 2 (64-bit).");
     }
     if (size > EI_DATA && byteOrder != ELFDATA2LSB && byteOrder != ELFDATA2MSB) {
-        return Failure(kElfDamaged, "Its byte-order byte is " + std::to_string(byteOrder) +
-                                        ": neither 1 (little-endian) nor 2 (big-endian).");
+        return Failure(Outcome::ElfDamaged, "Its byte-order byte is " + std::to_string(byteOrder) +
+                                                ": neither 1 (little-endian) nor 2 (big-endian).");
     }
     const bool is64 = elfClass == ELFCLASS64;
     const std::size_t headerSize = is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
     if (size < headerSize) {
-        return Failure(kElfCutShort, "Its header needs " + std::to_string(headerSize) +
-                                         " bytes; the file has " + std::to_string(size) + ".");
+        return Failure(Outcome::ElfCutShort, "Its header needs " + std::to_string(headerSize) +
+                                                 " bytes; the file has " + std::to_string(size) +
+                                                 ".");
     }
 
     if (elf_version(EV_CURRENT) == EV_NONE) return Damaged("libelf cannot be used");
@@ -75,17 +76,18 @@ ElfHeaders ReadElfHeaders(std::string_view content) {
     if (count == 0) return {};
     const std::size_t entrySize = is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
     if (header.e_phentsize != entrySize) {
-        return Failure(kElfDamaged, "Its program header entries have " +
-                                        std::to_string(header.e_phentsize) + " bytes; a " +
-                                        (is64 ? "64" : "32") + "-bit file's have " +
-                                        std::to_string(entrySize) + ".");
+        return Failure(Outcome::ElfDamaged, "Its program header entries have " +
+                                                std::to_string(header.e_phentsize) + " bytes; a " +
+                                                (is64 ? "64" : "32") + "-bit file's have " +
+                                                std::to_string(entrySize) + ".");
     }
     if (header.e_phoff > size || count > (size - header.e_phoff) / entrySize) {
         // The end as the header gives it, without overflow: both factors are far below 2^32.
         const unsigned long long end =
             header.e_phoff > size ? header.e_phoff : header.e_phoff + count * entrySize;
-        return Failure(kElfCutShort, "Its program headers end at byte " + std::to_string(end) +
-                                         "; the file has " + std::to_string(size) + ".");
+        return Failure(Outcome::ElfCutShort, "Its program headers end at byte " +
+                                                 std::to_string(end) + "; the file has " +
+                                                 std::to_string(size) + ".");
     }
     std::size_t libelfCount = 0;
     if (elf_getphdrnum(elf.get(), &libelfCount) != 0 || libelfCount != count) {

@@ -7,10 +7,11 @@ namespace pellox {
 
 ElfHeaders ReadElfHeaders(std::string_view) {
     ElfHeaders headers;
-    headers.failure =
-        ElfProblem{std::nullopt, kElfNotRead,
-                   "Convert the file into an S-record file with the objcopy of its toolchain, e.g. "
-                   "objcopy -O srec app.elf app.mot, and choose that file."};
+    headers.failure = ElfProblem{
+        std::nullopt,
+        Result(Outcome::ElfNotRead,
+               "Convert the file into an S-record file with the objcopy of its toolchain, e.g. "
+               "objcopy -O srec app.elf app.mot, and choose that file.")};
     return headers;
 }
 

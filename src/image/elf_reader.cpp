@@ -26,16 +26,6 @@ std::string SegmentName(std::size_t index) {
     return "Segment " + std::to_string(index);
 }
 
-// Keeps the last message shown.
-class LastMessage final : public MessageSink {
-public:
-    Answer Show(const Message& message) override {
-        text = message.text;
-        return Answer::Ok;
-    }
-    std::string text;
-};
-
 }  // namespace
 
 std::string DescribeElfLoad(const ElfLoad& load) {
@@ -54,19 +44,20 @@ ElfLoads ReadElfLoads(std::string_view content) {
     for (const ElfSegmentHeader& h : headers.loads) {
         if (h.fileSize == 0) continue;  // memory that is only zero-filled
         if (h.offset > size || h.fileSize > size - h.offset) {
-            result.problems.push_back({h.index, kElfSegmentPastEnd,
-                                       SegmentName(h.index) + " holds " + Hex(h.fileSize) +
-                                           " bytes from file byte " + Hex(h.offset) +
-                                           "; the file has " + Hex(size) + " bytes."});
+            result.problems.push_back(
+                {h.index, Result(Outcome::ElfSegmentPastEnd,
+                                 SegmentName(h.index) + " holds " + Hex(h.fileSize) +
+                                     " bytes from file byte " + Hex(h.offset) + "; the file has " +
+                                     Hex(size) + " bytes.")});
             continue;
         }
         if (h.physicalAddress >= kAddressSpaceEnd ||
             h.fileSize > kAddressSpaceEnd - h.physicalAddress) {
-            result.problems.push_back({h.index, kAddressOutOfRange,
-                                       SegmentName(h.index) + " holds " + Hex(h.fileSize) +
-                                           " bytes from physical address " +
-                                           Hex(h.physicalAddress) +
-                                           ", past the 32-bit addresses of a target."});
+            result.problems.push_back(
+                {h.index, Result(Outcome::AddressOutOfRange,
+                                 SegmentName(h.index) + " holds " + Hex(h.fileSize) +
+                                     " bytes from physical address " + Hex(h.physicalAddress) +
+                                     ", past the 32-bit addresses of a target.")});
             continue;
         }
         result.loads.push_back({h.index, static_cast<uint32_t>(h.physicalAddress),
@@ -82,10 +73,11 @@ ElfLoads ReadElfLoads(std::string_view content) {
         if (furthest && end(*furthest) > load.address) {
             const std::size_t first = std::min(furthest->segment, load.segment);
             const std::size_t second = std::max(furthest->segment, load.segment);
-            result.problems.push_back({second, kElfSegmentsOverlap,
-                                       "Segments " + std::to_string(first) + " and " +
-                                           std::to_string(second) + " both hold address " +
-                                           Hex(load.address) + "."});
+            result.problems.push_back(
+                {second,
+                 Result(Outcome::ElfSegmentsOverlap,
+                        "Segments " + std::to_string(first) + " and " + std::to_string(second) +
+                            " both hold address " + Hex(load.address) + ".")});
         }
         if (!furthest || end(load) > end(*furthest)) furthest = &load;
     }
@@ -98,12 +90,10 @@ std::vector<ElfProblem> CheckElfFile(std::string_view content, uint8_t targetGro
     std::vector<ElfProblem> problems = ReadElfLoads(content).problems;
     if (!problems.empty()) return problems;
     auto image = std::make_unique<ProgramImage>();
-    LastMessage message;
     NoProgress progress;
-    if (!ReadImageData(*image, content, FileStatus{content.size(), {}}, targetGroup,
-                       programmerCapacity, message, progress)) {
-        problems.push_back({std::nullopt, message.text, {}});
-    }
+    Result read = ReadImageData(*image, content, FileStatus{content.size(), {}}, targetGroup,
+                                programmerCapacity, progress);
+    if (read.HasMessage()) problems.push_back({std::nullopt, std::move(read)});
     return problems;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/outcome.h"
+
 namespace pellox {
 
 inline constexpr std::string_view kElfMagic{
@@ -17,27 +19,15 @@ inline constexpr std::string_view kElfMagic{
     "ELF",
     4};
 
-// Headlines of the messages about ELF files; a sentence that names the segment follows.
-inline constexpr const char* kElfCutShort = "ELF file is cut short!";
-inline constexpr const char* kElfDamaged = "ELF file is damaged!";
-inline constexpr const char* kElfSegmentPastEnd = "ELF segment runs past the end of the file!";
-inline constexpr const char* kElfSegmentsOverlap = "ELF segments overlap!";
-inline constexpr const char* kElfNotRead = "This Windows build does not read ELF files!";
-
 // True when `content` starts with the ELF magic bytes.
 inline bool StartsLikeElf(std::string_view content) {
     return content.substr(0, kElfMagic.size()) == kElfMagic;
 }
 
-// What is wrong with an ELF file: the headline (one of the texts above, or a message of the
-// image reader) and a sentence that says where.
+// What is wrong with an ELF file: the outcome, whose detail says where.
 struct ElfProblem {
     std::optional<std::size_t> segment;  // the program header at fault, counted from 0
-    std::string headline;
-    std::string detail;
-
-    // Headline and detail, as the message box shows them.
-    std::string Message() const { return detail.empty() ? headline : headline + " " + detail; }
+    Result result;
 };
 
 // The file bytes of one loadable segment and where they go.
@@ -60,12 +50,12 @@ struct ElfLoads {
 ElfLoads ReadElfLoads(std::string_view content);
 
 // The strict reading of an ELF file: every problem of ReadElfLoads and, when there is none,
-// what the image reader says about placing the segments for `targetGroup` within
+// why the image reader cannot place the segments for `targetGroup` within
 // `programmerCapacity` (KB), naming the segment at fault. Empty when the file reads.
 std::vector<ElfProblem> CheckElfFile(std::string_view content, uint8_t targetGroup,
                                      uint32_t programmerCapacity);
 
-// A message sentence that names a segment and its physical addresses, e.g.
+// The detail that names a segment and its physical addresses, e.g.
 // "(segment 2, addresses 0x08000000-0x0800003F)".
 std::string DescribeElfLoad(const ElfLoad& load);
 

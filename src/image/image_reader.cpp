@@ -80,18 +80,18 @@ struct RawBytes {
 class ImagePlacer {
 public:
     ImagePlacer(ProgramImage& image, ImageLayout layout, uint32_t capacity, uint64_t progressTotal,
-                MessageSink& messages, ProgressSink& progress)
+                Result& failure, ProgressSink& progress)
         : image_(image),
           layout_(layout),
           capacity_(capacity),
           progressTotal_(progressTotal),
-          messages_(messages),
+          failure_(failure),
           progress_(progress) {}
 
     // Puts `count` data bytes at addresses start, start + 1, ... (modulo 2^32) into the
     // image, one run within a 256-byte page at a time: every rule of the layouts depends
-    // on the page (or block) of the address only. False after a failure whose message has
-    // been shown.
+    // on the page (or block) of the address only. False after a failure (`failure` says
+    // which).
     template <typename Source>
     bool Put(uint32_t start, uint32_t count, const Source& source) {
         uint32_t done = 0;
@@ -109,8 +109,8 @@ public:
         return true;
     }
 
-    // Ends the read once every byte has been put. False after a failure whose message has
-    // been shown.
+    // Ends the read once every byte has been put. False after a failure (`failure` says
+    // which).
     bool Finish() {
         if (image_.SerialPagePending) {
             image_.SerialPagePending = 0;
@@ -130,7 +130,7 @@ public:
         if (layout_ == ImageLayout::Flat) {
             for (uint32_t i = 0; i < image_.PageCount; ++i) image_.PageList[i] = i;
         }
-        if (OverCapacity()) return Fail(kCodeSizeOver);
+        if (OverCapacity()) return Fail(Outcome::CodeSizeOver);
         return true;
     }
 
@@ -138,7 +138,7 @@ private:
     template <typename Source>
     bool StoreFlat(const Source& source, uint32_t first, uint32_t run, uint32_t address) {
         // Runs never cross a page, and the buffer ends on a page boundary.
-        if (address >= kImageBufferSize) return Fail(kAddressOutOfRange);
+        if (address >= kImageBufferSize) return Fail(Outcome::AddressOutOfRange);
         source.Copy(first, run, image_.ImageBuffer.data() + address);
         auto pages = static_cast<uint16_t>((address >> kPageShift) + 1);
         if (pages > image_.PageCount) image_.PageCount = pages;
@@ -161,7 +161,7 @@ private:
         if (OverCapacity()) {
             // The test follows every byte: the first byte of the run is the one that fails.
             source.Copy(first, 1, target);
-            return Fail(kCodeSizeOver);
+            return Fail(Outcome::CodeSizeOver);
         }
         source.Copy(first, run, target);
         return true;
@@ -176,7 +176,7 @@ private:
         if (block != last_) {
             last_ = block;
             if (!Append(block)) return false;
-            if (OverCapacity()) return Fail(kCodeSizeOver);
+            if (OverCapacity()) return Fail(Outcome::CodeSizeOver);
         }
         uint32_t pageInBlock = (address >> kPageShift) % kPagesPerBlock;
         uint8_t* target =
@@ -206,8 +206,9 @@ private:
         if (image_.PageCount + pages > kImagePages) {
             // The image is full. Where the capacity test would fail with this count, its
             // message stands; otherwise the file needs more pages than the image holds.
-            return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_ ? kCodeSizeOver
-                                                                                : kTooManyPages);
+            return Fail((image_.PageCount + pages) / kPagesPerBlock > capacity_
+                            ? Outcome::CodeSizeOver
+                            : Outcome::TooManyPages);
         }
         for (uint32_t i = 0; i < pages; ++i) {
             image_.PageList[image_.PageCount++] = unit * pages + i;
@@ -227,8 +228,8 @@ private:
 
     bool OverCapacity() const { return image_.PageCount / kPagesPerBlock > capacity_; }
 
-    bool Fail(const char* text) {
-        messages_.Show(Error(text));
+    bool Fail(pellox::Outcome outcome) {
+        failure_ = outcome;
         return false;
     }
 
@@ -236,7 +237,7 @@ private:
     ImageLayout layout_;
     uint32_t capacity_;
     uint64_t progressTotal_;
-    MessageSink& messages_;
+    Result& failure_;
     ProgressSink& progress_;
     uint32_t last_ = kNoUnit;  // the block or page appended last
 };
@@ -246,22 +247,22 @@ private:
 class RecordReader {
 public:
     RecordReader(ProgramImage& image, ImageLayout layout, uint32_t capacity, uint64_t progressTotal,
-                 MessageSink& messages, ProgressSink& progress)
+                 Result& failure, ProgressSink& progress)
         : image_(image),
-          messages_(messages),
-          placer_(image, layout, capacity, progressTotal, messages, progress) {}
+          failure_(failure),
+          placer_(image, layout, capacity, progressTotal, failure, progress) {}
 
-    enum class Outcome { More, EndRecord, Failed };
+    enum class LinesRead { More, EndRecord, Failed };
 
     // Reads the lines of `text` that end in a line end, and with `last` the rest of it as
     // the last line, up to an Intel HEX end record. `used` tells how many characters were
     // taken: a file read in pieces goes on with the rest. Failed after a failure whose
     // message has been shown.
-    Outcome ReadLines(std::string_view text, bool last, std::size_t& used) {
+    LinesRead ReadLines(std::string_view text, bool last, std::size_t& used) {
         const char* data = text.data();
         std::size_t size = text.size();
         std::size_t pos = 0;
-        Outcome outcome = Outcome::More;
+        LinesRead outcome = LinesRead::More;
         while (pos < size) {
             const void* newline = std::memchr(data + pos, '\n', size - pos);
             if (!newline && !last) break;
@@ -270,9 +271,9 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             pos = end + 1;
             LineResult result = HandleLine(line);
-            if (result == LineResult::Failed) return Outcome::Failed;
+            if (result == LineResult::Failed) return LinesRead::Failed;
             if (result == LineResult::EndRecord) {
-                outcome = Outcome::EndRecord;
+                outcome = LinesRead::EndRecord;
                 break;
             }
         }
@@ -280,8 +281,8 @@ public:
         return outcome;
     }
 
-    // Ends the read once every line has been read. False after a failure whose message has
-    // been shown.
+    // Ends the read once every line has been read. False after a failure (`failure` says
+    // which).
     bool Finish() { return placer_.Finish(); }
 
 private:
@@ -302,8 +303,8 @@ private:
             return DataRecord(line, 4 + digits, start, count);
         }
         if (mark == "PL") {
-            return HandlePLLine(image_, line, LineForm::SRecord, messages_) ? LineResult::Next
-                                                                            : LineResult::Failed;
+            return HandlePLLine(image_, line, LineForm::SRecord, failure_) ? LineResult::Next
+                                                                           : LineResult::Failed;
         }
         if (mark == "SN") HandleSNLine(image_, line, LineForm::SRecord);
         return LineResult::Next;
@@ -312,8 +313,8 @@ private:
     LineResult HandleIntelHexLine(std::string_view line) {
         std::string_view mark = Field(line, 1, 2);
         if (mark == "PL") {
-            return HandlePLLine(image_, line, LineForm::IntelHex, messages_) ? LineResult::Next
-                                                                             : LineResult::Failed;
+            return HandlePLLine(image_, line, LineForm::IntelHex, failure_) ? LineResult::Next
+                                                                            : LineResult::Failed;
         }
         if (mark == "SN") {
             HandleSNLine(image_, line, LineForm::IntelHex);
@@ -340,7 +341,7 @@ private:
     }
 
     ProgramImage& image_;
-    MessageSink& messages_;
+    Result& failure_;
     ImagePlacer placer_;
 };
 
@@ -373,59 +374,39 @@ void BeginRead(ProgramImage& image, ProgressSink& progress) {
 }
 
 // After a read that succeeded: the file it came from, for the next choice to compare with.
-bool EndRead(ProgramImage& image, const FileStatus& status) {
+void EndRead(ProgramImage& image, const FileStatus& status) {
     image.FileSize = static_cast<uint32_t>(status.size);
     image.FileTimeStamp = status.timeStamp;
     image.LoadedPageCount = image.PageCount;
     image.LoadedFilePath = image.FilePath;
     image.LoadedBinaryMode = image.BinaryMode;
-    return true;
 }
 
 RecordReader MakeRecordReader(ProgramImage& image, const FileStatus& status, uint8_t targetGroup,
-                              uint32_t programmerCapacity, MessageSink& messages,
+                              uint32_t programmerCapacity, Result& failure,
                               ProgressSink& progress) {
     return RecordReader(image, LayoutForGroup(targetGroup), programmerCapacity,
-                        status.size / kProgressBytesPerStep + 2, messages, progress);
+                        status.size / kProgressBytesPerStep + 2, failure, progress);
 }
 
 // The bytes of each loadable segment of an ELF file, by the same rules as the data records
-// of a record file. A message of the placement names the segment it stopped at. False
-// after a failure whose message has been shown.
-bool PlaceElfSegments(ProgramImage& image, std::string_view content, const FileStatus& status,
-                      uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
-                      ProgressSink& progress) {
+// of a record file. A failure of the placement names the segment it stopped at.
+Result PlaceElfSegments(ProgramImage& image, std::string_view content, const FileStatus& status,
+                        uint8_t targetGroup, uint32_t programmerCapacity, ProgressSink& progress) {
     ElfLoads elf = ReadElfLoads(content);
-    if (!elf.problems.empty()) {
-        messages.Show(Error(elf.problems.front().Message()));
-        return false;
-    }
-    // Adds the segment in hand to every message of the placement.
-    class NamingMessages final : public MessageSink {
-    public:
-        explicit NamingMessages(MessageSink& inner) : inner_(inner) {}
-        Answer Show(const Message& message) override {
-            Message named = message;
-            if (!segment.empty()) named.text += " " + segment;
-            return inner_.Show(named);
-        }
-        std::string segment;
-
-    private:
-        MessageSink& inner_;
-    } named(messages);
+    if (!elf.problems.empty()) return elf.problems.front().result;
+    Result failure;
     ImagePlacer placer(image, LayoutForGroup(targetGroup), programmerCapacity,
-                       status.size / kProgressBytesPerStep + 2, named, progress);
+                       status.size / kProgressBytesPerStep + 2, failure, progress);
     for (const ElfLoad& load : elf.loads) {
-        named.segment = DescribeElfLoad(load);
         const auto* bytes = reinterpret_cast<const uint8_t*>(load.bytes.data());
         if (!placer.Put(load.address, static_cast<uint32_t>(load.bytes.size()), RawBytes{bytes})) {
-            return false;
+            return Result(failure.outcome, DescribeElfLoad(load));
         }
     }
     // What the end finds too large is the reach of the highest segment, the last.
-    named.segment = elf.loads.empty() ? std::string() : DescribeElfLoad(elf.loads.back());
-    return placer.Finish();
+    if (!placer.Finish()) return Result(failure.outcome, DescribeElfLoad(elf.loads.back()));
+    return Outcome::Ok;
 }
 
 // Hands out `head`, the bytes read first, and then what `readSome` reads.
@@ -447,10 +428,10 @@ private:
 
 // A record file read in pieces of kReadPieceBytes through `readSome`, each piece's whole
 // lines read as it comes: the file is never held whole, so that a large file costs no more
-// memory than its longest line. False on a failed read (nothing shown); `read` is false
-// after a failure of the reader (its message shown).
+// memory than its longest line. False on a failed read (nothing told); `read` is false
+// after a failure of the reader (`failure` says which).
 bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileStatus& status,
-                      uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
+                      uint8_t targetGroup, uint32_t programmerCapacity, Result& failure,
                       ProgressSink& progress, bool& read) {
     constexpr std::size_t kReadPieceBytes = 64 * 1024;
     std::size_t capacity = kReadPieceBytes;
@@ -458,7 +439,7 @@ bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileS
     std::size_t held = 0;  // characters in the buffer not read as lines yet
     BeginRead(image, progress);
     RecordReader reader =
-        MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+        MakeRecordReader(image, status, targetGroup, programmerCapacity, failure, progress);
     read = false;
     for (;;) {
         if (held == capacity) {
@@ -474,51 +455,49 @@ bool ReadRecordPieces(const ReadSome& readSome, ProgramImage& image, const FileS
         const bool last = got == 0;
         std::size_t used = 0;
         auto outcome = reader.ReadLines(std::string_view(buffer.get(), held), last, used);
-        if (outcome == RecordReader::Outcome::Failed) return true;
-        if (outcome == RecordReader::Outcome::EndRecord || last) break;
+        if (outcome == RecordReader::LinesRead::Failed) return true;
+        if (outcome == RecordReader::LinesRead::EndRecord || last) break;
         std::memmove(buffer.get(), buffer.get() + used, held - used);
         held -= used;
     }
-    read = reader.Finish() && EndRead(image, status);
+    read = reader.Finish();
+    if (read) EndRead(image, status);
     return true;
 }
 
 }  // namespace
 
-bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
-                   uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
-                   ProgressSink& progress) {
+Result ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
+                     uint8_t targetGroup, uint32_t programmerCapacity, ProgressSink& progress) {
     BeginRead(image, progress);
+    Result failure;
     if (image.BinaryMode) {
-        if (content.size() > kImageBufferSize) {
-            messages.Show(Error(kFirmwareTooLarge));
-            return false;
-        }
+        if (content.size() > kImageBufferSize) return Outcome::FirmwareTooLarge;
         std::memcpy(image.ImageBuffer.data(), content.data(), content.size());
         // A last partial page goes out too, its tail left at 0xFF.
         image.PageCount =
             static_cast<uint16_t>((content.size() + kImagePageSize - 1) / kImagePageSize);
     } else if (StartsLikeElf(content)) {
-        if (!PlaceElfSegments(image, content, status, targetGroup, programmerCapacity, messages,
-                              progress)) {
-            return false;
-        }
+        Result placed =
+            PlaceElfSegments(image, content, status, targetGroup, programmerCapacity, progress);
+        if (placed.HasMessage()) return placed;
     } else {
         RecordReader reader =
-            MakeRecordReader(image, status, targetGroup, programmerCapacity, messages, progress);
+            MakeRecordReader(image, status, targetGroup, programmerCapacity, failure, progress);
         std::size_t used = 0;
-        if (reader.ReadLines(content, true, used) == RecordReader::Outcome::Failed ||
+        if (reader.ReadLines(content, true, used) == RecordReader::LinesRead::Failed ||
             !reader.Finish()) {
-            return false;
+            return failure;
         }
     }
-    return EndRead(image, status);
+    EndRead(image, status);
+    return Outcome::Ok;
 }
 
-bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                   MessageSink& messages, ProgressSink& progress) {
+Result ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
+                     ProgressSink& progress) {
     ForgetLastRead(image);
-    bool read = false;
+    Result read = Outcome::CanNotReadFile;
     FileReadOutcome outcome;
     if (image.BinaryMode) {
         // A firmware file is taken whole: it goes to the image as it is.
@@ -526,9 +505,11 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
         outcome = ReadRegularFile(image.FilePath, file);
         if (outcome == FileReadOutcome::Read) {
             read = ReadImageData(image, std::string_view(file.data.get(), file.length), file.status,
-                                 targetGroup, programmerCapacity, messages, progress);
+                                 targetGroup, programmerCapacity, progress);
         }
     } else {
+        bool whole = false;
+        Result failure;
         outcome = ReadRegularFileWith(
             image.FilePath, [&](const FileStatus& status, const ReadSome& readSome) {
                 // The first bytes tell an ELF file, which is read whole, from a record file,
@@ -544,22 +525,22 @@ bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmer
                 AfterHead rest(std::string_view(head, held), readSome);
                 if (!StartsLikeElf(std::string_view(head, held))) {
                     return ReadRecordPieces(rest, image, status, targetGroup, programmerCapacity,
-                                            messages, progress, read);
+                                            failure, progress, whole);
                 }
                 FileContent file;
                 if (!ReadUntilEnd(static_cast<std::size_t>(status.size), file, rest)) return false;
-                read = ReadImageData(image, std::string_view(file.data.get(), file.length), status,
-                                     targetGroup, programmerCapacity, messages, progress);
+                failure = ReadImageData(image, std::string_view(file.data.get(), file.length),
+                                        status, targetGroup, programmerCapacity, progress);
+                whole = !failure.HasMessage();
                 return true;
             });
+        read = whole ? Result(Outcome::Ok) : failure;
     }
     switch (outcome) {
         case FileReadOutcome::CannotOpen:
-            messages.Show(Error(kCanNotOpenFile));
-            return false;
+            return Outcome::CanNotOpenFile;
         case FileReadOutcome::CannotRead:
-            messages.Show(Error(kCanNotReadFile));
-            return false;
+            return Outcome::CanNotReadFile;
         case FileReadOutcome::Read:
             break;
     }

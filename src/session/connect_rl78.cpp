@@ -1,9 +1,9 @@
 #include "session/connect_rl78.h"
 
 #include "link/frames.h"
+#include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
-#include "session/session_context.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -93,27 +93,27 @@ bool RunRL78Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78ConnectPolls), kConnectErrorText))
+                      AckPoll(kRL78ConnectPolls), Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     uint8_t rate[2];
     PutBE16(rate, s.BitRate / 100);
     if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate), AckPoll(kRL78BitRatePolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRL78Signature),
             {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            kConnectAbnormalText))
+            Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (!ApplyRL78Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78SignatureLength),
                             s)) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     run.MCUInfo = BuildMCUInfo(RL78TypeLine(s), s, StartPrefix::RL78AndRA);
@@ -128,14 +128,14 @@ bool RunRL78G10Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78G10ConnectPolls), kConnectErrorText))
+                      AckPoll(kRL78G10ConnectPolls), Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRL78Signature),
             {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            kConnectAbnormalText))
+            Outcome::ConnectAbnormal))
         return false;
     ApplyRL78G10Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78G10SignatureLength),
                           s);

@@ -4,9 +4,9 @@
 
 #include "link/frames.h"
 #include "link/link.h"
+#include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
-#include "session/session_context.h"
 
 namespace pellox {
 
@@ -186,38 +186,37 @@ std::size_t CollectDeviceRecords(ConnectRun& run) {
     Link& link = run.session.link;
     const uint8_t n = link.Buffer()[4];
     if (n > kRXMaxDeviceRecords) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return 0;
     }
     std::size_t at = kRXDeviceInquiryHeadLength;
     for (uint8_t i = 0; i < n; ++i) {
         if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) {
-            run.Fail(kConnectErrorText);
+            run.Fail(Outcome::ConnectError);
             return 0;
         }
         const uint8_t length = link.Buffer()[at];
         if (length > kDeviceNameCapacity) {
-            run.Fail(kConnectAbnormalText);
+            run.Fail(Outcome::ConnectAbnormal);
             return 0;
         }
         if (length > 0 && link.CollectInto(at + 1, length, kRXDevicePiecePolls) != length) {
-            run.Fail(kConnectErrorText);
+            run.Fail(Outcome::ConnectError);
             return 0;
         }
         at += 1 + length;
     }
     if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) {
-        run.Fail(kConnectErrorText);
+        run.Fail(Outcome::ConnectError);
         return 0;
     }
     return at + 1;
 }
 
 // A variable reply's head and data; false after the step's message.
-bool VariableStep(ConnectRun& run, uint8_t code, int budget, PollOrder order, const char* failure) {
+bool VariableStep(ConnectRun& run, uint8_t code, int budget, PollOrder order, Outcome failure) {
     Link& link = run.session.link;
-    return ReportExchange(link.VariableReply(link.StoreCommand(code), code, budget, order), failure,
-                          run.session.messages);
+    return run.Report(link.VariableReply(link.StoreCommand(code), code, budget, order), failure);
 }
 
 std::span<const uint8_t> WholeReply(Link& link) {
@@ -236,7 +235,7 @@ bool RunRXSequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), AckPoll(kRXGroupPolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
@@ -247,7 +246,7 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXDeviceInquiryPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
     const std::size_t inquiryLength = CollectDeviceRecords(run);
@@ -255,7 +254,7 @@ bool RunRXSequence(ConnectRun& run) {
     const auto records =
         ParseRXDeviceInquiry(std::span<const uint8_t>(link.Buffer().data(), inquiryLength));
     if (!records) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
 
@@ -266,7 +265,7 @@ bool RunRXSequence(ConnectRun& run) {
                                             std::span<const uint8_t>(&record[1], length));
         if (!run.Exchange(
                 frame, {kAckLength, std::nullopt, kRXDeviceSelectPolls, PollOrder::PauseFirst, {}},
-                kConnectErrorText))
+                Outcome::ConnectError))
             return false;
         if (link.Buffer()[1] == kStatusDone) {
             s.DeviceName = record;
@@ -281,21 +280,21 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXClockModeInquiryPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRXClockModeSelect, kClockModeCount, kClockModePayload),
             {kAckLength, kStatusDone, kRXClockModeSelectPolls, PollOrder::ReadFirst, {}},
-            kClockModeErrorText))
+            Outcome::ClockModeError))
         return false;
     run.AdvanceProgress();
 
-    if (!ReportExchange(
+    if (!run.Report(
             link.DelayedExchange(link.StoreCommand(cmd::kRXMultiplierInquiry), kRXMultiplierPauseMs,
                                  kRXMultiplierReplyLength, kStatusDone),
-            kMultiplierErrorText, run.session.messages))
+            Outcome::MultiplierError))
         return false;
     run.AdvanceProgress();
 
@@ -305,7 +304,7 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXFrequencyPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kFrequencyErrorText))
+                      Outcome::FrequencyError))
         return false;
     run.AdvanceProgress();
 
@@ -315,18 +314,18 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXUserBootAreaPolls,
                        PollOrder::PauseFirst,
                        {}},
-                      kUserBootAreaErrorText))
+                      Outcome::UserBootAreaError))
         return false;
     run.AdvanceProgress();
 
     // User areas: the code flash range and the first entries of Areas.
     if (!VariableStep(run, cmd::kRXUserAreaInquiry, kRXUserAreaPolls, PollOrder::ReadFirst,
-                      kUserAreaErrorText))
+                      Outcome::UserAreaError))
         return false;
     run.AdvanceProgress();
     const auto areas = ParseRXUserAreas(WholeReply(link));
     if (!areas) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     RXCodeFlashRange(*areas, s.CodeFlashStart, s.CodeFlashEnd);
@@ -339,19 +338,19 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXDataAvailabilityPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (link.Buffer()[4] & kDataAreaPresentBit) {
         if (!VariableStep(run, cmd::kRXDataAreaInquiry, kRXDataAreaPolls, PollOrder::ReadFirst,
-                          kConnectAbnormalText))
+                          Outcome::ConnectAbnormal))
             return false;
         const auto data = ParseRXDataArea(WholeReply(link));
         // The data area takes the entry after the user areas; with 8 user areas there is
         // none left.
         if (!data || s.AreaCount >= kMaxAreas) {
-            run.Fail(kConnectAbnormalText);
+            run.Fail(Outcome::ConnectAbnormal);
             return false;
         }
         s.DataFlashStart = data->Start;
@@ -364,12 +363,12 @@ bool RunRXSequence(ConnectRun& run) {
     run.AdvanceProgress();
 
     if (!VariableStep(run, cmd::kRXEraseBlockInquiry, kRXBlockInquiryPolls, PollOrder::PauseFirst,
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
     const auto blocks = ParseRXBlocks(WholeReply(link), s.CodeFlashEnd, s.DataFlashStart);
     if (!blocks) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     s.RXBlockInfoForm = blocks->form;
@@ -385,7 +384,7 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXProgrammingUnitPolls,
                        PollOrder::PauseFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
@@ -394,13 +393,13 @@ bool RunRXSequence(ConnectRun& run) {
 
     const std::array<uint8_t, 8> rate = RXBitRateBytes(s);
     if (!run.Exchange(link.StoreCommand(cmd::kRXNewBitRate, kBitRateCount, rate),
-                      AckPoll(kRXBitRatePolls), kConnectAbnormalText))
+                      AckPoll(kRXBitRatePolls), Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(kRXProgramStatePolls),
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
@@ -410,11 +409,11 @@ bool RunRXSequence(ConnectRun& run) {
         std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
         if (!run.Exchange(link.StoreCommand(cmd::kRXIdCodeCheck, kIdCodeCount, id),
                           {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
-                          kConnectErrorText))
+                          Outcome::ConnectError))
             return false;
         const uint8_t status = link.Buffer()[1];
         if (status != kStatusDone && status != kRXIdCodeAccepted2) {
-            run.Fail(kIdCodeErrorText);
+            run.Fail(Outcome::IdCodeError);
             return false;
         }
     }

@@ -60,12 +60,6 @@ inline constexpr uint8_t kRXUniformMark = kRXBlockInfoUniform;  // byte 4 of the
 inline constexpr uint16_t kRXUniformBlockCount = 25;
 
 inline constexpr const char* kRXTypeLinePrefix = "MCU Type:RX\t";
-inline constexpr const char* kIdCodeErrorText = "ID code error!";
-inline constexpr const char* kClockModeErrorText = "Clock Mode Selection Err!";
-inline constexpr const char* kMultiplierErrorText = "Inquiry on Frequency Multipliers Err!";
-inline constexpr const char* kFrequencyErrorText = "Inquiry on Operation Frequency Err!";
-inline constexpr const char* kUserBootAreaErrorText = "Inquiry on User Boot ROM Information Err!";
-inline constexpr const char* kUserAreaErrorText = "Inquiry on User ROM Information Err!";
 
 // One device record: its length byte L and L bytes (a 4-byte device code, then the series
 // name), zero after them; the shape of DeviceName.

@@ -3,14 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/application.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
-#include "ui/main_window_actions_factory.h"
-#include "ui/qt_message_sink.h"
-#include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
+#include "ui/main_window_wiring.h"
 
 namespace pellox {
 
@@ -32,23 +28,10 @@ int CNewPelloxApp::Run(const StartOptions& options) {
         return 1;
     }
 
-    QtMessageSink messages;
-    QtPauser pauser;
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    messages.SetParent(&dialog);
-    // The buttons' work: the main controller, its dialogs modal to the window.
-    const std::unique_ptr<WindowActions> actions =
-        MakeWindowActions(app, messages, timers, &dialog);
-    forwarding.SetTarget(&actions->Actions());
-
+    MainWindowWiring wiring;
     // Discovery ends the initialisation, before the window shows.
-    dialog.Discover(ports);
-    dialog.exec();
-    timers.Stop(kMonitorTimerId);
-    forwarding.SetTarget(nullptr);
+    wiring.Discover(ports);
+    wiring.Window().exec();
     return 0;
 }
 

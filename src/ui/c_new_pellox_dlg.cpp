@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/application.h"
 #include "core/main_window_actions.h"
 #include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"
@@ -66,9 +65,9 @@ QIcon WindowIcon() {
     return icon;
 }
 
-CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
+CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTimerService& timers,
                              QWidget* parent)
-    : QDialog(parent, kWindowFlags), app_(app), actions_(actions), timers_(timers) {
+    : QDialog(parent, kWindowFlags), model_(model), actions_(actions), timers_(timers) {
     setWindowTitle("NewPellox");
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));
@@ -130,16 +129,24 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
         FontFittingWidth(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false),
                          {kConnectText, kDisconnectText}, connect_->width() - 2 * margin));
 
+    // Stop stands where the hidden Connect stood while an operation runs; Escape does the
+    // same.
+    stop_ = MakeButton(this, kStopText, main_id::kStop, connect_->geometry());
+    stop_->setFont(connect_->font());
+    stop_->setAutoDefault(false);
+    stop_->hide();
+
     connect(load_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Load); });
     connect(erase_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Erase); });
     connect(write_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Write); });
     connect(connect_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Connect); });
     connect(firmware_, &QPushButton::clicked, this,
             [this] { Handle(&MainWindowActions::Firmware); });
+    connect(stop_, &QPushButton::clicked, this, [this] { actions_.Stop(); });
     timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
     // The window follows its model; a change during a blocking exchange repaints at once.
-    app_.window.listener = [this] {
+    model_.listener = [this] {
         Render();
         if (progress_->isVisible()) progress_->repaint();
         if (status_->isVisible()) status_->repaint();
@@ -148,7 +155,7 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
 }
 
 CNewPelloxDlg::~CNewPelloxDlg() {
-    app_.window.listener = nullptr;
+    model_.listener = nullptr;
     timers_.SetTickHandler(nullptr);
 }
 
@@ -159,20 +166,11 @@ void CNewPelloxDlg::PlaceOnScreen() {
     setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
 }
 
-DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::string>>& ports) {
-    // The window shows after the discovery, but its message is centred over the window: the
-    // window takes its place first.
-    if (!isVisible()) PlaceOnScreen();
-    const DiscoveryOutcome outcome = app_.Discover(ports);
-    Render();
-    // The port stays open for the rest of the run: watch it for answers.
-    if (app_.port.NativeHandle() >= 0 && !answerNotifier_) {
-        answerNotifier_ =
-            new QSocketNotifier(app_.port.NativeHandle(), QSocketNotifier::Read, this);
-        answerNotifier_->setEnabled(false);
-        connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
-    }
-    return outcome;
+void CNewPelloxDlg::WatchPort(int descriptor) {
+    if (descriptor < 0 || answerNotifier_) return;
+    answerNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    answerNotifier_->setEnabled(false);
+    connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
 }
 
 void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
@@ -207,21 +205,25 @@ void CNewPelloxDlg::ShowAbout() {
     about.exec();
 }
 
-bool CNewPelloxDlg::MayEnd() const {
-    return handling_ == 0 && !actions_.OperationRunning();
-}
-
 void CNewPelloxDlg::reject() {
-    if (!MayEnd()) return;
-    QDialog::reject();
+    if (actions_.OperationRunning()) actions_.Stop();
 }
 
 void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
-    if (!MayEnd()) {
+    // A click being handled waits for the box with the window repainting: it ends first.
+    if (handling_ > 0) {
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    ++handling_;
+    const bool mayClose = actions_.CloseRequested();
+    --handling_;
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Rejected);
 }
 
 void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -229,7 +231,7 @@ void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CNewPelloxDlg::Render() {
-    const WindowModel& w = app_.window;
+    const WindowModel& w = model_;
     Apply(load_, w.load);
     Apply(erase_, w.erase);
     Apply(write_, w.write);
@@ -237,6 +239,7 @@ void CNewPelloxDlg::Render() {
     const QString connectText = QString::fromStdString(w.connectText);
     if (connect_->text() != connectText) connect_->setText(connectText);
     Apply(firmware_, w.firmware);
+    Apply(stop_, w.stop);
     Apply(progress_, w.progress);
     progress_->setValue(std::clamp(w.progressPosition, 0, 100));
     const QString status = QString::fromStdString(w.statusText);

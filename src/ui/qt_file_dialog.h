@@ -17,6 +17,7 @@ QString ToQtFilter(const std::vector<FileFilter>& filters);
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
     std::optional<std::string> Open(const OpenFileRequest& request) override;
 
 private:

@@ -16,9 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/application.h"
-#include "app/main_controller.h"
-#include "operations/write.h"
+#include "app/main_presenter.h"
+#include "operations/block_selection.h"
 #include "session/wizard_model.h"
 #include "session/wizard_runner.h"
 #include "sim/options.h"
@@ -28,11 +27,9 @@
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/c_rx_block.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
-#include "ui/qt_file_dialog.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
 
 namespace pellox {
 
@@ -146,11 +143,9 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     for (const auto& fault : c.faults) simulator.AddFault(fault);
     if (!simulator.Start()) return;
     KeptMessages messages;
-    Application app(messages);
-    QtTimerService timers;
-    ForwardingActions nothing;  // no button is clicked here
-    CNewPelloxDlg dialog(app, nothing, timers);
-    dialog.Discover(c.ports(simulator));
+    MainWindowWiring wiring({&messages});
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(c.ports(simulator));
     if (!messages.shown.empty()) {
         // The discovery's message shows before the window, over the place where the window
         // will appear; on a screen the picture of that place shows where the box stands.
@@ -212,19 +207,12 @@ void ShootConnected(Shooter& shooter) {
     if (!simulator.Start()) return;
     KeptMessages messages;
     ShootingPauser pauser(shooter);
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    QtWizardRunner wizard(messages);
-    wizard.SetParent(&dialog);
-    QtBlockSelector blocks(messages);
-    QtFileDialog files(&dialog);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    MainWindowWiring::Options options;
+    options.messages = &messages;
+    options.pauser = &pauser;
+    MainWindowWiring wiring(options);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
 
@@ -246,12 +234,11 @@ void ShootConnected(Shooter& shooter) {
     dialog.hide();
 
     // The block dialog of that target, as Erase opens it, with two blocks ticked.
-    BlockSelection selection(app.settings, app.operation);
+    BlockSelection selection(wiring.TheBox().settings, wiring.TheBox().operation);
     selection.SetChecked(3, true);
     selection.SetChecked(7, true);
     CRxBlock blockDialog(selection, messages, &dialog);
     shooter.Save(blockDialog, "block_dialog");
-    forwarding.SetTarget(nullptr);
 }
 
 // The file-open dialog answered with one path, and the wizard ended with OK on its
@@ -312,18 +299,16 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     sim::PtySimulator simulator;
     if (!simulator.Start()) return;
     KeptMessages messages;
-    Application app(messages);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
     DefaultWizard wizard;
-    QtBlockSelector blocks(messages);
     GivenPath files(path);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    MainWindowWiring::Options options;
+    options.messages = &messages;
+    options.wizard = &wizard;
+    options.files = &files;
+    MainWindowWiring wiring(options);
+    CNewPelloxDlg& dialog = wiring.Window();
+    MainPresenter& presenter = wiring.Presenter();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
     auto* control = static_cast<QPushButton*>(dialog.Control(button));
@@ -336,9 +321,10 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     };
-    runUntil([&] { return !controller.OperationRunning() || app.window.progressPosition >= 60; });
-    if (controller.OperationRunning()) shooter.SaveNow(dialog, inProgress);
-    runUntil([&] { return !controller.OperationRunning(); });
+    runUntil(
+        [&] { return !presenter.OperationRunning() || presenter.Window().progressPosition >= 60; });
+    if (presenter.OperationRunning()) shooter.SaveNow(dialog, inProgress);
+    runUntil([&] { return !presenter.OperationRunning(); });
     if (!messages.shown.empty()) {
         auto box = MakeMessageBox(messages.shown.back(), &dialog);
         box->show();
@@ -347,21 +333,19 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
         box->hide();
     }
     dialog.hide();
-    forwarding.SetTarget(nullptr);
 }
 
 // The wizard's choices for one group, given directly.
 class GroupChoices final : public WizardRunner {
 public:
-    GroupChoices(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
+    explicit GroupChoices(uint8_t group) : group_(group) {}
     bool Run(SessionSettings& settings) override {
         WizardChoices choices;
         choices.group = group_;
-        return ApplyWizardChoices(settings, messages_, choices).outcome == WizardOutcome::Accepted;
+        return ApplyWizardChoices(settings, choices).outcome == WizardOutcome::Accepted;
     }
 
 private:
-    MessageSink& messages_;
     uint8_t group_;
 };
 
@@ -374,25 +358,18 @@ void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& nam
     sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
     KeptMessages messages;
-    QtPauser pauser;
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    GroupChoices wizard(messages, sim::GroupOf(kind));
-    QtBlockSelector blocks(messages);
-    QtFileDialog files(&dialog);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    GroupChoices wizard(sim::GroupOf(kind));
+    MainWindowWiring::Options seams;
+    seams.messages = &messages;
+    seams.wizard = &wizard;
+    MainWindowWiring wiring(seams);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
     shooter.SaveShown(dialog, name);
     dialog.hide();
-    forwarding.SetTarget(nullptr);
 }
 
 QPushButton* Button(InitDlg& dialog, int id) {

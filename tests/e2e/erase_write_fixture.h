@@ -28,55 +28,16 @@ namespace pellox::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// The block dialog as a user who ticks some rows (or none) and presses OK, or cancels.
-class ScriptedBlocks final : public BlockSelector {
-public:
-    bool Run(BlockSelection& selection) override {
-        ++runs;
-        if (cancel) return false;
-        for (std::size_t row : rows) selection.SetChecked(row, true);
-        return selection.Accept(sink);
-    }
-    std::vector<std::size_t> rows;
-    bool cancel = false;
-    int runs = 0;
-    RecordingMessages sink;
-};
-
-// The file-open dialog answering with one path, and a loading dialog that reads at once.
-class PathDialog final : public FileDialog {
-public:
-    std::optional<std::string> Open(const OpenFileRequest&) override { return path; }
-    std::optional<std::string> path;
-};
-class InstantLoading final : public LoadingDialog {
-public:
-    bool Run(const ImageRead& read) override {
-        NoProgress progress;
-        ++runs;
-        return read(progress);
-    }
-    int runs = 0;
-};
-
 class OperationFixture : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
         OpenPort();
-        app->programmer.programmerCapacity = 2048;
-        monitor = std::make_unique<OperationMonitor>(*app, loop);
-        erase = std::make_unique<EraseOperation>(*app);
-        write = std::make_unique<WriteOperation>(*app);
-        monitor->Attach(op::kErase, *erase);
-        monitor->Attach(op::kWrite, *write);
-        chooser = std::make_unique<DialogImageChooser>(*app, files, loading);
+        box->programmer.programmerCapacity = 2048;
+        monitor = &Presenter().Monitor();
     }
     void TearDown() override {
-        chooser.reset();
-        monitor.reset();
-        erase.reset();
-        write.reset();
+        monitor = nullptr;
         for (const std::string& path : tempFiles) std::remove(path.c_str());
         SimFixture::TearDown();
     }
@@ -90,6 +51,8 @@ protected:
     // Puts a target of `config` on the box and connects it with the program's own Connect
     // (RL78, RL78G10, RX1xx-RX2xx and RX61x-RX64x); false after a failed Connect.
     bool ConnectByProgram(const sim::TargetConfig& config);
+    // Connect through the window's button, with the wizard's choices for `group`.
+    bool ConnectWithGroupWizard(uint8_t group);
 
     // Ticks by hand: one send tick, then answer ticks until the reply has been taken
     // (waiting, bounded, for it to arrive). Returns false when no reply came.
@@ -106,14 +69,7 @@ protected:
     std::string WriteTempFile(const std::string& name, const std::string& content);
 
     std::shared_ptr<sim::FlashTarget> target;
-    TickLoop loop;
-    std::unique_ptr<OperationMonitor> monitor;
-    std::unique_ptr<EraseOperation> erase;
-    std::unique_ptr<WriteOperation> write;
-    ScriptedBlocks blocks;
-    PathDialog files;
-    InstantLoading loading;
-    std::unique_ptr<DialogImageChooser> chooser;
+    OperationMonitor* monitor = nullptr;  // the presenter's
     std::vector<std::string> tempFiles;
 };
 

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         OpenPort();
-        link = std::make_unique<Link>(app->port, pauser);
+        link = std::make_unique<Link>(box->port, pauser);
         pauser.count = 0;
     }
     int Supply(uint8_t code) {
@@ -63,7 +63,7 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     EXPECT_EQ(link->Buffer()[0], 0x55);
     EXPECT_EQ(link->Buffer()[1], 0x06);
     EXPECT_GT(pauser.count, 1);  // the polls that found only the first piece
-    EXPECT_EQ(app->port.BytesWaiting(), 0);
+    EXPECT_EQ(box->port.BytesWaiting(), 0);
 
     // The rest never comes: the budget is spent and the piece stays queued, unread.
     split.cutAfter = 3;
@@ -71,7 +71,7 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     pauser.count = 0;
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::NoReply);
     EXPECT_EQ(pauser.count, 100);
-    EXPECT_EQ(app->port.BytesWaiting(), 3);
+    EXPECT_EQ(box->port.BytesWaiting(), 3);
 }
 
 TEST_F(ExchangeTest, WrongStatusKeepsPollingToTheEndOfTheBudget) {
@@ -96,7 +96,7 @@ TEST_F(ExchangeTest, AbortStatusEndsThePollsAtOnce) {
 TEST_F(ExchangeTest, ReadFirstOrderTakesAQueuedReplyWithoutPausing) {
     for (PollOrder order : {PollOrder::ReadFirst, PollOrder::PauseFirst}) {
         ASSERT_TRUE(link->SendFrame(Supply(33)));
-        ASSERT_TRUE(testing::WaitForQueued(app->port, 6));
+        ASSERT_TRUE(testing::WaitForQueued(box->port, 6));
         pauser.count = 0;
         EXPECT_EQ(link->Poll({6, kStatusDone, 10, order, {}}), ExchangeResult::Ok);
         EXPECT_EQ(pauser.count, order == PollOrder::ReadFirst ? 0 : 1);
@@ -230,7 +230,7 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
 }
 
 TEST_F(ExchangeTest, ShortWriteIsReportedAsWriteFailed) {
-    app->port.Close();
+    box->port.Close();
     EXPECT_EQ(link->PolledExchange(Supply(0), {}), ExchangeResult::WriteFailed);
     EXPECT_EQ(link->RetriedStart(cmd::kLoadStart), ExchangeResult::WriteFailed);
 }

@@ -18,7 +18,7 @@ protected:
 
 TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
     ASSERT_TRUE(ConnectByProgram(sim::TargetConfig::Default(GetParam()))) << messages.Last();
-    const SessionSettings& s = app->settings;
+    const SessionSettings& s = box->settings;
     const bool uniform = GetParam() == sim::TargetKind::RX1xx;
     EXPECT_EQ(s.RXBlockInfoForm, uniform ? 0xDD : 0x00);
     EXPECT_EQ(s.ProgramStateEntered, 1);
@@ -30,7 +30,7 @@ TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
         ASSERT_TRUE(target->Preload(table[i].start, Bytes(table[i].end - table[i].start + 1, 0)));
     }
     blocks.rows = {2, 5};
-    StartErase(*app, *monitor, blocks);
+    Presenter().Erase();
     ASSERT_TRUE(monitor->Running()) << messages.Last();
     ASSERT_TRUE(RunTimed());
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
@@ -60,7 +60,7 @@ TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
     const Bytes data = Pattern(0x100, 9);
     files.path =
         WriteTempFile("rx.mot", SRecords(table[2].start, code) + SRecords(s.DataFlashStart, data));
-    StartWrite(*app, *monitor, *chooser);
+    Presenter().Write();
     ASSERT_TRUE(monitor->Running()) << messages.Last();
     ASSERT_TRUE(RunTimed());
     EXPECT_EQ(messages.Last(), "Write successfully completed.");

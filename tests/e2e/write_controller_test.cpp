@@ -1,10 +1,10 @@
 // The main window's path without the widgets: Connect, Erase, Write and Disconnect through
-// the controller that the window's buttons and timer call.
+// the presenter that the window's buttons and timer call.
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
-#include "app/main_controller.h"
+#include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "session/wizard_runner.h"
 
@@ -28,31 +28,35 @@ public:
 
 class ControllerTest : public OperationFixture {
 protected:
+    void SetUp() override {
+        wizardRunner = &wizard;
+        OperationFixture::SetUp();
+        controller = &Presenter();
+    }
     void RunTicks() {
         ASSERT_TRUE(loop.Run(
             kMonitorTimerId, [this](int id) { controller->Tick(id); },
             [this] { return controller->Monitor().AnswerWaiting(); }, std::chrono::seconds(30)));
     }
     RL78Wizard wizard;
-    std::unique_ptr<MainController> controller;
+    MainPresenter* controller = nullptr;
 };
 
 TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
 
     controller->Connect();
-    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
-    EXPECT_EQ(app->window.connectText, "Disconnect");
-    EXPECT_EQ(app->settings.BlockCount, 260);
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_EQ(box->settings.BlockCount, 260);
 
     ASSERT_TRUE(target->Preload(0x0C00, Bytes(0x400, 0x00)));
     ASSERT_TRUE(target->Preload(0x0800, Bytes(0x400, 0x00)));
     blocks.rows = {3};
     EXPECT_FALSE(controller->OperationRunning());
     controller->Erase();
-    EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_FALSE(Window().connect.visible);
     EXPECT_TRUE(controller->OperationRunning());  // the window may not end now
     RunTicks();
     EXPECT_FALSE(controller->OperationRunning());
@@ -67,8 +71,8 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(target->ReadFlash(0x1080, sample.size()), sample);
-    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
-    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
 
     // Ticks of other timers change nothing.
     const std::size_t frames = simulator->FramesReceived().size();
@@ -76,8 +80,8 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(simulator->FramesReceived().size(), frames);
 
     controller->Connect();
-    EXPECT_EQ(app->settings.TargetConnected, 0);
-    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(Window().connectText, "Connect");
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(wizard.runs, 1);
 }
@@ -87,9 +91,8 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
 TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
     controller->Connect();
-    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
 
     sim::Fault gone;
     gone.kind = sim::Fault::Kind::Unplug;
@@ -105,7 +108,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     EXPECT_EQ(messages.Last(), "Time out error!");
     EXPECT_FALSE(controller->OperationRunning());
     EXPECT_LT(took, std::chrono::seconds(15));  // 5000 ticks of 1 ms, and no more
-    EXPECT_FALSE(app->window.connect.visible);  // a failed operation keeps its layout
+    EXPECT_FALSE(Window().connect.visible);     // a failed operation keeps its layout
 }
 
 TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
@@ -115,12 +118,11 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     gone.kind = sim::Fault::Kind::Unplug;
     gone.code = 0x60;
     simulator->AddFault(gone);
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
     const auto started = std::chrono::steady_clock::now();
     controller->Connect();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(simulator->Unplugged());
-    EXPECT_EQ(app->settings.TargetConnected, 0);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");
     // Disconnect cannot reach the box any more and says so.

@@ -102,7 +102,6 @@ private slots:
     // image, the progress bar moves (page layout) and the choice reports success.
     void choiceReadsARealFileThroughTheDialog() {
         ProgramImage image;
-        testing::RecordingMessages messages;
         // The fixture beside this source file: tests/data/image.
         const QString fixture =
             QFileInfo(QString(__FILE__)).absolutePath() + "/../data/image/srec_cat.mot";
@@ -112,10 +111,11 @@ private slots:
         QTimer::singleShot(5000, &guard, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
         });
-        QVERIFY(ChooseImageFile(image, group::kRX1xx, 640, files, loading, messages));
+        const std::optional<Result> read =
+            ChooseImageFile(image, false, group::kRX1xx, 640, files, loading);
+        QVERIFY(read && read->outcome == Outcome::Ok);
         QCOMPARE(int(image.PageCount), 7);
         QCOMPARE(image.FileTitle, std::string("srec_cat"));
-        QVERIFY(messages.shown.empty());
     }
 
     // A label that already ends with its patterns, as every choice of the program does, is
@@ -203,12 +203,10 @@ private slots:
         });
 
         ProgramImage image;
-        testing::RecordingMessages messages;
         QtFileDialog fileDialog(nullptr);
         QtLoadingDialog loading;
         const bool chosen =
-            firmware ? ChooseFirmwareFile(image, group::kRL78, 640, fileDialog, loading, messages)
-                     : ChooseImageFile(image, group::kRL78, 640, fileDialog, loading, messages);
+            ChooseImageFile(image, firmware, group::kRL78, 640, fileDialog, loading).has_value();
         QVERIFY(!chosen);  // cancelled
         QCOMPARE(title, QStringList{"Select open file"});
         QCOMPARE(offered, shown);

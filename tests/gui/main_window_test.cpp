@@ -1,7 +1,7 @@
 // The main window's wiring: discovery outcomes rendered from the core's window model,
 // clicks and timer ticks handed to the actions, the layout and fonts, the window menu
 // with the about box, the Qt message boxes, and whole clicks through the program's own
-// controller.
+// wiring against a simulated box.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -16,20 +16,22 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/application.h"
+#include "app/main_presenter.h"
 #include "core/main_window_actions.h"
+#include "operations/tick_loop.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/elf_files.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
+#include "support/test_dialogs.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
 
@@ -44,29 +46,53 @@ public:
     void Write() override { calls << "Write"; }
     void Load() override { calls << "Load"; }
     void Firmware() override { calls << "Firmware"; }
+    void Stop() override { calls << "Stop"; }
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
+    bool CloseRequested() override {
+        calls << "CloseRequested";
+        return mayClose;
+    }
     QStringList calls;
     QList<int> ticks;
     bool running = false;
     bool answerWaiting = false;
+    bool mayClose = true;
 };
 
-// One window against a simulated box.
+// One window against a simulated box: the presenter's model and discovery, the window's
+// clicks recorded instead of run.
 struct Window {
-    explicit Window(sim::BoxSettings box = {})
-        : simulator(box), pauser(simulator), app(messages, &pauser) {
+    explicit Window(sim::BoxSettings settings = {})
+        : simulator(settings),
+          pauser(simulator),
+          box(&pauser),
+          presenter(box, {wizard, blocks, files, loading, messages}, loop),
+          model(presenter.Window()) {
         simulator.Start();
-        dialog = std::make_unique<CNewPelloxDlg>(app, actions, timers);
+        dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
+    // The window's last step of its initialisation.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports) {
+        const DiscoveryOutcome outcome = presenter.Discover(ports);
+        dialog->WatchPort(box.port.NativeHandle());
+        return outcome;
+    }
 
     sim::PtySimulator simulator;
     testing::RecordingMessages messages;
     testing::SimPauser pauser;
-    Application app;
+    Box box;
+    testing::ScriptedWizard wizard;
+    testing::ScriptedBlocks blocks;
+    testing::PathDialog files;
+    testing::InstantLoading loading;
+    TickLoop loop;
+    MainPresenter presenter;
+    WindowModel& model;
     RecordingActions actions;
     QtTimerService timers;
     std::unique_ptr<CNewPelloxDlg> dialog;
@@ -95,23 +121,25 @@ void OnNextModal(Check check) {
     });
 }
 
-// The window with the program's own controller and Qt dialogs (wizard, file-open and
-// loading dialogs), after discovery of a simulated box with the default RL78 target.
-struct ControlledWindow {
-    ControlledWindow()
+// The window as the program wires it (its own wizard, file-open and loading dialogs), its
+// messages recorded, after discovery of a simulated box with the default RL78 target.
+struct WiredWindow {
+    WiredWindow()
         : target(sim::ApplyOptions(sim::SimOptions{}, simulator)),
           started(simulator.Start()),
           pauser(simulator),
-          app(messages, &pauser),
-          dialog(app, forwarding, timers),
-          actions(MakeWindowActions(app, messages, timers, &dialog)) {
-        forwarding.SetTarget(&actions->Actions());
-        ready = started && dialog.Discover(std::vector<std::string>{simulator.DevicePath()}) ==
+          wiring(Seams()) {
+        ready = started && wiring.Discover(std::vector<std::string>{simulator.DevicePath()}) ==
                                DiscoveryOutcome::Ready;
-        dialog.show();
+        wiring.Window().show();
     }
-    ~ControlledWindow() { forwarding.SetTarget(nullptr); }
-    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(dialog.Control(id)); }
+    MainWindowWiring::Options Seams() {
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        return seams;
+    }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(wiring.Window().Control(id)); }
 
     // Clicks Connect and answers every page of the wizard with its defaults; the count of
     // pages answered.
@@ -140,11 +168,7 @@ struct ControlledWindow {
     bool started;
     testing::RecordingMessages messages;
     testing::SimPauser pauser;
-    Application app;
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog;
-    std::unique_ptr<WindowActions> actions;
+    MainWindowWiring wiring;
     bool ready = false;
 };
 
@@ -202,8 +226,8 @@ private slots:
         Window w;
         QPushButton* button = w.Button(main_id::kConnect);
         for (const char* text : {kConnectText, kDisconnectText}) {
-            w.app.window.connectText = text;
-            w.app.window.Changed();
+            w.model.connectText = text;
+            w.model.Changed();
             QCOMPARE(button->text(), QString(text));
             const QImage image = button->grab().toImage();
             const qreal ratio = image.devicePixelRatio();
@@ -293,7 +317,7 @@ private slots:
         std::optional<std::vector<std::string>> ports;
         if (kind >= 1) ports.emplace();
         if (kind == 2) ports->push_back(w.simulator.DevicePath());
-        w.dialog->Discover(ports);
+        w.Discover(ports);
 
         QTEST(w.Control(main_id::kLoad)->isEnabled(), "load");
         QTEST(w.Control(main_id::kConnect)->isEnabled(), "connect");
@@ -307,7 +331,7 @@ private slots:
 
     void modelChangesAreRendered() {
         Window w;
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         model.connectText = kDisconnectText;
         model.erase = {true, true};
         model.progress = {true, true};
@@ -322,28 +346,53 @@ private slots:
                  QString("RL78\nCode Flash: 0x00000 - 0x3FFFF"));
     }
 
-    void escapeAndCloseBoxDoNotEndARunningOperation() {
+    // Escape stops a running operation and never ends the program; the close box ends it
+    // only when the actions agree (they ask first while an operation runs).
+    void escapeStopsAndTheCloseBoxAsksTheActions() {
         Window w;
         w.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
         w.actions.running = true;
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        w.actions.mayClose = false;
         QVERIFY(!w.dialog->close());
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList({"Stop", "CloseRequested"}));
 
-        // Without an operation both end the window, as before.
         w.actions.running = false;
+        w.actions.calls.clear();
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        QVERIFY(w.dialog->isVisible());
+        QVERIFY(w.actions.calls.isEmpty());
+        w.actions.mayClose = true;
+        QVERIFY(w.dialog->close());
         QVERIFY(!w.dialog->isVisible());
         QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+    }
+
+    // Stop stands where Connect stood while an operation runs, and reaches the actions.
+    void stopTakesConnectsPlaceDuringAnOperation() {
+        Window w;
         w.dialog->show();
-        QVERIFY(w.dialog->close());
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        ShowOperationLayout(w.model, true);
+        QVERIFY(w.Button(main_id::kConnect)->isHidden());
+        QVERIFY(!w.Button(main_id::kStop)->isHidden());
+        QVERIFY(w.Button(main_id::kStop)->isEnabled());
+        QCOMPARE(w.Button(main_id::kStop)->geometry(), w.Button(main_id::kConnect)->geometry());
+        QCOMPARE(w.Button(main_id::kStop)->text(), QString("Stop"));
+        QTest::mouseClick(w.Button(main_id::kStop), Qt::LeftButton);
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        ShowOperationCompleted(w.model, true);
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        QVERIFY(!w.Button(main_id::kConnect)->isHidden());
     }
 
     void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
         Window w;
-        QCOMPARE(w.dialog->Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         w.actions.running = true;
         // One period of timer 102 arms the watch on the port; then the timer is stopped, so
@@ -355,7 +404,7 @@ private slots:
 
         w.actions.answerWaiting = true;
         const uint8_t probe[] = {0xAA, 0x00};  // the box answers with six bytes
-        QCOMPARE(w.app.port.Write(probe, 2), 2);
+        QCOMPARE(w.box.port.Write(probe, 2), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
         QCOMPARE(w.actions.ticks.first(), kMonitorTimerId);
 
@@ -370,7 +419,7 @@ private slots:
     void clicksAndTicksReachTheActions() {
         Window w;
         w.dialog->show();
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         for (ControlState* c : {&model.load, &model.erase, &model.write, &model.connect}) {
             *c = {true, true};
         }
@@ -435,12 +484,13 @@ private slots:
 
     // The whole path of a click: Connect runs the wizard dialog, then the core's connect
     // against the simulated RL78 target, and the window shows the connected target.
-    void connectAndDisconnectThroughTheController() {
-        ControlledWindow w;
+    void connectAndDisconnectThroughThePresenter() {
+        WiredWindow w;
         QVERIFY(w.ready);
-        CNewPelloxDlg& dialog = w.dialog;
+        CNewPelloxDlg& dialog = w.wiring.Window();
+        const SessionSettings& settings = w.wiring.TheBox().settings;
         QCOMPARE(w.ConnectWithDefaults(), 5);
-        QCOMPARE(w.app.settings.TargetConnected, 1);
+        QCOMPARE(settings.TargetConnected, 1);
         QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
         QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
         QVERIFY(dialog.Control(main_id::kWrite)->isEnabled());
@@ -449,7 +499,7 @@ private slots:
         QVERIFY(!qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text().isEmpty());
 
         QTest::mouseClick(w.Button(main_id::kConnect), Qt::LeftButton);
-        QCOMPARE(w.app.settings.TargetConnected, 0);
+        QCOMPARE(settings.TargetConnected, 0);
         QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
     }
@@ -468,7 +518,7 @@ private slots:
                                                  "blink.abs", spec, &error);
         QVERIFY2(!elf.empty(), error.c_str());
 
-        ControlledWindow w;
+        WiredWindow w;
         QVERIFY(w.ready);
         QCOMPARE(w.ConnectWithDefaults(), 5);
         QString choice;
@@ -490,7 +540,7 @@ private slots:
         const std::size_t shown = w.messages.shown.size();
         QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
         QCOMPARE(choice, QString("ELF Format(*.elf *.abs *.axf)"));
-        QCOMPARE(QString::fromStdString(w.app.image.FileTitle), QString("blink"));
+        QCOMPARE(QString::fromStdString(w.wiring.TheBox().image.FileTitle), QString("blink"));
         QTRY_VERIFY_WITH_TIMEOUT(w.messages.shown.size() > shown, 20000);
         QCOMPARE(QString::fromStdString(w.messages.Last()),
                  QString("Write successfully completed."));

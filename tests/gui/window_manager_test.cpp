@@ -16,8 +16,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/application.h"
 #include "core/main_window_actions.h"
+#include "operations/box.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
@@ -26,7 +26,7 @@
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/qt_timer_service.h"
@@ -93,16 +93,15 @@ private:
 
 // A window against the simulated box with the Qt dialogs of the real program.
 struct Program {
-    Program() : app(messages, &pauser) {
+    Program() {
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         simulator.Start();
         pauser.simulator = &simulator;
-        dialog = std::make_unique<CNewPelloxDlg>(app, forwarding, timers);
-        messages.SetParent(dialog.get());
-        actions = MakeWindowActions(app, messages, timers, dialog.get());
-        forwarding.SetTarget(&actions->Actions());
+        MainWindowWiring::Options seams;
+        seams.pauser = &pauser;
+        wiring = std::make_unique<MainWindowWiring>(seams);
+        dialog = &wiring->Window();
     }
-    ~Program() { forwarding.SetTarget(nullptr); }
     // Discovery (its message answered) and the window shown as the program shows it.
     void Start() {
         QTimer::singleShot(100, [] {
@@ -110,18 +109,23 @@ struct Program {
                 box->accept();
             }
         });
-        dialog->Discover(std::vector<std::string>{simulator.DevicePath()});
+        wiring->Discover(std::vector<std::string>{simulator.DevicePath()});
         dialog->show();
+    }
+    DiscoveryOutcome Discover() {
+        return wiring->Discover(std::vector<std::string>{simulator.DevicePath()});
+    }
+    // A message as the window shows it: a box over the window.
+    void Show(const Message& message) {
+        QtMessageSink boxes;
+        boxes.SetParent(dialog);
+        boxes.Show(message);
     }
 
     sim::PtySimulator simulator;
-    QtMessageSink messages;
     WindowPauser pauser;
-    Application app;
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    std::unique_ptr<CNewPelloxDlg> dialog;
-    std::unique_ptr<WindowActions> actions;
+    std::unique_ptr<MainWindowWiring> wiring;
+    CNewPelloxDlg* dialog = nullptr;
 };
 
 // Ends a modal loop that a case left open, so that no case can hang.
@@ -171,8 +175,8 @@ private slots:
     void mainWindowIsANormalFramedWindow() {
         Program p;
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         const WId id = p.dialog->winId();
 
         QCOMPARE(Property(id, "_NET_WM_WINDOW_TYPE"),
@@ -194,7 +198,7 @@ private slots:
         QVERIFY(actions.contains("_NET_WM_ACTION_MINIMIZE"));
         QVERIFY(!actions.contains("_NET_WM_ACTION_MAXIMIZE"));
         // The title bar is part of the frame above the window.
-        QVERIFY(p.dialog->geometry().top() - FrameOf(p.dialog.get()).top() >= 10);
+        QVERIFY(p.dialog->geometry().top() - FrameOf(p.dialog).top() >= 10);
 
         // The manager minimises it and brings it back.
         QVERIFY(XDoTool({"windowminimize", QString::number(id)}));
@@ -210,8 +214,8 @@ private slots:
     void aboutEntryIsReachedByARightClick() {
         Program p;
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         const QPoint spot = p.dialog->mapToGlobal(QPoint(10, p.dialog->height() - 10));
         QVERIFY(XDoTool(
             {"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "3"}));
@@ -257,13 +261,12 @@ private slots:
             windowShown = p.dialog->isVisible();
             box->accept();
         });
-        QCOMPARE(p.dialog->Discover(std::vector<std::string>{p.simulator.DevicePath()}),
-                 DiscoveryOutcome::Ready);
+        QCOMPARE(p.Discover(), DiscoveryOutcome::Ready);
         QVERIFY(!windowShown);
         p.dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
-        const QRect window = FrameOf(p.dialog.get());
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
+        const QRect window = FrameOf(p.dialog);
         const QPoint screenCentre = p.dialog->screen()->availableGeometry().center();
         QVERIFY2(
             (window.center() - screenCentre).manhattanLength() <= 25,
@@ -284,7 +287,7 @@ private slots:
             laterBox = FrameOf(box);
             box->accept();
         });
-        p.messages.Show(Error("Write error!", Icon::None));
+        p.Show(Error("Write error!", Icon::None));
         QVERIFY((laterBox.center() - window.center()).manhattanLength() <= 4);
     }
 
@@ -307,10 +310,10 @@ private slots:
             drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         p.dialog->activateWindow();
-        window = p.dialog.get();
+        window = p.dialog;
 
         // The wizard's default choices, clicked through as a user would.
         QObject guard;
@@ -326,7 +329,7 @@ private slots:
         driver.start(150);
         qobject_cast<QPushButton*>(p.dialog->Control(main_id::kConnect))->click();
         driver.stop();
-        QCOMPARE(p.app.settings.TargetConnected, 1);
+        QCOMPARE(p.wiring->TheBox().settings.TargetConnected, 1);
 
         QVERIFY(!onScreen.isNull());
         const double share = DifferingShare(onScreen, drawn);

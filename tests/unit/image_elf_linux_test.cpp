@@ -232,7 +232,7 @@ TEST_F(ElfImage, BadFilesAreNamedWithTheirFault) {
         const std::vector<ElfProblem> problems =
             CheckElfFile(c.content, group::kRX65x, kCapacity640);
         ASSERT_FALSE(problems.empty());
-        EXPECT_EQ(problems.front().Message(), read.messages.Last());
+        EXPECT_EQ(problems.front().result.Text(), read.messages.Last());
     }
 }
 
@@ -247,12 +247,12 @@ TEST_F(ElfImage, CheckListsEveryProblem) {
     const auto problems = CheckElfFile(bad, group::kRX65x, kCapacity640);
     ASSERT_EQ(problems.size(), 1u);  // the segment past the end is not placed
     EXPECT_EQ(problems[0].segment, 1u);
-    EXPECT_EQ(problems[0].headline, kElfSegmentPastEnd);
+    EXPECT_EQ(problems[0].result.outcome, Outcome::ElfSegmentPastEnd);
 
     le32.Write(bad, le32.Field(bad, 1, kOffset), 4, le32.Read(good, le32.Field(good, 1, 0), 4));
     const auto overlap = CheckElfFile(bad, group::kRX65x, kCapacity640);
     ASSERT_EQ(overlap.size(), 1u);
-    EXPECT_EQ(overlap[0].Message(),
+    EXPECT_EQ(overlap[0].result.Text(),
               "ELF segments overlap! Segments 0 and 1 both hold address 0x000F1010.");
 }
 

@@ -25,7 +25,7 @@ TEST(ElfImageOnWindows, RefusedWithTheConversionCommand) {
     EXPECT_EQ(read.messages.shown.back().caption, "ERROR");
     const std::vector<ElfProblem> problems = CheckElfFile(elf, group::kRX1xx, kCapacity640);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].Message(), read.messages.Last());
+    EXPECT_EQ(problems[0].result.Text(), read.messages.Last());
 
     TextRead records;
     EXPECT_TRUE(records.Run(SRecord('1', 0x100, {1, 2, 3})));

@@ -1,10 +1,11 @@
 // The ELF headers through libelf (elfutils): its gelf interface gives the headers of 32- and
-// 64-bit files of either byte order in one form. libelf trusts the counts a file gives
-// less than we need (it shortens a program header table that runs past the file's end
+// 64-bit files of either byte order in one form. libelf is laxer about the counts a file
+// gives than we may be (it shortens a program header table that runs past the file's end
 // instead of failing), so the sizes are checked here before it is asked for the entries.
 #include <gelf.h>
 #include <libelf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,6 +29,24 @@ ElfHeaders Damaged(const std::string& what) {
 
 struct ElfEnd {
     void operator()(Elf* elf) const { elf_end(elf); }
+};
+
+// libelf over a copy of the first `size` bytes of a file: it may convert the data it is
+// given in place, and it needs no more than the headers it is asked for. (A copy of the
+// whole file would cost as much again as reading it, in memory touched for the first time.)
+class ElfPrefix {
+public:
+    ElfPrefix(std::string_view content, std::size_t size)
+        : bytes_(std::make_unique_for_overwrite<char[]>(size)) {
+        std::memcpy(bytes_.get(), content.data(), size);
+        elf_.reset(elf_memory(bytes_.get(), size));
+        if (elf_ && elf_kind(elf_.get()) != ELF_K_ELF) elf_.reset();
+    }
+    Elf* get() const { return elf_.get(); }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<Elf, ElfEnd> elf_;
 };
 
 }  // namespace
@@ -55,19 +74,21 @@ ElfHeaders ReadElfHeaders(std::string_view content) {
     }
 
     if (elf_version(EV_CURRENT) == EV_NONE) return Damaged("libelf cannot be used");
-    // libelf may convert the data it is given in place: it gets a copy.
-    auto copy = std::make_unique_for_overwrite<char[]>(size);
-    std::memcpy(copy.get(), content.data(), size);
-    std::unique_ptr<Elf, ElfEnd> elf(elf_memory(copy.get(), size));
-    if (!elf || elf_kind(elf.get()) != ELF_K_ELF) return Damaged("Its header does not read");
     GElf_Ehdr header;
-    if (!gelf_getehdr(elf.get(), &header)) return Damaged("Its header does not read");
+    {
+        const ElfPrefix start(content, headerSize);
+        if (!start.get() || !gelf_getehdr(start.get(), &header)) {
+            return Damaged("Its header does not read");
+        }
+    }
 
-    // A count of PN_XNUM or more is kept in the first section header.
+    // A count of PN_XNUM or more is kept in the first section header, anywhere in the file.
+    const bool countInSection = header.e_phnum == PN_XNUM;
     uint64_t count = header.e_phnum;
-    if (count == PN_XNUM) {
+    if (countInSection) {
+        const ElfPrefix whole(content, size);
         GElf_Shdr first;
-        Elf_Scn* section = elf_getscn(elf.get(), 0);
+        Elf_Scn* section = whole.get() ? elf_getscn(whole.get(), 0) : nullptr;
         if (!section || !gelf_getshdr(section, &first)) {
             return Damaged("Its program header count, kept in section 0, does not read");
         }
@@ -89,15 +110,20 @@ ElfHeaders ReadElfHeaders(std::string_view content) {
                                                  std::to_string(end) + "; the file has " +
                                                  std::to_string(size) + ".");
     }
+    // The header and the table, wherever the table lies.
+    const ElfPrefix table(
+        content,
+        countInSection ? size : std::max<uint64_t>(headerSize, header.e_phoff + count * entrySize));
+    Elf* elf = table.get();
     std::size_t libelfCount = 0;
-    if (elf_getphdrnum(elf.get(), &libelfCount) != 0 || libelfCount != count) {
+    if (!elf || elf_getphdrnum(elf, &libelfCount) != 0 || libelfCount != count) {
         return Damaged("Its program header count does not read");
     }
 
     ElfHeaders headers;
     for (std::size_t i = 0; i < count; ++i) {
         GElf_Phdr entry;
-        if (!gelf_getphdr(elf.get(), static_cast<int>(i), &entry)) {
+        if (!gelf_getphdr(elf, static_cast<int>(i), &entry)) {
             return Damaged("Program header " + std::to_string(i) + " does not read");
         }
         if (entry.p_type != PT_LOAD) continue;

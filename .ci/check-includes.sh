@@ -5,9 +5,9 @@
 #   core                 seams, messages, the window-state model, the table of target groups
 #   link                 serial port, frames, exchanges, port list
 #   image session        image reader and file choice | settings, wizard, discovery, connect
-#   operations           monitor, erase, block selection, write, load
-#   firmware             firmware update (its steps run on the operation monitor)
-#   app                  the state of one run, the main controller, the start-up options
+#   operations           the monitor and the jobs erase, write, load; block selection; Box
+#   firmware             firmware update (a job on the operation monitor)
+#   app                  the main window's presenter, the start-up options
 #   ui cli               the window | the command line
 #
 # sim/ stands apart: it includes only itself, and only app/, ui/ and cli/ (which start a

@@ -156,6 +156,7 @@ std::function<int()> DefineErase(CLI::App& app) {
     app.add_flag("-a,--all", options->all, "every block of the target");
     AddCommonOptions(app, options->common, /*withJson=*/true);
     AddTargetOptions(app, options->target);
+    app.footer(kStopHelp);
     return [options] { return RunErase(*options); };
 }
 

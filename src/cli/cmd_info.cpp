@@ -97,6 +97,7 @@ std::function<int()> DefineInfo(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     AddCommonOptions(app, options->common, /*withJson=*/true);
     AddTargetOptions(app, options->target);
+    app.footer(kStopHelp);
     return [options] { return RunInfo(*options); };
 }
 

@@ -70,6 +70,7 @@ std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& opera
     app.add_option("FILE", options->file)->group("");
     AddCommonOptions(app, options->common, /*withJson=*/true);
     if (operation.need != SessionNeed::BoxForFirmware) AddTargetOptions(app, options->target);
+    app.footer(kStopHelp);
     return [&operation, options] { return RunFileCommand(operation, *options); };
 }
 

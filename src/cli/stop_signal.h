@@ -8,6 +8,12 @@ namespace pellox::cli {
 
 inline constexpr int kExitStopped = 130;
 
+// What the help of a command that stops this way says of it.
+inline constexpr const char* kStopHelp =
+    "Ctrl+C (or SIGTERM) stops the command after the exchange in flight: a\n"
+    "connected target is disconnected, the message says how far it got, and the\n"
+    "exit status is 130. A second Ctrl+C ends it at once.";
+
 class StopSignal {
 public:
     // Takes the signals for the life of the object.

@@ -44,6 +44,7 @@ enum class Outcome : uint8_t {
     TooManyPages,
     AddressOutOfRange,
     FirmwareTooLarge,
+    FirmwareBeyondBox,  // more pages than the box has addresses for
     BcdFormatErrorHex,
     BcdFormatErrorSRecord,
     ImageFormat,

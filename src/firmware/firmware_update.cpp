@@ -34,7 +34,9 @@ int BuildFirmwareTitleRecord(const ProgramImage& image, uint8_t* frame) {
 }
 
 int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame) {
-    if (page >= kImagePages || (page + 1) * kImagePageSize > image.ImageBuffer.size()) return 0;
+    if (page >= kImagePages || page >= kFirmwareMaxPages ||
+        (page + 1) * kImagePageSize > image.ImageBuffer.size())
+        return 0;
     StoreRecordHead(frame, box_address::kImagePages + page * static_cast<uint32_t>(kImagePageSize));
     std::memcpy(frame + kRecordBody, image.Page(page), kImagePageSize);
     return kRecordFrame;
@@ -85,7 +87,12 @@ Result FirmwareUpdateJob::AfterCompletion() {
 }
 
 Result FirmwareUpdateJob::Ready() const {
-    return ImageReady(box_.image);
+    const ProgramImage& image = box_.image;
+    if (image.PageCount == 0) return ImageReady(image);
+    // Pages past the top of the box's addresses would wrap to address 0: refused before
+    // anything is sent.
+    if (image.PageCount > kFirmwareMaxPages) return Outcome::FirmwareBeyondBox;
+    return Outcome::Ok;
 }
 
 Result FirmwareUpdateJob::Start() {

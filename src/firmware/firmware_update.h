@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "link/frames.h"
 #include "operations/operation_monitor.h"
 #include "session/operation_state.h"
 
@@ -11,10 +12,15 @@ namespace pellox {
 
 struct ProgramImage;
 
+// Firmware page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages (741,376 bytes) reach
+// the top of the box's 32-bit addresses, and page 2896 would wrap to address 0.
+inline constexpr uint32_t kFirmwareMaxPages =
+    static_cast<uint32_t>((0x100000000ull - box_address::kImagePages) / 256);
+
 // The title record (sub-step 0) into `frame`; returns its length, 264.
 int BuildFirmwareTitleRecord(const ProgramImage& image, uint8_t* frame);
 // The record of firmware page `page` into `frame`; returns 264, or 0 for a page outside
-// the image buffer.
+// the image buffer or beyond the box's addresses.
 int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame);
 
 // The firmware update: the title record, the file page by page, the closing 0x25 with its

@@ -7,15 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "link/byte_line.h"
+
 namespace pellox {
 
-class CSerialPort {
+class CSerialPort final : public ByteLine {
 public:
     static constexpr int kWriteTimeoutMs = 1000;
     static constexpr int kBoxBitRate = 1000000;
 
     CSerialPort();
-    ~CSerialPort();
+    ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
@@ -26,12 +28,12 @@ public:
     // Always true; closing a closed port does nothing.
     bool Close();
     // At most `maximum` of the bytes queued now; 0 when closed, nothing queued or failed.
-    int Read(uint8_t* buffer, int maximum);
+    int Read(uint8_t* buffer, int maximum) override;
     // The count written, or 0 when closed, failed, or not finished within
     // kWriteTimeoutMs. A write still pending then is discarded from the output queue,
     // so that no tail of it reaches the box in front of the next frame.
-    int Write(const uint8_t* buffer, int count);
-    int BytesWaiting();
+    int Write(const uint8_t* buffer, int count) override;
+    int BytesWaiting() override;
     // Waits until at least one byte is queued or `timeoutUs` microseconds have passed,
     // whichever comes first; true when bytes are queued. Lets a caller that waits for an
     // answer sleep without missing its arrival by a polling interval. 0 only looks.

@@ -21,6 +21,9 @@ public:
         : ownPauser_(pauser ? nullptr : std::make_unique<SleepPauser>()),
           pauser(pauser ? *pauser : *ownPauser_),
           link(port, this->pauser) {}
+    // A session whose frames and replies travel over `line` instead of the port: a test
+    // plays the box on a scripted line.
+    BoxSession(Pauser& pauser, ByteLine& line) : pauser(pauser), link(port, line, pauser) {}
     BoxSession(const BoxSession&) = delete;
     BoxSession& operator=(const BoxSession&) = delete;
 

@@ -12,6 +12,16 @@ namespace {
 // Device code (signature bytes 4-6) of the parts whose code flash is erased in 2 KB blocks.
 constexpr uint8_t kTwoKbDeviceCode[3] = {0x10, 0x00, 0x0A};
 constexpr std::size_t kDeviceNameBytes = 10;
+
+// The fields that RL78 targets do not describe (areas, the RX block form, and the data
+// flash start of a target without data flash) as a fresh start holds them, so that
+// nothing of the target connected before stays behind in them.
+void ClearFieldsNotDescribed(SessionSettings& s) {
+    s.AreaCount = 0;
+    s.Areas.fill(FlashArea{});
+    s.RXBlockInfoForm = 0;
+    s.DataFlashStart = 0;
+}
 }  // namespace
 
 uint32_t RL78CodeBlockCount(uint32_t codeFlashEnd, uint8_t blockUnit) {
@@ -38,6 +48,7 @@ bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& s) {
     // RL78 part has that much flash, so such a reply is taken as abnormal and not stored.
     if (static_cast<uint64_t>(codeBlocks) + dataBlocks > kMaxBlocks) return false;
 
+    ClearFieldsNotDescribed(s);
     s.BlockUnit = unit;
     s.DeviceName.fill(0);
     s.DeviceName[0] = kDeviceNameBytes;
@@ -65,6 +76,7 @@ bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& s) {
 
 void ApplyRL78G10Signature(std::span<const uint8_t> reply, SessionSettings& s) {
     if (reply.size() < static_cast<std::size_t>(kRL78G10SignatureLength)) return;
+    ClearFieldsNotDescribed(s);
     s.DataFlashEnd = 0;
     s.CodeFlashStart = 0;
     s.CodeFlashEnd = GetLE16(&reply[4]);

@@ -148,6 +148,10 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     // The window follows its model; a change during a blocking exchange repaints at once.
     model_.listener = [this] {
         Render();
+        // A click that waits for the box (Connect) blocks the event loop: paint at once. While
+        // the monitor runs an operation the loop runs between its steps and paints what
+        // changed once per turn.
+        if (actions_.OperationRunning()) return;
         if (progress_->isVisible()) progress_->repaint();
         if (status_->isVisible()) status_->repaint();
     };

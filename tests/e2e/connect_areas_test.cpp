@@ -316,10 +316,11 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
          std::vector<sim::SimArea>(9, {0, 0, 0x1FFF, 0x2000}),
          0},
         {"rx65x block size 0", sim::TargetKind::RX65x, {}, {{0, 0xFFF00000, 0xFFFFFFFF, 0}}, 1},
-        {"ra code starting at 0 in part blocks",
-         sim::TargetKind::RA2,
+        // The lowest block would start below address 0.
+        {"rx65x code at 0 in part blocks",
+         sim::TargetKind::RX65x,
          {},
-         {{0, 0, 0x2FFF, 0x2000}, {2, 0x100, 0x1FF, 0}},
+         {{0, 0, 0x2FFF, 0x2000}, {0x20, 0x100000, 0x107FFF, 0x40}},
          2},
     };
     for (const auto& c : cases) {

@@ -169,7 +169,9 @@ TEST_F(ConnectRXTest, TheSecondOfThreeRecordsIsAcceptedAndTheThirdNeverOffered) 
     EXPECT_EQ(DeviceName(), (std::string{1, 2, 3, 5, 'R', 'X', '6', '3'}));
 }
 
-TEST_F(ConnectRXTest, NoRecordAcceptedKeepsTheEarlierDeviceName) {
+// No record accepted: the sequence goes on with an empty device name, whatever an earlier
+// Connect left in it, and the bit-rate frame takes the external clock.
+TEST_F(ConnectRXTest, NoRecordAcceptedLeavesTheDeviceNameEmpty) {
     auto c = RX(sim::TargetKind::RX61x);
     c.rxAcceptedDevice = -1;
     Target(c);
@@ -178,10 +180,11 @@ TEST_F(ConnectRXTest, NoRecordAcceptedKeepsTheEarlierDeviceName) {
     std::copy(earlier.begin(), earlier.end(), box->settings.DeviceName.begin() + 1);
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     EXPECT_EQ(Frames(0x03).size(), 1u);
-    EXPECT_EQ(DeviceName(), earlier);
-    EXPECT_EQ(Window().statusText.rfind("MCU Type:RX\tabcdRX210\n", 0), 0u);
-    // Built from the earlier name: '2' is its third series character.
-    EXPECT_EQ(Frames(0x08).at(0)[6], 0x0C);
+    EXPECT_EQ(box->settings.DeviceName[0], 0);
+    EXPECT_EQ(box->settings.DeviceName[7], 0);
+    EXPECT_EQ(Window().statusText.rfind("MCU Type:RX\t\n", 0), 0u);
+    EXPECT_EQ(Frames(0x08).at(0),
+              (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
 }
 
 TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {

@@ -64,16 +64,16 @@ TEST_F(EraseTest, RL78ProgressOfThreeBlocks) {
     EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
 }
 
-TEST_F(EraseTest, RX61xEndsWithTheMarkerAndPreparesOncePerConnection) {
-    Connect(sim::TargetKind::RX61x);
+// Connect entered the program and erase state: each Erase sends 0xAA 0x11, never 0xAA 0x0D.
+TEST_F(EraseTest, RX61xEndsWithTheMarkerAndStartsWith0x11EachTime) {
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
     for (std::size_t i : {2, 3, 7}) Fill(i, 0x00);
     Start({3, 7});
     ASSERT_TRUE(monitor->Running());
     std::vector<int> positions;
     RunByHand(&positions);
     EXPECT_EQ(positions, (std::vector<int>{75, 150, 225}));
-    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D},
-                                            {0xAA, 0x11},
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x11},
                                             {0xAA, 0x12, 0x01, 0x00, 0x03, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0x07, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}}));
@@ -81,7 +81,6 @@ TEST_F(EraseTest, RX61xEndsWithTheMarkerAndPreparesOncePerConnection) {
     EXPECT_TRUE(Holds(3, 0xFF) && Holds(7, 0xFF) && Holds(2, 0x00));
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
 
-    // A second Erase on the same connection: no 0x0D, but 0x11 again.
     simulator->ClearLog();
     Start({1});
     RunByHand();
@@ -167,7 +166,8 @@ TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
 }
 
 TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
-    Connect(sim::TargetKind::RX61x);
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
+    box->settings.ProgramStateEntered = 0;  // Erase's own 0xAA 0x0D
     sim::Fault silent;
     silent.code = 0x0D;
     simulator->AddFault(silent);

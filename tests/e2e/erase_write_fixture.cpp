@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 
 #include "core/target_groups.h"
-#include "core/window_model.h"
 
 namespace pellox::testing {
 
@@ -39,61 +37,15 @@ bool OperationFixture::ConnectWithGroupWizard(uint8_t group) {
     return connected;
 }
 
-std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetConfig& config) {
+bool OperationFixture::Connect(const sim::TargetConfig& config) {
     target = std::make_shared<sim::FlashTarget>(config);
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-
-    SessionSettings& s = box->settings;
-    if (sim::IsRL78(config.kind) || config.kind == sim::TargetKind::RX65x ||
-        sim::IsRA(config.kind)) {
-        // The program's own Connect reads the flash map from the target.
-        EXPECT_TRUE(ConnectWithGroupWizard(sim::GroupOf(config.kind))) << messages.Last();
-        simulator->ClearLog();
-        return target;
-    }
-
-    // The RX1xx-RX2xx and RX61x-RX64x connect sequence is not part of the program yet: the
-    // box connects the target with its group frame, and the session takes the map the
-    // target describes.
-    s.TargetGroup = sim::GroupOf(config.kind);
-    s.TargetFamily = FamilyOfGroup(s.TargetGroup);
-    s.InterfaceMode = kInterfaceSci;
-    const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
-    EXPECT_EQ(box->link.PolledExchange(box->link.StoreCommand(cmd::kConnectTarget, 2, payload),
-                                       AckPoll(500)),
-              ExchangeResult::Ok);
-    s.AreaCount = 0;
-    s.CodeFlashStart = 0xFFFFFFFF;
-    s.CodeFlashEnd = 0;
-    for (const sim::SimArea& a : config.areas) {
-        if (s.AreaCount < kMaxAreas) s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
-        if (a.type == sim::sim_area::kCode) {
-            s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
-            s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);
-        }
-    }
-    s.BlockUnit = 1;
-    s.RXBlockInfoForm = config.kind == sim::TargetKind::RX1xx ? kRXBlockInfoUniform : 0;
-    // The RX65x-RX72x and RA connects end in the program and erase state.
-    s.ProgramStateEntered = config.kind == sim::TargetKind::RX65x || sim::IsRA(config.kind);
-    const auto& table = target->Blocks();
-    s.BlockCount = static_cast<uint16_t>(std::min<std::size_t>(table.size(), kMaxBlocks));
-    for (std::size_t i = 0; i < s.BlockCount; ++i) {
-        s.BlockStart[i] = table[i].start;
-        s.BlockEnd[i] = table[i].end;
-    }
-    s.TargetConnected = 1;
-    ShowConnected(Window(), "");
     simulator->ClearLog();
-    return target;
-}
-
-bool OperationFixture::ConnectByProgram(const sim::TargetConfig& config) {
-    target = std::make_shared<sim::FlashTarget>(config);
-    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    const bool ok = ConnectWithGroupWizard(sim::GroupOf(config.kind));
+    const bool connected = ConnectWithGroupWizard(sim::GroupOf(config.kind));
+    EXPECT_TRUE(connected) << messages.Last();
+    connectFrames = Frames();
     simulator->ClearLog();
-    return ok;
+    return connected;
 }
 
 bool OperationFixture::AnswerTick() {

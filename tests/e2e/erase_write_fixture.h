@@ -1,9 +1,7 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. RL78, RX65x-RX72x and RA targets are connected by the
-// program's own Connect, and RX1xx-RX2xx and RX61x-RX64x ones with ConnectByProgram; Connect
-// fills the session settings of the RX1xx-RX2xx and RX61x-RX64x groups from the target's
-// own description without entering the program and erase state, so that Erase's and
-// Write's own preparation can be tried.
+// and a target with flash memory, connected by the program's own Connect. The RX1xx-RX2xx
+// and RX61x-RX64x Connect ends in the program and erase state; a test of Erase's and
+// Write's own preparation clears ProgramStateEntered after it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,15 +40,12 @@ protected:
         SimFixture::TearDown();
     }
 
-    // Puts a target of `config` on the box and connects it, leaving its flash map in the
-    // session settings.
-    std::shared_ptr<sim::FlashTarget> Connect(const sim::TargetConfig& config);
-    std::shared_ptr<sim::FlashTarget> Connect(sim::TargetKind kind) {
-        return Connect(sim::TargetConfig::Default(kind));
-    }
-    // Puts a target of `config` on the box and connects it with the program's own Connect
-    // (RL78, RL78G10, RX1xx-RX2xx and RX61x-RX64x); false after a failed Connect.
-    bool ConnectByProgram(const sim::TargetConfig& config);
+    // Puts a target of `config` on the box and connects it with the program's own Connect,
+    // through the window's button with the wizard's choices for its group, which leaves its
+    // flash map in the session settings; false after a failed Connect. The frames of the
+    // Connect go from the box's log into connectFrames.
+    bool Connect(const sim::TargetConfig& config);
+    bool Connect(sim::TargetKind kind) { return Connect(sim::TargetConfig::Default(kind)); }
     // Connect through the window's button, with the wizard's choices for `group`.
     bool ConnectWithGroupWizard(uint8_t group);
 
@@ -69,6 +64,7 @@ protected:
     std::string WriteTempFile(const std::string& name, const std::string& content);
 
     std::shared_ptr<sim::FlashTarget> target;
+    std::vector<Bytes> connectFrames;
     OperationMonitor* monitor = nullptr;  // the presenter's
     std::vector<std::string> tempFiles;
 };

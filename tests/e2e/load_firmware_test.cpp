@@ -383,6 +383,83 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
     }
 }
 
+// Page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages reach 0xFFFFFFFF; a file of
+// one byte more is refused before anything is sent, rather than wrapped to address 0.
+TEST_F(LoadFirmwareTest, FirmwareBeyondTheBoxAddressesIsRefusedBeforeAnythingIsSent) {
+    ASSERT_EQ(kFirmwareMaxPages, 2896u);
+    const WindowModel before = Window();
+    StartFirmwareOf("over.bin", std::string(741377, 'f'));
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Firmware file is too large for the Pellox: 741376 bytes at most!");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(Window().firmware, before.firmware);
+    EXPECT_EQ(Window().progress, before.progress);
+    EXPECT_EQ(Window().connect, before.connect);
+
+    // The largest file that fits: its last page at the top of the box's addresses.
+    messages.shown.clear();
+    std::string largest(741376, 'f');
+    largest.replace(largest.size() - 4, 4, "last");
+    StartFirmwareOf("largest.bin", largest);
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    ASSERT_TRUE(RunTimed(60000));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Load successfully completed."});
+    const sim::StoreTransfer store = FirmwareStore();
+    EXPECT_EQ(store.records.size(), 1u + 2896u);
+    const Bytes* last = store.Record(0xFFFFFF00);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Bytes(last->end() - 4, last->end()), (Bytes{'l', 'a', 's', 't'}));
+    EXPECT_EQ(store.Record(0x00000000), nullptr);
+}
+
+// Only a connected RL78 target (RL78 or RL78G10) is taken as it is; with any other target
+// connected the wizard runs first, and a wizard left without OK sends nothing.
+TEST_F(LoadFirmwareTest, AConnectedTargetOtherThanRL78GoesThroughTheWizardFirst) {
+    struct Case {
+        sim::TargetKind kind;
+        bool wizardFirst;
+    } cases[] = {{sim::TargetKind::RL78, false}, {sim::TargetKind::RL78G10, false},
+                 {sim::TargetKind::RX1xx, true}, {sim::TargetKind::RX61x, true},
+                 {sim::TargetKind::RX65x, true}, {sim::TargetKind::RA4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sim::TargetKindName(c.kind));
+        TearDown();
+        SetUp();
+        messages.shown.clear();
+        loading.runs = 0;
+        ASSERT_TRUE(Connect(c.kind));
+        wizard.runs = 0;
+        wizard.group = group::kRX61x;
+        wizard.cancel = true;
+        files.path = WriteTempFile("load.mot", SRecords(0x800, Pattern(16, 2)));
+        Presenter().Load();
+        if (c.wizardFirst) {
+            EXPECT_EQ(wizard.runs, 1);
+            EXPECT_EQ(loading.runs, 0);
+            EXPECT_FALSE(monitor->Running());
+            EXPECT_TRUE(messages.shown.empty()) << messages.Last();
+            EXPECT_TRUE(Frames().empty());
+            // With OK the Load runs with the wizard's session.
+            wizard.cancel = false;
+            Presenter().Load();
+            EXPECT_EQ(wizard.runs, 2);
+        } else {
+            EXPECT_EQ(wizard.runs, 0);
+        }
+        ASSERT_TRUE(monitor->Running()) << messages.Last();
+        ASSERT_TRUE(RunTimed());
+        EXPECT_EQ(messages.Last(), "Load successfully completed.");
+        const sim::StoreTransfer store = LoadStore();
+        const Bytes* record = store.Record(sim::kStoreTarget);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ((*record)[0], c.wizardFirst ? group::kRX61x : sim::GroupOf(c.kind));
+    }
+}
+
 TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
     StartFirmwareOf("empty.bin", "");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});

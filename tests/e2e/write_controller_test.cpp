@@ -7,6 +7,7 @@
 #include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "session/wizard_runner.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 namespace {
@@ -129,6 +130,94 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     controller->Connect();
     EXPECT_EQ(messages.Last(), "Programmer is broken");
     EXPECT_FALSE(controller->OperationRunning());
+}
+
+// Stop in the window (the Stop button or Escape): the step in flight ends, the target is
+// disconnected, the window gives its buttons back and says how far the Write got; the next
+// Connect works.
+TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    const Bytes data = Pattern(64 * 1024, 9);  // 256 pages
+    files.path = WriteTempFile("stop.mot", SRecords(0, data));
+    controller->Write();
+    ASSERT_TRUE(controller->OperationRunning());
+    EXPECT_TRUE(Window().stop.visible);
+    // Seven pages acknowledged, the eighth in flight when Stop is pressed.
+    for (int page = 0; page < 7; ++page) {
+        SendTick();
+        ASSERT_TRUE(AnswerTick());
+    }
+    SendTick();
+    controller->Stop();
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_EQ(messages.Last(),
+              "Write stopped after 8 of 256 pages: the target's flash is incomplete.");
+    EXPECT_EQ(messages.shown.back().caption, "WARNING");
+    EXPECT_EQ(Frames({0x62}).size(), 8u);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(target->ReadFlash(0, 8 * 256), Bytes(data.begin(), data.begin() + 8 * 256));
+    EXPECT_EQ(target->ReadFlash(8 * 256, 256), Bytes(256, 0xFF));
+    // Disconnected, every button back, Stop gone.
+    const WindowModel& w = Window();
+    EXPECT_EQ(w.connectText, "Connect");
+    EXPECT_EQ(w.connect, (ControlState{true, true}));
+    EXPECT_FALSE(w.stop.visible);
+    EXPECT_FALSE(w.progress.visible);
+    EXPECT_TRUE(w.load.enabled);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+
+    controller->Connect();
+    EXPECT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+}
+
+// Closing the window: with a target connected it is disconnected first; during an
+// operation the user is asked, No leaves everything running, Yes stops the operation and
+// the window closes once it has ended.
+TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    int closes = 0;
+    controller->SetCloseHandler([&closes] { ++closes; });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
+    controller->Write();
+    ASSERT_TRUE(controller->OperationRunning());
+    SendTick();
+
+    messages.answers = {Answer::No};
+    EXPECT_FALSE(controller->CloseRequested());
+    EXPECT_EQ(messages.shown.back().text, "An operation is running.\nStop it and close NewPellox?");
+    EXPECT_TRUE(messages.shown.back().yesNo);
+    EXPECT_TRUE(controller->OperationRunning());
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_TRUE(controller->OperationRunning());
+
+    messages.answers = {Answer::Yes};
+    EXPECT_FALSE(controller->CloseRequested());  // not yet: the page in flight ends first
+    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_TRUE(controller->CloseRequested());
+
+    // Connected and idle: the window closes after Disconnect, without a question.
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1);
+    const std::size_t asked = messages.shown.size();
+    EXPECT_TRUE(controller->CloseRequested());
+    EXPECT_EQ(messages.shown.size(), asked);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
 }
 
 }  // namespace

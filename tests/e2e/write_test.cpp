@@ -62,8 +62,10 @@ TEST_F(WriteTest, RL78FramesSplitThePageNumber) {
     EXPECT_EQ(Flash(0x3FF00, 2), (Bytes{0x33, 0xFF}));
 }
 
-TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
-    Connect(sim::TargetKind::RX61x);
+// Connect entered the program and erase state: each Write sends the write start, never
+// 0xAA 0x0D.
+TEST_F(WriteTest, RX61xWithEndMarkerProgressAndTheWriteStartEachTime) {
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
     const Bytes data = Pattern(3 * 256, 1);
     Start(SRecords(0xFFFFF000, data));
     ASSERT_TRUE(monitor->Running());
@@ -72,19 +74,18 @@ TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
     EXPECT_EQ(positions, (std::vector<int>{50, 100, 150, 200}));
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     auto frames = Frames();
-    ASSERT_EQ(frames.size(), 6u);
-    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0D}));
-    EXPECT_EQ(frames[1], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(frames[2 + i].size(), 264u);
+        ASSERT_EQ(frames[1 + i].size(), 264u);
         EXPECT_EQ(
-            Bytes(frames[2 + i].begin(), frames[2 + i].begin() + 8),
+            Bytes(frames[1 + i].begin(), frames[1 + i].begin() + 8),
             (Bytes{0xAA, 0x10, 0x04, 0x01, 0xFF, 0xFF, static_cast<uint8_t>(0xF0 + i), 0x00}));
     }
-    EXPECT_EQ(frames[5], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(frames[4], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Flash(0xFFFFF000, data.size()), data);
 
-    // The same file again (not read again) on the same connection: no 0x0D, 0x0F again.
+    // The same file again (not read again) on the same connection: 0x0F again.
     simulator->ClearLog();
     StartFile(*files.path);
     EXPECT_EQ(loading.runs, 1);
@@ -233,7 +234,7 @@ TEST_F(WriteTest, AWriteStartWithoutAnswerStopsBeforeTheTimer) {
     Start(SRecords(0xFFFFF000, Pattern(16, 1)));
     EXPECT_FALSE(monitor->Running());
     EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
-    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x0F, 0x01, 0x00, 0x43}}));
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0F, 0x01, 0x00, 0x43}}));
     EXPECT_TRUE(Window().progress.visible);
     EXPECT_FALSE(Window().connect.visible);
 }

@@ -482,6 +482,56 @@ private slots:
         QVERIFY(licence.contains("License"));
     }
 
+    // Escape during a Write in the real window: the page in flight ends, the target is
+    // disconnected and the window says how far the Write got; the window stays.
+    void escapeStopsAWriteInTheWindow() {
+        sim::BoxSettings paced;
+        paced.pacedBitRate = 1000000;
+        sim::PtySimulator simulator(paced);
+        sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
+        QVERIFY(simulator.Start());
+        testing::RecordingMessages messages;
+        testing::SimPauser pauser(simulator);
+        testing::ScriptedWizard wizard;
+        wizard.choose = [](SessionSettings& s) {
+            s.TargetFamily = family::kRL78;
+            s.TargetGroup = group::kRL78;
+            s.PowerOutput = kPowerOutputOff;
+            s.BitRate = 115200;
+        };
+        testing::PathDialog files;
+        files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        seams.wizard = &wizard;
+        seams.files = &files;
+        MainWindowWiring wiring(seams);
+        CNewPelloxDlg& dialog = wiring.Window();
+        QCOMPARE(wiring.Discover(std::vector<std::string>{simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
+                          Qt::LeftButton);
+        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kWrite)),
+                          Qt::LeftButton);
+        MainPresenter& presenter = wiring.Presenter();
+        QVERIFY(presenter.OperationRunning());
+        QVERIFY(!dialog.Control(main_id::kStop)->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(wiring.TheBox().operation.pageIndex >= 3, 10000);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter.OperationRunning(), 10000);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(QString::fromStdString(messages.Last()).startsWith("Write stopped after "));
+        QCOMPARE(wiring.TheBox().settings.TargetConnected, 0);
+        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
+                 QString("Connect"));
+        QVERIFY(!dialog.Control(main_id::kConnect)->isHidden());
+        QVERIFY(dialog.Control(main_id::kStop)->isHidden());
+    }
+
     // The whole path of a click: Connect runs the wizard dialog, then the core's connect
     // against the simulated RL78 target, and the window shows the connected target.
     void connectAndDisconnectThroughThePresenter() {

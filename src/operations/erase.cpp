@@ -86,13 +86,9 @@ Result EraseJob::Start() {
     s.code = op::kErase;
     if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
     ++s.eraseRemaining;  // the end-marker step
-    if (box_.settings.ProgramStateEntered == 0) {
-        Result r = ExchangeOutcome(
-            box_.link.PolledExchange(box_.link.StoreCommand(cmd::kRXProgramEraseState),
-                                     AckPoll(kEraseProgramStatePolls)),
-            Outcome::ConnectAbnormal);
-        if (!r.Succeeded()) return r;
-        box_.settings.ProgramStateEntered = 1;
+    if (Result entered = EnterProgramEraseState(box_, kEraseProgramStatePolls);
+        !entered.Succeeded()) {
+        return entered;
     }
     return ExchangeOutcome(box_.link.DelayedExchange(box_.link.StoreCommand(cmd::kEraseStart),
                                                      kEraseStartPauseMs, kAckLength, kStatusDone),

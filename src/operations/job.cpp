@@ -1,8 +1,19 @@
 #include "operations/job.h"
 
 #include "image/program_image.h"
+#include "link/link.h"
+#include "operations/box.h"
 
 namespace pellox {
+
+Result EnterProgramEraseState(Box& box, int polls) {
+    if (box.settings.ProgramStateEntered != 0) return Outcome::Ok;
+    Result entered = ExchangeOutcome(
+        box.link.PolledExchange(box.link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(polls)),
+        Outcome::ConnectAbnormal);
+    if (entered.Succeeded()) box.settings.ProgramStateEntered = 1;
+    return entered;
+}
 
 Result ImageReady(const ProgramImage& image) {
     return image.PageCount == 0 ? Result(Outcome::ImageFormat) : Result(Outcome::Ok);

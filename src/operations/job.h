@@ -108,6 +108,11 @@ private:
     bool cancelRequested_ = false;
 };
 
+// The program and erase state that Erase and Write enter before their first frame on the
+// groups with an end marker: 0xAA 0x0D polled `polls` times, once a connection (Ok at once
+// when it was entered already).
+Result EnterProgramEraseState(Box& box, int polls);
+
 // Ready for the jobs that send an image: ImageFormat when it holds no page.
 Result ImageReady(const ProgramImage& image);
 

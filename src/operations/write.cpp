@@ -106,13 +106,9 @@ Result WriteJob::Start() {
     box_.operation.code = op::kWrite;
     if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
     ++image.PageCount;  // the end-marker step
-    if (box_.settings.ProgramStateEntered == 0) {
-        Result r = ExchangeOutcome(
-            box_.link.PolledExchange(box_.link.StoreCommand(cmd::kRXProgramEraseState),
-                                     AckPoll(kWriteProgramStatePolls)),
-            Outcome::ConnectAbnormal);
-        if (!r.Succeeded()) return r;
-        box_.settings.ProgramStateEntered = 1;
+    if (Result entered = EnterProgramEraseState(box_, kWriteProgramStatePolls);
+        !entered.Succeeded()) {
+        return entered;
     }
     const uint8_t mode[] = {kWriteStartMode};
     return ExchangeOutcome(

@@ -216,14 +216,9 @@ const char* LawfulReplyHelp() {
 
 }  // namespace
 
-bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
-    std::string arg = argv[i];
+bool ApplySimOption(const std::string& arg, const std::string& text, SimOptions& options,
+                    std::string& error) {
     auto value = [&](long& out, long lo, long hi) {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string text = argv[++i];
         if (!ParseNumber(text, out) || out < lo || out > hi) {
             error = "bad value '" + text + "' for " + arg;
             return false;
@@ -244,11 +239,7 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
     } else if (arg == "--paced") {
         options.box.pacedBitRate = 1000000;
     } else if (arg == "--target") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string name = argv[++i];
+        const std::string& name = text;
         auto kind = TargetKindFromName(name);
         if (!kind) {
             error = "unknown target '" + name + "'";
@@ -266,33 +257,21 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.target.deviceCode = std::array<uint8_t, 3>{
             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
     } else if (arg == "--device-name") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string name = argv[++i];
+        const std::string& name = text;
         if (name.size() > kRL78DeviceNameLength) {
             error = "--device-name takes at most 10 characters";
             return false;
         }
         options.target.deviceName = name;
     } else if (arg == "--rx-blocks") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        const std::string form = argv[++i];
+        const std::string& form = text;
         if (form != "uniform" && form != "listed") {
             error = "--rx-blocks takes uniform or listed";
             return false;
         }
         options.target.rxUniformBlocks = form == "uniform";
     } else if (arg == "--lawful-reply") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        const std::string name = argv[++i];
+        const std::string& name = text;
         const auto& table = LawfulReplyTable();
         auto it = std::find_if(table.begin(), table.end(),
                                [&name](const LawfulReplyInfo& r) { return name == r.name; });
@@ -306,22 +285,13 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
     } else if (arg == "--refused-device-first") {
         options.target.refusedDeviceFirst = true;
     } else if (arg == "--area") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        if (!ParseArea(argv[++i], options.target.areas, error)) return false;
+        if (!ParseArea(text, options.target.areas, error)) return false;
     } else if (arg == "--area-count") {
         if (!value(v, 0, 255)) return false;
         options.target.areaCount = static_cast<uint8_t>(v);
     } else if (arg == "--no-id-code") {
         options.target.noIdCode = true;
     } else if (arg == "--target-id-code") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string text = argv[++i];
         std::array<uint8_t, 16> code{};
         bool ok = text.size() == 32;
         for (std::size_t k = 0; ok && k < 16; ++k) {
@@ -345,10 +315,6 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
     } else if (arg == "--fault" || arg == "--fault-pause" || arg == "--fault-after") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
         if (arg != "--fault") {
             if (!value(v, 0, 60000)) return false;
             if (options.faults.empty()) {
@@ -361,13 +327,27 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
                 options.faults.back().after = static_cast<int>(v);
         } else {
             Fault fault;
-            if (!ParseFault(argv[++i], fault, error)) return false;
+            if (!ParseFault(text, fault, error)) return false;
             options.faults.push_back(fault);
         }
     } else {
         return false;
     }
     return true;
+}
+
+bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
+    const std::string arg = argv[i];
+    const auto& table = SimOptionTable();
+    const auto info = std::find_if(table.begin(), table.end(),
+                                   [&arg](const SimOptionInfo& o) { return arg == o.name; });
+    if (info == table.end()) return false;
+    if (!info->value) return ApplySimOption(arg, {}, options, error);
+    if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+    }
+    return ApplySimOption(arg, argv[++i], options, error);
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error) {

@@ -73,6 +73,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
 // Parses one option at argv[i] (advancing i past a value); false with an empty error
 // when the option is not a simulator option.
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error);
+// Applies the setting `name` (one of SimOptionTable) with its value (empty for a switch);
+// false with `error` set when the value is wrong, or with `error` empty for an unknown name.
+bool ApplySimOption(const std::string& name, const std::string& value, SimOptions& options,
+                    std::string& error);
 // Checks the target options against each other (sizes that the chosen kind can report).
 bool CheckSimOptions(const SimOptions& options, std::string& error);
 // The description of the simulated target that the options ask for.

@@ -47,10 +47,7 @@ protected:
     // positions recorded.
     void Fresh() {
         presenter.reset();
-        Window().listener = [this] {
-            if (positions.empty() || positions.back() != Window().progressPosition)
-                positions.push_back(Window().progressPosition);
-        };
+        RecordPositions();
         Window().statusText = "Pellox is OK!";
     }
     void Target(sim::TargetConfig config) {
@@ -90,7 +87,6 @@ protected:
 
     AreaWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 Bytes IdFrame(uint8_t code, uint8_t forget, const std::array<uint8_t, 16>& id) {

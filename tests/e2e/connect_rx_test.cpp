@@ -41,10 +41,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         wizardRunner = &wizard;
-        Window().listener = [this] {
-            if (positions.empty() || positions.back() != Window().progressPosition)
-                positions.push_back(Window().progressPosition);
-        };
+        RecordPositions();
     }
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));
@@ -77,7 +74,6 @@ protected:
 
     RXWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 sim::TargetConfig RX(sim::TargetKind kind) {
@@ -162,7 +158,7 @@ TEST_F(ConnectRXTest, TheSecondOfThreeRecordsIsAcceptedAndTheThirdNeverOffered) 
     c.rxAcceptedDevice = 1;
     Target(c);
     // The device inquiry arrives in pieces of 3 bytes: the same result as in one piece.
-    simulator->AddFault({sim::Fault::Kind::Pieces, 0x02, -1, 0, 0x15, 0, 2, 3});
+    simulator->AddFault({sim::Fault::Kind::Pieces, 0x02, -1, 0, 0x15, 0, 2, 3, std::nullopt});
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     ASSERT_EQ(Frames(0x03).size(), 2u);
     EXPECT_EQ(Frames(0x03)[1], (Bytes{0xAA, 0x03, 0x08, 0x00, 1, 2, 3, 5, 'R', 'X', '6', '3'}));
@@ -266,7 +262,9 @@ TEST_F(ConnectRXTest, EachStepsMessageWhenItsReplyIsMissing) {
         c.rxIdCode = code;
         Target(c);
         wizard.idCode = code;
-        simulator->AddFault({sim::Fault::Kind::NoAnswer, k.code});
+        sim::Fault silent;
+        silent.code = k.code;
+        simulator->AddFault(silent);
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.Last(), k.message);
@@ -311,7 +309,9 @@ TEST_F(ConnectRXTest, RefusedRepliesStoreNothing) {
         EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
         EXPECT_EQ(Codes().back(), k.code);
         EXPECT_EQ(box->settings.BlockCount, 7);
-        if (k.code != 0x0B) EXPECT_EQ(box->settings.CodeFlashEnd, 0x1234u);
+        if (k.code != 0x0B) {
+            EXPECT_EQ(box->settings.CodeFlashEnd, 0x1234u);
+        }
     }
 }
 

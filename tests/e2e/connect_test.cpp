@@ -49,10 +49,7 @@ protected:
     // A window just started: its presenter made anew, its bar's positions recorded.
     void Fresh() {
         presenter.reset();
-        Window().listener = [this] {
-            if (positions.empty() || positions.back() != Window().progressPosition)
-                positions.push_back(Window().progressPosition);
-        };
+        RecordPositions();
     }
     // Puts a target on the box and opens the port; the window as discovery leaves it.
     void Target(sim::TargetConfig config) {
@@ -84,7 +81,6 @@ protected:
     FakeWizard fakeWizard;
     FakeWizard& wizard = fakeWizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t dataEnd) {

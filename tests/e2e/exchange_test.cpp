@@ -198,7 +198,8 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
                     .code = 0x0B,
                     .times = 1,
                     .pauseMs = 1,
-                    .splitAt = 64},
+                    .splitAt = 64,
+                    .cutAfter = std::nullopt},
          ExchangeResult::Ok, 6000},
         {"stopping short",
          sim::Fault{.kind = sim::Fault::Kind::Pieces,
@@ -223,9 +224,13 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
         for (int i = 0; i < std::min(tail, 5999); ++i) {
             ASSERT_EQ(link->Buffer()[4 + i], target->data[i]) << i;
         }
-        if (c.tail == 6000) EXPECT_EQ(link->Buffer()[4 + 5999], 0xEE);
+        if (c.tail == 6000) {
+            EXPECT_EQ(link->Buffer()[4 + 5999], 0xEE);
+        }
         EXPECT_EQ(link->Buffer()[4 + 6000], 0x77);
-        if (c.result == ExchangeResult::NoReply) EXPECT_GE(pauser.count, kReplyTailPolls);
+        if (c.result == ExchangeResult::NoReply) {
+            EXPECT_GE(pauser.count, kReplyTailPolls);
+        }
     }
 }
 

@@ -51,6 +51,13 @@ protected:
         return *presenter;
     }
     WindowModel& Window() { return Presenter().Window(); }
+    // Records the bar's positions as the window shows them from now on, each change once.
+    void RecordPositions() {
+        Window().listener = [this] {
+            if (positions.empty() || positions.back() != Window().progressPosition)
+                positions.push_back(Window().progressPosition);
+        };
+    }
 
     RecordingMessages messages;
     SimPauser pauser;
@@ -71,6 +78,7 @@ protected:
     InstantLoading loading;
     TickLoop loop;
     std::unique_ptr<MainPresenter> presenter;
+    std::vector<int> positions;  // see RecordPositions
 };
 
 // Waits (bounded) until the port has at least `count` bytes queued.

@@ -19,12 +19,12 @@ const FileOperation kLoad{
 
 std::function<int()> DefineLoad(CLI::App& app) {
     app.description(
-        "Finds the box and loads FILE (a Motorola S-record or Intel HEX file) into\n"
-        "its own store as the window's Load button does, with the session that the\n"
-        "target options describe (an RL78 session unless --group says otherwise)\n"
-        "and the file's parameter values. A progress bar is drawn on a terminal.\n"
-        "Exit status 0 when the load completed, 1 when finding the box, reading the\n"
-        "file or loading failed (the message is on standard error), 2 for bad usage.");
+        "Finds the box and loads FILE (a Motorola S-record, Intel HEX or ELF file)\n"
+        "into its own store as the window's Load button does, with the session that\n"
+        "the target options describe (an RL78 session unless --group says otherwise)\n"
+        "and the file's parameter values. A progress bar is drawn on a terminal. Exit\n"
+        "status 0 when the load completed, 1 when finding the box, reading the file\n"
+        "or loading failed (the message is on standard error), 2 for bad usage.");
     return DefineFileCommand(app, kLoad);
 }
 

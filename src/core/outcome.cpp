@@ -65,6 +65,13 @@ constexpr std::array kTable{
         {"Input file's format is not correct!", kCaptionInfo, kWarningIcon, false}},
     Row{Outcome::LoadTooLarge,
         {"Image is too large for the Pellox store!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfCutShort, {"ELF file is cut short!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfDamaged, {"ELF file is damaged!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfSegmentPastEnd,
+        {"ELF segment runs past the end of the file!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfSegmentsOverlap, {"ELF segments overlap!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfNotRead,
+        {"This Windows build does not read ELF files!", kCaptionError, kErrorIcon, false}},
 
     Row{Outcome::EraseCompleted, {"Erase successfully completed.", kCaptionInfo, kNone, true}},
     Row{Outcome::WriteCompleted, {"Write successfully completed.", kCaptionInfo, kNone, true}},
@@ -97,7 +104,8 @@ const OutcomeText& TextOf(Outcome outcome) {
 
 std::string Result::Text() const {
     const char* fixed = TextOf(outcome).text;
-    return *fixed ? std::string(fixed) : detail;
+    if (!*fixed) return detail;
+    return detail.empty() ? std::string(fixed) : std::string(fixed) + " " + detail;
 }
 
 Message MessageOf(const Result& result) {

@@ -49,6 +49,11 @@ enum class Outcome : uint8_t {
     BcdFormatErrorSRecord,
     ImageFormat,
     LoadTooLarge,
+    ElfCutShort,  // ELF files; a sentence in Result::detail says where
+    ElfDamaged,
+    ElfSegmentPastEnd,
+    ElfSegmentsOverlap,
+    ElfNotRead,  // by the Windows build
 
     // The long operations.
     EraseCompleted,
@@ -76,7 +81,8 @@ struct OutcomeText {
 // The row of `outcome` in the table.
 const OutcomeText& TextOf(Outcome outcome);
 
-// How one step ended. `detail` is the text of the outcomes whose text is built.
+// How one step ended. `detail` is the text of the outcomes whose text is built, and for
+// the others a sentence that follows their text (which segment of an ELF file, ...).
 struct Result {
     Outcome outcome = Outcome::Ok;
     std::string detail;
@@ -89,7 +95,7 @@ struct Result {
     bool Succeeded() const { return TextOf(outcome).success; }
     // True when there is something to tell the user.
     bool HasMessage() const { return outcome != Outcome::Ok; }
-    // The text the user is told.
+    // The text the user is told: the outcome's text, then the detail.
     std::string Text() const;
     bool operator==(const Result&) const = default;
 };

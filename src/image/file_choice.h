@@ -17,8 +17,11 @@
 namespace pellox {
 
 // Filters as the file-open dialog is given them: label and pattern, each ended by '|'.
+// Patterns of one choice are separated by ';'. ELF files are told by their content, so
+// the third choice only helps to find them.
 inline constexpr const char* kImageFileFilter =
-    "Motorola Format(*.mot)|*.mot|Motorola Format(*.hex)|*.hex|";
+    "Motorola Format(*.mot)|*.mot|Motorola Format(*.hex)|*.hex|"
+    "ELF Format(*.elf *.abs *.axf)|*.elf;*.abs;*.axf|";
 inline constexpr const char* kFirmwareFileFilter = "*.bin|*.bin";
 inline constexpr const char* kOpenFileTitle = "Select open file";
 inline constexpr uint64_t kMaxChosenFileSize = 3000000;
@@ -85,10 +88,10 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
 std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
                                       LoadingDialog& loadingDialog);
 
-// The file-open dialog (record files, or with `firmware` raw *.bin files), then ChooseImage
-// and the read of the chosen file in the loading dialog, unless the image holds the file
-// already. nullopt when the user chose no file or cancelled the loading dialog; otherwise
-// Ok when the image holds the file, or why not.
+// The file-open dialog (record or ELF files, or with `firmware` raw *.bin files), then
+// ChooseImage and the read of the chosen file in the loading dialog, unless the image holds
+// the file already. nullopt when the user chose no file or cancelled the loading dialog;
+// otherwise Ok when the image holds the file, or why not.
 std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
                                       LoadingDialog& loadingDialog);

@@ -144,14 +144,16 @@ private slots:
     }
 
     // Both file choices through the real file-open dialog: every choice it offers reads as
-    // the program's filter names it, and each shows only the files of its pattern.
+    // the program's filter names it, and each shows only the files of its patterns.
     void fileDialogsShowEachFilterAsWritten_data() {
         QTest::addColumn<bool>("firmware");
         QTest::addColumn<QStringList>("shown");  // the choices, in order
-        QTest::addColumn<QStringList>("files");  // the file each choice lists
+        QTest::addColumn<QStringList>("files");  // the files each choice lists, by name
         QTest::newRow("image file")
-            << false << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)"}
-            << QStringList{"blink.mot", "blink.hex"};
+            << false
+            << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)",
+                           "ELF Format(*.elf *.abs *.axf)"}
+            << QStringList{"blink.mot", "blink.hex", "blink.abs blink.axf blink.elf"};
         QTest::newRow("firmware file") << true << QStringList{"*.bin"} << QStringList{"box.bin"};
     }
     void fileDialogsShowEachFilterAsWritten() {
@@ -160,7 +162,8 @@ private slots:
         QFETCH(QStringList, files);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : {"blink.mot", "blink.hex", "box.bin", "notes.txt"}) {
+        for (const char* name : {"blink.mot", "blink.hex", "blink.elf", "blink.abs", "blink.axf",
+                                 "box.bin", "notes.txt"}) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -188,7 +191,8 @@ private slots:
                     for (int row = 0; row < view->model()->rowCount(root); ++row) {
                         names << view->model()->index(row, 0, root).data().toString();
                     }
-                    if (i < files.size() && names == QStringList{files[i]}) break;
+                    names.sort();
+                    if (i < files.size() && names.join(' ') == files[i]) break;
                 }
                 listed << names;
             }
@@ -207,7 +211,7 @@ private slots:
         QCOMPARE(title, QStringList{"Select open file"});
         QCOMPARE(offered, shown);
         QCOMPARE(listed.size(), files.size());
-        for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i], QStringList{files[i]});
+        for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i].join(' '), files[i]);
     }
 };
 

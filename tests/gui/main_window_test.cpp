@@ -1,8 +1,11 @@
 // The main window's wiring: discovery outcomes rendered from the core's window model,
 // clicks and timer ticks handed to the actions, the layout and fonts, the window menu
-// with the about box, and the Qt message boxes.
+// with the about box, the Qt message boxes, and whole clicks through the program's own
+// wiring against a simulated box.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +13,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -19,6 +23,8 @@
 #include "operations/tick_loop.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
+#include "sim/target.h"
+#include "support/elf_files.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
 #include "support/test_dialogs.h"
@@ -120,6 +126,57 @@ void OnNextModal(Check check) {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
     });
 }
+
+// The window as the program wires it (its own wizard, file-open and loading dialogs), its
+// messages recorded, after discovery of a simulated box with the default RL78 target.
+struct WiredWindow {
+    WiredWindow()
+        : target(sim::ApplyOptions(sim::SimOptions{}, simulator)),
+          started(simulator.Start()),
+          pauser(simulator),
+          wiring(Seams()) {
+        ready = started && wiring.Discover(std::vector<std::string>{simulator.DevicePath()}) ==
+                               DiscoveryOutcome::Ready;
+        wiring.Window().show();
+    }
+    MainWindowWiring::Options Seams() {
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        return seams;
+    }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(wiring.Window().Control(id)); }
+
+    // Clicks Connect and answers every page of the wizard with its defaults; the count of
+    // pages answered.
+    int ConnectWithDefaults() {
+        int pages = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+            if (!wizard) return;
+            ++pages;
+            const int id =
+                wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
+            qobject_cast<QPushButton*>(wizard->Control(id))->click();
+        });
+        driver.start(10);
+        QObject guard;  // ends a modal loop that is still open after 10 s
+        QTimer::singleShot(10000, &guard, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+        QTest::mouseClick(Button(main_id::kConnect), Qt::LeftButton);
+        return pages;
+    }
+
+    sim::PtySimulator simulator;
+    std::shared_ptr<sim::FlashTarget> target;
+    bool started;
+    testing::RecordingMessages messages;
+    testing::SimPauser pauser;
+    MainWindowWiring wiring;
+    bool ready = false;
+};
 
 }  // namespace
 
@@ -530,54 +587,69 @@ private slots:
     // The whole path of a click: Connect runs the wizard dialog, then the core's connect
     // against the simulated RL78 target, and the window shows the connected target.
     void connectAndDisconnectThroughThePresenter() {
-        sim::PtySimulator simulator;
-        sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
-        QVERIFY(simulator.Start());
-        testing::RecordingMessages messages;
-        testing::SimPauser pauser(simulator);
-        MainWindowWiring::Options seams;
-        seams.messages = &messages;
-        seams.pauser = &pauser;
-        MainWindowWiring wiring(seams);
-        CNewPelloxDlg& dialog = wiring.Window();
-        const SessionSettings& settings = wiring.TheBox().settings;
-        QCOMPARE(wiring.Discover(std::vector<std::string>{simulator.DevicePath()}),
-                 DiscoveryOutcome::Ready);
-        dialog.show();
-
-        int wizardClicks = 0;
-        QTimer driver;
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
-            if (!wizard) return;
-            ++wizardClicks;
-            const int id =
-                wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
-            qobject_cast<QPushButton*>(wizard->Control(id))->click();
-        });
-        driver.start(10);
-        QTimer::singleShot(10000, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
-        });
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
-                          Qt::LeftButton);
-        QCOMPARE(wizardClicks, 5);
+        WiredWindow w;
+        QVERIFY(w.ready);
+        CNewPelloxDlg& dialog = w.wiring.Window();
+        const SessionSettings& settings = w.wiring.TheBox().settings;
+        QCOMPARE(w.ConnectWithDefaults(), 5);
         QCOMPARE(settings.TargetConnected, 1);
-        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
-                 QString("Disconnect"));
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
         QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
         QVERIFY(dialog.Control(main_id::kWrite)->isEnabled());
         QVERIFY(dialog.Control(main_id::kFirmware)->isHidden());
         QVERIFY(dialog.Control(main_id::kProgress)->isHidden());
         QVERIFY(!qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text().isEmpty());
 
-        driver.stop();
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
-                          Qt::LeftButton);
+        QTest::mouseClick(w.Button(main_id::kConnect), Qt::LeftButton);
         QCOMPARE(settings.TargetConnected, 0);
-        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
-                 QString("Connect"));
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
+    }
+
+    // Write with an ELF file, as a user picks it in the file-open dialog under its own
+    // choice: the segments' bytes reach the simulated target's flash at their load
+    // addresses, the zero-filled memory after them stays erased.
+    void writeAnElfFileChosenInTheFileDialog() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const testing::ElfSpec spec{"elf32-big",
+                                    {{0x00000100, testing::KnownBytes(0x280, 11), 0x100},
+                                     {0x000F1000, testing::KnownBytes(0x20, 12), 0, 0xFE900}}};
+        std::string error;
+        const std::string elf = testing::MakeElf(QFile::encodeName(dir.path()).toStdString(),
+                                                 "blink.abs", spec, &error);
+        QVERIFY2(!elf.empty(), error.c_str());
+
+        WiredWindow w;
+        QVERIFY(w.ready);
+        QCOMPARE(w.ConnectWithDefaults(), 5);
+        QString choice;
+        QTimer answer;  // the file-open dialog: the ELF choice, then the file
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files) return;
+            answer.stop();
+            choice = files->nameFilters().value(2);
+            files->selectNameFilter(choice);
+            files->selectFile(QFile::decodeName(elf.c_str()));
+            static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, with its checks
+        });
+        answer.start(10);
+        QObject guard;  // ends a modal loop that is still open after 20 s
+        QTimer::singleShot(20000, &guard, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+        const std::size_t shown = w.messages.shown.size();
+        QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
+        QCOMPARE(choice, QString("ELF Format(*.elf *.abs *.axf)"));
+        QCOMPARE(QString::fromStdString(w.wiring.TheBox().image.FileTitle), QString("blink"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.messages.shown.size() > shown, 20000);
+        QCOMPARE(QString::fromStdString(w.messages.Last()),
+                 QString("Write successfully completed."));
+        for (const testing::ElfSegmentSpec& s : spec.segments) {
+            QCOMPARE(w.target->ReadFlash(s.address, s.bytes.size()), s.bytes);
+        }
+        QCOMPARE(w.target->ReadFlash(0x380, 0x100), std::vector<uint8_t>(0x100, 0xFF));
     }
 
     void messageBoxesShowCaptionIconAndAnswer() {

@@ -73,7 +73,8 @@ TEST_F(ImageChoice, DialogsAskWithTheirFiltersAndTitle) {
     EXPECT_EQ(files.requests[0].title, "Select open file");
     EXPECT_EQ(files.requests[0].filters,
               (std::vector<FileFilter>{{"Motorola Format(*.mot)", "*.mot"},
-                                       {"Motorola Format(*.hex)", "*.hex"}}));
+                                       {"Motorola Format(*.hex)", "*.hex"},
+                                       {"ELF Format(*.elf *.abs *.axf)", "*.elf;*.abs;*.axf"}}));
     EXPECT_EQ(files.requests[1].title, "Select open file");
     EXPECT_EQ(files.requests[1].filters, (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
 }

@@ -1,7 +1,9 @@
 #include "app/start_options.h"
 
 #include "app/simulated_box.h"
+#include "link/link.h"
 #include "link/port_list.h"
+#include "link/trace_file.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox {
@@ -16,6 +18,14 @@ bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::s
             return false;
         }
         options.ports.push_back(argv[++i]);
+        return true;
+    }
+    if (arg == "--trace") {
+        if (i + 1 >= argc) {
+            error = "--trace needs a file";
+            return false;
+        }
+        options.trace = argv[++i];
         return true;
     }
     if (arg == "--simulate") {
@@ -33,13 +43,28 @@ bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::s
     return false;
 }
 
+bool StartTrace(const PortOptions& options, const std::string& what, TraceFile& trace, Link& link,
+                std::string& error) {
+    if (options.trace.empty()) return true;
+    if (!trace.Open(options.trace, what, error)) return false;
+    link.SetTrace(&trace);
+    return true;
+}
+
 std::string SimulateMissing(const std::string& option) {
     return option + " sets up the simulated box: use it with --simulate";
 }
 
 std::string PortOptionsHelp() {
-    const std::string port =
-        "  --port DEVICE        try this serial device first (may be given more than once)\n";
+    constexpr std::size_t kHelpColumn = 23;
+    std::string port =
+        "  --port DEVICE        try this serial device first (may be given more than once)\n"
+        "  --trace FILE         ";
+    for (const char* c = kTraceHelp; *c; ++c) {
+        port += *c;
+        if (*c == '\n') port += std::string(kHelpColumn, ' ');
+    }
+    port += "\n";
     if (SimulatedBoxUnavailable()) {
         return port +
                "  --simulate           not available here: the simulated box needs a\n"

@@ -12,6 +12,9 @@
 
 namespace pellox {
 
+class Link;
+class TraceFile;
+
 namespace sim {
 class PtySimulator;
 }
@@ -25,6 +28,7 @@ struct PortOptions {
     std::vector<std::string> ports;  // --port DEVICE: tried first, in this order
     bool simulate = false;           // --simulate: a simulated box inside the program, first
     sim::SimOptions sim;             // its settings
+    std::string trace;               // --trace FILE: every frame and byte of the run, as text
 };
 
 // Takes argv[i] if it is --port, --simulate or a setting of the simulated box, advancing i
@@ -35,6 +39,18 @@ struct PortOptions {
 // SimulateMissing).
 bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::string& error,
                      bool* simSetting = nullptr);
+// Opens the trace that --trace names (nothing without it) and gives it to `link`, which
+// hears every frame and byte of the run from then on; `what` names the program and command
+// in its heading ("pellox write"). False with `error` set when the file cannot be written.
+bool StartTrace(const PortOptions& options, const std::string& what, TraceFile& trace, Link& link,
+                std::string& error);
+// What --trace does, for the help of both programs.
+inline constexpr const char* kTraceHelp =
+    "write every frame sent and every byte received, with\n"
+    "its time and step, to FILE as it happens (the ID code\n"
+    "masked): run again with it when something fails with\n"
+    "a real box, and attach the file";
+
 // The refusal of a setting of the simulated box given without --simulate.
 std::string SimulateMissing(const std::string& option);
 // The help lines of --port, --simulate and the simulated box's settings.

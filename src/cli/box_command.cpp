@@ -13,7 +13,8 @@
 
 namespace pellox::cli {
 
-BoxCommand::BoxCommand(const CommonOptions& common) : common_(common) {}
+BoxCommand::BoxCommand(const CommonOptions& common, const char* command)
+    : common_(common), command_(command) {}
 
 BoxCommand::~BoxCommand() {
     Close();
@@ -33,6 +34,11 @@ bool BoxCommand::StopRequested() {
 
 int BoxCommand::Find(bool firmwareUpdate) {
     std::string error;
+    if (!trace_.IsOpen() && !StartTrace(common_, "pellox " + command_, trace_, box_.link, error)) {
+        failure_ = error;
+        std::fprintf(stderr, "pellox %s: %s\n", command_.c_str(), error.c_str());
+        return kExitUsage;
+    }
     auto ports = PortsToTry(common_, simulator_, error);
     if (!error.empty()) {
         failure_ = error;

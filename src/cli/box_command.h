@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "core/outcome.h"
+#include "link/trace_file.h"
 #include "operations/box.h"
 #include "session/connect.h"
 #include "session/wizard_model.h"
@@ -27,13 +28,15 @@ struct JobReport {
 
 class BoxCommand final : private ConnectObserver {
 public:
-    explicit BoxCommand(const CommonOptions& common);
+    // `command` names the command in the heading of a trace ("write").
+    BoxCommand(const CommonOptions& common, const char* command);
     ~BoxCommand() override;
     BoxCommand(const BoxCommand&) = delete;
     BoxCommand& operator=(const BoxCommand&) = delete;
 
     // Finds the box; with `firmwareUpdate` a box that asks for new firmware will do too.
-    // kExitOk, or kExitFailed after the reason (Failure() holds it).
+    // kExitOk, or kExitFailed after the reason (Failure() holds it); kExitUsage when the
+    // trace of --trace cannot be written. The trace begins here.
     int Find(bool firmwareUpdate = false);
     // Finds the box and connects the target that `choices` describe (checked before).
     // kExitOk; kExitFailed after the reason, the supply switched off again; kExitStopped
@@ -67,7 +70,9 @@ private:
     void Tell(const Result& result);
 
     CommonOptions common_;
+    std::string command_;
     SimulatedBox simulator_;
+    TraceFile trace_;
     Box box_;
     bool needsDisconnect_ = false;
     std::string description_;

@@ -30,8 +30,9 @@ struct CommonOptions : PortOptions {
     std::vector<std::string> simSettings;  // the settings of the simulated box given
 };
 
-// Adds --port, --simulate, the settings of the simulated box and, when `withJson`, --json.
-void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson);
+// Adds --port, --simulate, the settings of the simulated box, --trace unless the command
+// never talks to the box (`withTrace` false) and, when `withJson`, --json.
+void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson, bool withTrace = true);
 // After parsing; throws UsageError for a setting of the simulated box without --simulate.
 void CheckCommonOptions(const CommonOptions& options);
 

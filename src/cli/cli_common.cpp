@@ -30,7 +30,7 @@ const std::vector<Command>& Commands() {
     return Registry();
 }
 
-void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
+void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson, bool withTrace) {
     if (withJson) app.add_flag("-j,--json", options.json, "print the result as one JSON object");
     // One device a --port: a list option would otherwise take the image file after it too.
     app.add_option("-p,--port", options.ports,
@@ -50,6 +50,11 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
            unavailable ? "not available here: the simulated box needs a\npseudo-terminal"
                        : "start a simulated box inside the program and try\nit first")
         ->group(kConnectionGroup);
+    if (withTrace) {
+        app.add_option("--trace", options.trace, kTraceHelp)
+            ->type_name("FILE")
+            ->group(kConnectionGroup);
+    }
     // Taken in the order given: --fault-pause, --fault-after and --fault-status set up the
     // --fault before them.
     for (const sim::SimOptionInfo& info : sim::SimOptionTable()) {

@@ -86,7 +86,7 @@ int RunErase(EraseOptions& options) {
     PrepareTargetOptions(options.target, common);
 
     StopSignal stop;
-    BoxCommand box(common);
+    BoxCommand box(common, "erase");
     int status = box.Open(options.target.choices);
     if (status != kExitOk) {
         if (common.json) PrintFailureJson(box.Failure());

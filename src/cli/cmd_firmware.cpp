@@ -9,6 +9,7 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kFirmware{
+    "firmware",
     "firmware file",
     SessionNeed::BoxForFirmware,
     /*firmwareFile=*/true,

@@ -71,7 +71,7 @@ int RunInfo(InfoOptions& options) {
     PrepareTargetOptions(options.target, common);
 
     StopSignal stop;
-    BoxCommand box(common);
+    BoxCommand box(common, "info");
     int status = box.Open(options.target.choices);
     const bool connected = status == kExitOk;
     if (connected) {

@@ -10,6 +10,7 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kLoad{
+    "load",
     "image file to load",
     SessionNeed::DescribedSession,
     /*firmwareFile=*/false,

@@ -75,7 +75,7 @@ std::function<int()> DefinePorts(CLI::App& app) {
         "one a line: the device, its description, manufacturer, USB vendor:product\n"
         "id, serial number, and whether this user may open it (tab-separated).");
     auto options = std::make_shared<CommonOptions>();
-    AddCommonOptions(app, *options, /*withJson=*/true);
+    AddCommonOptions(app, *options, /*withJson=*/true, /*withTrace=*/false);
     return [options] { return RunPorts(*options); };
 }
 

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "link/port_access.h"
+#include "link/trace_file.h"
 #include "session/box_session.h"
 
 namespace pellox::cli {
@@ -38,7 +39,12 @@ int RunProbe(const CommonOptions& options) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitFailed;
     }
+    TraceFile trace;
     BoxSession app;
+    if (!StartTrace(options, "pellox probe", trace, app.link, error)) {
+        std::cerr << "pellox probe: " << error << "\n";
+        return kExitUsage;
+    }
     const DiscoveryOutcome outcome =
         RunDiscovery(ports, app.link, app.programmer,
                      [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
+#include "link/trace_file.h"
 #include "link/udev_rule.h"
 #include "session/box_session.h"
 
@@ -24,7 +25,12 @@ int RunUdevRule(const CommonOptions& options) {
         return kExitFailed;
     }
     // Discovery speaks only on standard error here: standard output is the rule file.
+    TraceFile trace;
     BoxSession box;
+    if (!StartTrace(options, "pellox udev-rule", trace, box.link, error)) {
+        std::cerr << "pellox udev-rule: " << error << "\n";
+        return kExitUsage;
+    }
     std::vector<std::string> refused;
     const DiscoveryOutcome outcome =
         RunDiscovery(ports, box.link, box.programmer, [&refused](const RefusedPort& r) {

@@ -9,6 +9,7 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kWrite{
+    "write",
     "image file to write",
     SessionNeed::ConnectedTarget,
     /*firmwareFile=*/false,

@@ -46,7 +46,7 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
     const bool json = options.common.json;
 
     StopSignal stop;
-    BoxCommand box(options.common);
+    BoxCommand box(options.common, operation.command);
     int status = kExitOk;
     switch (operation.need) {
         case SessionNeed::ConnectedTarget:

@@ -24,6 +24,7 @@ namespace pellox::cli {
 enum class SessionNeed { ConnectedTarget, DescribedSession, BoxForFirmware };
 
 struct FileOperation {
+    const char* command;   // "write"
     const char* fileWhat;  // "image file to write": what FILE is, for "name the ..."
     SessionNeed need;
     bool firmwareFile;  // FILE is raw firmware bytes, not a record file

@@ -64,6 +64,15 @@ StepOutcome FirmwareUpdateJob::SendStep() {
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
+std::string FirmwareUpdateJob::StepName() const {
+    const OperationState& s = box_.operation;
+    const uint16_t pages = box_.image.PageCount;
+    if (s.subStep == 0) return "Firmware update title record";
+    if (s.remainingFrames == 0 || s.remainingFrames > pages) return "Firmware update end";
+    return "Firmware update page " + std::to_string(pages - s.remainingFrames + 1) + " of " +
+           std::to_string(pages);
+}
+
 void FirmwareUpdateJob::AcknowledgeStep() {
     OperationState& s = box_.operation;
     if (s.subStep < 1) s.subStep = 1;
@@ -81,6 +90,7 @@ void FirmwareUpdateJob::AcknowledgeStep() {
 Result FirmwareUpdateJob::AfterCompletion() {
     // The box restarts into its new firmware; a box that does not say so leaves the
     // program talking to nobody it knows.
+    box_.link.Step("Firmware update restart");
     const bool sent = box_.link.SendFrame(box_.link.StoreCommand(cmd::kBoxRestart));
     if (!sent || !EndPoll(box_.link)) return Outcome::ResetGui;
     return Outcome::Ok;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/frames.h"
 #include "operations/operation_monitor.h"
@@ -34,6 +35,7 @@ public:
     Result Ready() const override;
     Result Start() override;
     StepOutcome SendStep() override;
+    std::string StepName() const override;
     void AcknowledgeStep() override;
     Result AfterCompletion() override;
     JobProgress Progress() const override;

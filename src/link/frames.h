@@ -76,6 +76,12 @@ inline constexpr uint8_t kRAProgramPage = 0x97;
 inline constexpr uint8_t kRAAreaInquiry = 0x9A;
 }  // namespace cmd
 
+// Where the target's ID code travels: bytes 6-21 of the ID code frames (0x0E, 0x76, 0x93:
+// the 16-bit forget flag, then the code) and bytes 136-151 of the Load title record.
+inline constexpr std::size_t kIdCodeBytes = 16;
+inline constexpr std::size_t kIdCodeFrameCodeAt = 6;
+inline constexpr std::size_t kTitleRecordIdCodeAt = 136;
+
 // Box addresses of the Load and firmware records.
 namespace box_address {
 inline constexpr uint32_t kTitleRecord = 0xFFF48000;

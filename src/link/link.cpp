@@ -24,13 +24,25 @@ int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> pa
 
 bool Link::SendFrame(int length) {
     if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
-    return line_.Write(buffer_.data(), length) == length;
+    const auto frame = std::span<const uint8_t>(buffer_.data(), static_cast<std::size_t>(length));
+    if (trace_) trace_->Sending(frame);
+    const int written = line_.Write(frame.data(), length);
+    if (trace_ && written != length) trace_->SendFailed(written);
+    return written == length;
+}
+
+int Link::Read(uint8_t* into, int maximum) {
+    if (maximum <= 0) return 0;
+    const int got = line_.Read(into, maximum);
+    if (trace_ && got > 0)
+        trace_->Received(std::span<const uint8_t>(into, static_cast<std::size_t>(got)));
+    return got;
 }
 
 int Link::ReadInto(std::size_t offset, int maximum) {
     if (offset >= buffer_.size() || maximum <= 0) return 0;
     int room = static_cast<int>(buffer_.size() - offset);
-    return line_.Read(buffer_.data() + offset, std::min(maximum, room));
+    return Read(buffer_.data() + offset, std::min(maximum, room));
 }
 
 bool Link::Queued(int count) {

@@ -1,16 +1,19 @@
 // The link to the box: the port, the one frame buffer every frame goes out of, and the
 // exchanges that send a frame and read the reply back into that buffer. The frames and
 // replies travel over the port itself, or over another line given in its place (a scripted
-// line in the fuzz targets and in the tests that count the polls of each step).
+// line in the fuzz targets and in the tests that count the polls of each step). Every frame
+// written and every byte read passes here, and a trace given to the link hears them all.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "link/exchange.h"
 #include "link/frames.h"
+#include "link/link_trace.h"
 
 namespace pellox {
 
@@ -72,11 +75,24 @@ public:
     int CollectInto(std::size_t offset, int count, int budget = kReplyTailPolls);
     // True when at least `count` bytes are queued.
     bool Queued(int count);
+    // One read of at most `maximum` queued bytes into a buffer of the caller's (the
+    // monitor's own reply buffer).
+    int Read(uint8_t* into, int maximum);
+
+    // The trace that hears every frame and every byte (none: nullptr). The link does not
+    // own it.
+    void SetTrace(LinkTrace* trace) { trace_ = trace; }
+    bool Tracing() const { return trace_ != nullptr; }
+    // Names the step the frames that follow belong to, for the trace; nothing without one.
+    void Step(std::string_view name) {
+        if (trace_) trace_->Step(name);
+    }
 
 private:
     CSerialPort& port_;
     ByteLine& line_;
     Pauser& pauser_;
+    LinkTrace* trace_ = nullptr;
     FrameBuffer buffer_{};
 };
 

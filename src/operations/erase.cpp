@@ -113,6 +113,17 @@ StepOutcome EraseJob::SendStep() {
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
+std::string EraseJob::StepName() const {
+    const OperationState& s = box_.operation;
+    if (s.eraseRemaining == 0) return "Erase end";
+    if (GroupHasEndMarker(box_.settings.TargetGroup) && s.eraseRemaining == 1)
+        return "Erase end marker";
+    const unsigned block =
+        s.eraseStepIndex < s.eraseList.size() ? s.eraseList[s.eraseStepIndex] : 0;
+    return "Erase block " + std::to_string(block) + " (" + std::to_string(s.eraseStepIndex + 1) +
+           " of " + std::to_string(s.eraseStepTotal) + ")";
+}
+
 void EraseJob::AcknowledgeStep() {
     OperationState& s = box_.operation;
     ++s.eraseStepIndex;

@@ -50,6 +50,7 @@ public:
     const char* Name() const override { return "Erase"; }
     Result Start() override;
     StepOutcome SendStep() override;
+    std::string StepName() const override;
     void AcknowledgeStep() override;
     JobProgress Progress() const override;
     std::string StoppedText() const override;

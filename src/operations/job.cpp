@@ -6,6 +6,10 @@
 
 namespace pellox {
 
+std::string Job::StepName() const {
+    return std::string(Name()) + " step " + std::to_string(Progress().done + 1);
+}
+
 Result EnterProgramEraseState(Box& box, int polls) {
     if (box.settings.ProgramStateEntered != 0) return Outcome::Ok;
     Result entered = ExchangeOutcome(

@@ -63,6 +63,10 @@ public:
     virtual Result Start() = 0;
     // Sends the next step's frame (or frames), or reports that nothing is left.
     virtual StepOutcome SendStep() = 0;
+    // What the next SendStep sends, in words, for a trace of the frames: "Write page 5 of 12
+    // at 0x0001FF00", "Erase end marker", "Load page list". By default the job's name and
+    // the number of the step.
+    virtual std::string StepName() const;
     // Counts the acknowledged step.
     virtual void AcknowledgeStep() = 0;
     // Runs once the job has completed; may add a second result (the firmware update's

@@ -26,7 +26,7 @@ constexpr std::size_t kSNStar = 104;
 constexpr std::size_t kSNMax = 112;
 constexpr std::size_t kPL = 120;
 constexpr std::size_t kForgetIDCode = 134;
-constexpr std::size_t kIDCode = 136;
+constexpr std::size_t kIDCode = kTitleRecordIdCodeAt;  // where a trace hides it
 }  // namespace title_at
 namespace target_at {
 constexpr std::size_t kGroup = 8;
@@ -76,6 +76,7 @@ int BuildLoadTitleRecord(const SessionSettings& s, const ProgramImage& image, ui
     PutLE32(frame + title_at::kSNMax, image.SNMax);
     PutLE32(frame + title_at::kPL, image.PL);
     PutLE16(frame + title_at::kForgetIDCode, s.ForgetIDCode);
+    static_assert(kIdCodeSize == kIdCodeBytes, "the trace hides the whole code");
     std::memcpy(frame + title_at::kIDCode, s.IDCode.data(), s.IDCode.size());
     return kRecordFrame;
 }
@@ -167,6 +168,26 @@ StepOutcome LoadJob::SendStep() {
     }
     if (length == 0) return StepOutcome::Failed(Outcome::LoadError);
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+}
+
+std::string LoadJob::StepName() const {
+    const OperationState& s = box_.operation;
+    switch (s.subStep) {
+        case 0:
+            return "Load title record";
+        case 1:
+            return "Load target record";
+        case 2:
+            return "Load parameter record";
+        case 3:
+            return "Load page list";
+        default:
+            break;
+    }
+    const uint16_t pages = box_.image.PageCount;
+    if (s.remainingFrames == 0 || s.remainingFrames > pages) return "Load end";
+    return "Load page " + std::to_string(pages - s.remainingFrames + 1) + " of " +
+           std::to_string(pages);
 }
 
 void LoadJob::AcknowledgeStep() {

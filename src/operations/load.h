@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "operations/operation_monitor.h"
 #include "session/operation_state.h"
@@ -52,6 +53,7 @@ public:
     Result Ready() const override;
     Result Start() override;
     StepOutcome SendStep() override;
+    std::string StepName() const override;
     void AcknowledgeStep() override;
     JobProgress Progress() const override;
     std::string StoppedText() const override;

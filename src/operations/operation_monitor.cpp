@@ -30,6 +30,7 @@ bool OperationMonitor::Run(Job& job) {
     job.Reset();
     job_ = &job;
     outcome_ = MonitorOutcome::Running;
+    if (box_.link.Tracing()) box_.link.Step(std::string(job.Name()) + " start");
     Result started = job.Ready();
     if (started.Succeeded()) started = job.Start();
     if (!started.Succeeded()) {
@@ -49,8 +50,7 @@ bool OperationMonitor::Run(Job& job) {
 
 bool OperationMonitor::AnswerWaiting() const {
     const OperationState& s = box_.operation;
-    return job_ && s.awaitingReply == 1 &&
-           box_.port.BytesWaiting() >= static_cast<int>(s.expectedReplyLength);
+    return job_ && s.awaitingReply == 1 && box_.link.Queued(s.expectedReplyLength);
 }
 
 void OperationMonitor::WaitForInput(std::chrono::microseconds most) {
@@ -81,7 +81,7 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, Job& job) {
                                                        : static_cast<int>(reply_.size());
     // An answer is taken only once all its bytes are queued: one that arrives in pieces is
     // taken whole on a later tick, and the ticks that found it incomplete count as misses.
-    int got = box_.port.BytesWaiting() >= wanted ? box_.port.Read(reply_.data(), wanted) : 0;
+    int got = box_.link.Queued(wanted) ? box_.link.Read(reply_.data(), wanted) : 0;
     if (got == kAckLength) {
         if (FullTest(reply_.data(), got, kAckLength)) {
             s.awaitingReply = 0;
@@ -104,6 +104,7 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
         return;
     }
+    if (box_.link.Tracing()) box_.link.Step(job.StepName());
     StepOutcome step = job.SendStep();
     switch (step.kind) {
         case StepOutcome::Kind::Sent:

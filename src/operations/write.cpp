@@ -175,6 +175,23 @@ StepOutcome WriteJob::SendStep() {
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
+std::string WriteJob::StepName() const {
+    const ProgramImage& image = box_.image;
+    const uint16_t k = box_.operation.pageIndex;
+    if (image.PageCount == 0) return "Write end";
+    if (image.PageCount == 1 && GroupHasEndMarker(box_.settings.TargetGroup))
+        return "Write end marker";
+    std::string name =
+        "Write page " + std::to_string(k + 1) + " of " + std::to_string(image.LoadedPageCount);
+    if (k < image.PageList.size()) {
+        char at[24];
+        std::snprintf(at, sizeof at, " at 0x%08X",
+                      static_cast<unsigned>(image.PageList[k] * kImagePageSize));
+        name += at;
+    }
+    return name;
+}
+
 void WriteJob::AcknowledgeStep() {
     OperationState& s = box_.operation;
     ++s.pageIndex;

@@ -68,6 +68,7 @@ public:
     Result Ready() const override;
     Result Start() override;
     StepOutcome SendStep() override;
+    std::string StepName() const override;
     void AcknowledgeStep() override;
     JobProgress Progress() const override;
     std::string StoppedText() const override;

@@ -68,11 +68,19 @@ void ConnectRun::Fail(Outcome outcome) {
 
 void ConnectRun::AdvanceProgress() {
     const int position = AdvanceConnectProgress(session.operation);
+    NameStep();
     if (observer_) observer_->Progressed(position);
 }
 
 void ConnectRun::SilentStep() {
     ++session.operation.connectStep;
+    NameStep();
+}
+
+void ConnectRun::NameStep() {
+    // The step under way is the one after those counted.
+    if (session.link.Tracing())
+        session.link.Step("Connect step " + std::to_string(session.operation.connectStep + 1));
 }
 
 void ConnectRun::Finish() {
@@ -89,6 +97,7 @@ ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
     if (observer) observer->Progressed(0);
 
     ConnectRun run(box, observer);
+    run.NameStep();
     const uint8_t supply[] = {s.PowerOutput};
     if (!run.Exchange(box.link.StoreCommand(cmd::kTargetPower, 1, supply), AckPoll(kSupplyPolls),
                       Outcome::ConnectError)) {
@@ -107,6 +116,7 @@ ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
 }
 
 Result Disconnect(BoxSession& box) {
+    box.link.Step("Disconnect");
     box.settings.ResetOnDisconnect();
     box.operation.code = op::kErase;  // operation code 0
     box.operation.remainingFrames = 0;

@@ -74,6 +74,8 @@ public:
     void SilentStep();
     // The end of every sequence that runs through: TargetConnected := 1.
     void Finish();
+    // Tells the link's trace which step of the Connect the frames that follow belong to.
+    void NameStep();
 
     // True when the observer asks to stop; the Connect then fails with Stopped.
     bool Stopping();

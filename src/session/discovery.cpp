@@ -35,6 +35,7 @@ DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& por
             }
             continue;
         }
+        link.Step("probe " + device);
         uint8_t* frame = link.Frame();
         std::fill_n(frame, 10, 0);
         int length = link.StoreCommand(cmd::kProbe);
@@ -50,6 +51,7 @@ DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& por
         if (info.firmwareReady == 0) {
             return DiscoveryOutcome::FirmwareNotReady;
         }
+        link.Step("capacity " + device);
         length = link.StoreCommand(cmd::kCapacityQuery);
         if (link.QuickExchange(length, kCapacityReplyLength) != ExchangeResult::Ok) {
             port.Close();

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "app/main_presenter.h"
+#include "link/trace_file.h"
+#include "operations/box.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
@@ -29,7 +31,12 @@ int CNewPelloxApp::Run(const StartOptions& options) {
         return 1;
     }
 
+    TraceFile trace;  // outlives the wiring, whose box may still send frames when it ends
     MainWindowWiring wiring;
+    if (!StartTrace(options, "newpellox", trace, wiring.TheBox().link, error)) {
+        std::fprintf(stderr, "newpellox: %s\n", error.c_str());
+        return 2;  // as for any other command line that cannot be followed
+    }
     // Without a box the window waits for one: it looks at the ports again now and then.
     wiring.Presenter().SetPortLister(
         [&options, &simulator] { return PortsToTryAgain(options, simulator); });

@@ -34,7 +34,7 @@ bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string
 }
 
 std::string StartUsage() {
-    return "usage: newpellox [--simulate [SIMULATOR OPTIONS]] [--port DEVICE]...\n"
+    return "usage: newpellox [--simulate [SIMULATOR OPTIONS]] [--port DEVICE]... [--trace FILE]\n"
            "\n" +
            PortOptionsHelp() +
            "  --screenshots DIR    draw the main window and the wizard into PNG files in DIR\n"

@@ -1,8 +1,11 @@
 // newpellox as a process started without a desktop: its options are read before a display
 // is opened, so --help and a bad command line need none, and a missing display ends the
 // program with one line and status 1 instead of an abort.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QtTest>
 
 class CommandLineTest : public QObject {
@@ -27,6 +30,8 @@ private slots:
         QTest::newRow("option without its value")
             << QStringList{"--simulate", "--port"} << "" << 2 << ""
             << "newpellox: --port needs a device\n";
+        QTest::newRow("--trace without its file") << QStringList{"--trace"} << "" << 2 << ""
+                                                  << "newpellox: --trace needs a file\n";
         QTest::newRow("no display set")
             << QStringList{} << "" << 1 << ""
             << "newpellox: cannot open a display: could not connect to display (DISPLAY is not "
@@ -55,6 +60,37 @@ private slots:
         QVERIFY2(err.isEmpty() ? error.isEmpty() : error.startsWith(err), qPrintable(error));
         // Without a display the reason is one line, nothing more.
         if (process.exitCode() == 1) QCOMPARE(error.count('\n'), 1);
+    }
+
+    // --trace: the window's discovery is in the trace while the program still runs (it is
+    // killed there, as a user would end a program that hangs).
+    void traceOfTheWindow() {
+        const QString path = QDir::temp().filePath(
+            QString("newpellox_trace_%1.txt").arg(QCoreApplication::applicationPid()));
+        QFile::remove(path);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(PELLOX_NEWPELLOX_PATH, {"--simulate", "--trace", path});
+        QVERIFY(process.waitForStarted(30000));
+        // The capacity query's reply ends the discovery.
+        const QRegularExpression reply(R"(\[capacity [^\]]+\] < 55 1D)");
+        QString trace;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly)) trace = QString::fromUtf8(file.readAll());
+                return trace.contains(reply);
+            }(),
+            30000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished(30000);
+        QVERIFY2(trace.startsWith("# newpellox, trace begun "), qPrintable(trace));
+        QVERIFY2(trace.contains(QRegularExpression(R"(\[probe [^\]]+\] > AA 00  \(probe\))")),
+                 qPrintable(trace));
+        QFile::remove(path);
     }
 };
 

@@ -1,0 +1,39 @@
+// What a trace of the link hears: every frame the link writes, every byte it reads, and the
+// step they belong to. The link is the one place every frame passes; the names of the steps
+// come from the layers that run them (Connect's run, the monitor's job), told to the link
+// before their frames go out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace pellox {
+
+class LinkTrace {
+public:
+    virtual ~LinkTrace() = default;
+    // The step the frames and bytes that follow belong to ("Connect step 3", "Write page 5
+    // of 12 at 0x0001FF00").
+    virtual void Step(std::string_view name) = 0;
+    // A frame about to be written, before it goes out: a write that hangs or a program that
+    // is killed in it still leaves the frame in the trace.
+    virtual void Sending(std::span<const uint8_t> frame) = 0;
+    // The frame just sent did not go out in full: `written` of its bytes did.
+    virtual void SendFailed(int written) = 0;
+    // Bytes one read took off the line (never an empty read).
+    virtual void Received(std::span<const uint8_t> bytes) = 0;
+};
+
+// The bytes of a command frame that hold the target's ID code, which a trace must not show:
+// bytes 6-21 of the ID code frames (0x0E, 0x76, 0x93) and the ID code field of the Load
+// title record. Empty for any other frame.
+struct FrameField {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool Holds(std::size_t index) const { return index >= first && index - first < count; }
+};
+FrameField IdCodeField(std::span<const uint8_t> frame);
+
+}  // namespace pellox

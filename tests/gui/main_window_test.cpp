@@ -52,6 +52,7 @@ public:
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
+    intptr_t ArmAnswerWatch() override { return port ? port->ArmInputWatch() : 0; }
     bool CloseRequested() override {
         calls << "CloseRequested";
         return mayClose;
@@ -65,6 +66,7 @@ public:
     bool running = false;
     bool answerWaiting = false;
     bool mayClose = true;
+    CSerialPort* port = nullptr;  // the box's port, watched for answers
 };
 
 // One window against a simulated box: the presenter's model and discovery, the window's
@@ -77,6 +79,7 @@ struct Window {
           presenter(box, {wizard, blocks, files, loading, messages}, loop),
           model(presenter.Window()) {
         simulator.Start();
+        actions.port = &box.port;
         dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
@@ -84,7 +87,7 @@ struct Window {
     // The window's last step of its initialisation.
     DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports) {
         const DiscoveryOutcome outcome = presenter.Discover(ports);
-        dialog->WatchPort(box.port.NativeHandle());
+        dialog->WatchPort(box.port.ArmInputWatch());
         return outcome;
     }
 

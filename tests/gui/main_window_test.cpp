@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "app/main_presenter.h"
+#include "caption_room.h"
 #include "core/main_window_actions.h"
 #include "operations/tick_loop.h"
 #include "sim/options.h"
@@ -682,6 +683,22 @@ private slots:
         QCOMPARE(sink.Show(Error("Write error!", Icon::None)), Answer::Ok);
         QCOMPARE(title, QString("ERROR"));
         QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+
+    // A box with a short text is still wide enough for the window manager to show its
+    // caption.
+    void messageBoxesAreWideEnoughForTheirCaption() {
+        QtMessageSink sink;
+        int width = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            width = box->width();
+            box->accept();
+        });
+        sink.Show(Error("Write error!", Icon::None));
+        QVERIFY2(width >= CaptionRoom("ERROR"),
+                 qPrintable(QString("%1 px wide, %2 wanted").arg(width).arg(CaptionRoom("ERROR"))));
     }
 };
 

@@ -399,6 +399,38 @@ private slots:
         QVERIFY(!w.Button(main_id::kConnect)->isHidden());
     }
 
+    // The keyboard focus starts on Connect, so Space connects; when Connect comes back
+    // after an operation, the focus is on it again, not on a button that is disabled or
+    // hidden, nor on another operation.
+    void focusStartsAndComesBackOnConnect() {
+        Window w;
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        QVERIFY(w.Control(main_id::kLoad)->isEnabled());
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog.get()));
+        QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+        QCOMPARE(w.actions.calls, QStringList{"Connect"});
+
+        // Operations that completed without and with a target, and one that failed.
+        for (int ending = 0; ending < 3; ++ending) {
+            const bool connected = ending > 0;
+            ShowOperationLayout(w.model, connected);
+            if (ending < 2) {
+                ShowOperationCompleted(w.model, connected);
+            } else {
+                ShowOperationFailed(w.model);
+                ShowOperationEnded(w.model, connected);
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && focus->isVisible() && focus->isEnabled());
+            QCOMPARE(focus, w.Control(main_id::kConnect));
+            w.actions.calls.clear();
+            QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+            QCOMPARE(w.actions.calls, QStringList{"Connect"});
+        }
+    }
+
     void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
         Window w;
         QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),

@@ -171,6 +171,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
         if (status_->isVisible()) status_->repaint();
     };
     Render();
+    connect_->setFocus();  // the first key press goes to Connect, not to Load
 }
 
 CNewPelloxDlg::~CNewPelloxDlg() {
@@ -286,6 +287,7 @@ void CNewPelloxDlg::Render() {
     Apply(load_, w.load);
     Apply(erase_, w.erase);
     Apply(write_, w.write);
+    const bool connectComesBack = !connect_->isVisibleTo(this) || !connect_->isEnabled();
     Apply(connect_, w.connect);
     const QString connectText = QString::fromStdString(w.connectText);
     if (connect_->text() != connectText) connect_->setText(connectText);
@@ -296,6 +298,9 @@ void CNewPelloxDlg::Render() {
     const QString status = QString::fromStdString(w.statusText);
     if (status_->text() != status) status_->setText(status);
     if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
+    // The focus left the buttons as they were disabled or hidden; it comes back with Connect.
+    if (connectComesBack && connect_->isVisibleTo(this) && connect_->isEnabled())
+        connect_->setFocus();
 }
 
 }  // namespace pellox

@@ -5,9 +5,9 @@
 #   core                 seams, messages, the window-state model, the table of target groups
 #   link                 serial port, frames, exchanges, port list
 #   image session        image reader and file choice | settings, wizard, discovery, connect
-#   operations           monitor, erase, block selection, write, load
-#   firmware             firmware update (its steps run on the operation monitor)
-#   app                  the state of one run, the main controller, the start-up options
+#   operations           the monitor and the jobs erase, write, load; block selection; Box
+#   firmware             firmware update (a job on the operation monitor)
+#   app                  the main window's presenter, the start-up options
 #   ui cli               the window | the command line
 #
 # sim/ stands apart: it includes only itself, and only app/, ui/ and cli/ (which start a
@@ -55,10 +55,12 @@ done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]
 # What builds on Windows as well as on Linux (everything but ui/ and sim/main.cpp) keeps the
 # headers of one platform in the files named for it: <windows.h> in *_win32.cpp, the POSIX
 # headers that Windows has no counterpart of in *_posix.cpp and *_linux.cpp, OpenSSL's in
-# *_libcrypto.cpp (core/sha256_libcrypto.cpp).
+# *_libcrypto.cpp (core/sha256_libcrypto.cpp), libelf's in *_libelf.cpp
+# (image/elf_headers_libelf.cpp).
 windows_headers='windows\.h'
 posix_headers='termios\.h|poll\.h|grp\.h|pwd\.h|dirent\.h|spawn\.h|asm/[^>]*|sys/(ioctl|file|wait|resource|socket|select)\.h'
 openssl_headers='openssl/[^>]*'
+libelf_headers='gelf\.h|libelf\.h|elf\.h'
 while IFS=: read -r file line text; do
     case "$file" in
         ui/*|sim/main.cpp) continue ;;
@@ -68,13 +70,15 @@ while IFS=: read -r file line text; do
         [[ "$file" == *_win32.cpp ]] && continue
     elif grep -qE "^($openssl_headers)\$" <<<"$header"; then
         [[ "$file" == *_libcrypto.cpp ]] && continue
+    elif grep -qE "^($libelf_headers)\$" <<<"$header"; then
+        [[ "$file" == *_libelf.cpp ]] && continue
     elif [[ "$file" == *_posix.cpp || "$file" == *_linux.cpp ]]; then
         continue
     fi
     echo "src/$file:$line: <$header> belongs in a file named for its platform" >&2
     status=1
 done < <(grep -rn --include='*.h' --include='*.cpp' -E \
-             "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($windows_headers|$posix_headers|$openssl_headers)>" . |
+             "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($windows_headers|$posix_headers|$openssl_headers|$libelf_headers)>" . |
          sed 's|^\./||')
 
 if [ "$status" = 0 ]; then

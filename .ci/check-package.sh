@@ -39,6 +39,7 @@ dpkg-deb -x "$deb" "$root/deb"
 check "$root/deb"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6
 dpkg-deb --field "$deb" Depends | grep -q libssl3
+dpkg-deb --field "$deb" Depends | grep -q libelf1
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/deb/usr/share/applications/newpellox.desktop"
 fi

@@ -121,13 +121,6 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary).write(content.data(), content.size());
 }
 
-class FailOnMessage final : public MessageSink {
-public:
-    Answer Show(const Message& message) override {
-        throw std::runtime_error("reader message: " + message.text);
-    }
-};
-
 struct Files {
     std::string dir, s3, hex;
     Files() {
@@ -153,10 +146,9 @@ Files& TheFiles() {
 void ReadFile(benchmark::State& state, const std::string& path, uint8_t group) {
     auto image = std::make_unique<ProgramImage>();
     image->FilePath = path;
-    FailOnMessage messages;
     NoProgress progress;
     for (auto _ : state) {
-        bool ok = ReadImageFile(*image, group, kCapacityKb, messages, progress);
+        bool ok = ReadImageFile(*image, group, kCapacityKb, progress).Succeeded();
         benchmark::DoNotOptimize(ok);
         if (!ok) state.SkipWithError("read failed");
     }

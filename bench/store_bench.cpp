@@ -12,12 +12,9 @@
 
 #include <chrono>
 
-#include "app/application.h"
 #include "firmware/firmware_update.h"
 #include "operations/load.h"
 #include "operations/operation_runner.h"
-#include "operations/write.h"
-#include "session/wizard_runner.h"
 #include "sim/pty_simulator.h"
 #include "transfer_rig.h"
 
@@ -26,16 +23,6 @@ namespace {
 
 using bench::kPages;
 using bench::kWireBitRate;
-
-class RL78Session final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        s.TargetFamily = family::kRL78;
-        s.TargetGroup = group::kRL78;
-        s.BitRate = 115200;
-        return true;
-    }
-};
 
 void BM_Store1024Pages(benchmark::State& state) {
     const bool firmware = state.range(0) != 0;
@@ -47,8 +34,7 @@ void BM_Store1024Pages(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    bench::QuietMessages messages;
-    Application app(messages);
+    Box app;
     if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
         return;
@@ -56,28 +42,26 @@ void BM_Store1024Pages(benchmark::State& state) {
     bench::FillPages(app.image);
     app.image.FileTitle = "bench";
 
+    // The session a Load describes: an RL78 target at 115200 bps.
+    app.settings.TargetFamily = family::kRL78;
+    app.settings.TargetGroup = group::kRL78;
+    app.settings.BitRate = 115200;
+
     TickLoop loop;
     OperationMonitor monitor(app, loop);
-    LoadOperation load(app);
-    FirmwareUpdateOperation update(app);
-    monitor.Attach(op::kLoad, load);
-    monitor.Attach(op::kFirmware, update);
-    bench::LoadedImage chooser(app.image);
-    RL78Session wizard;
-    const uint8_t code = firmware ? op::kFirmware : op::kLoad;
+    LoadJob load(app);
+    FirmwareUpdateJob update(app);
+    Job& job = firmware ? static_cast<Job&>(update) : load;
     double seconds = 0;
     for (auto _ : state) {
         simulator.ClearLog();
         const auto start = std::chrono::steady_clock::now();
-        if (firmware) {
-            StartFirmwareUpdate(app, monitor, chooser);
-        } else {
-            StartLoad(app, monitor, wizard, chooser);
-        }
-        RunOperation(monitor, loop, OperationTimeLimit(code, kPages + 4));
+        bench::ChooseSameImage(app.image);
+        monitor.Run(job);
+        RunOperation(monitor, loop, OperationTimeLimit(job.Code(), kPages + 4));
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (monitor.LastOutcome() != MonitorOutcome::Completed) {
-            state.SkipWithError(("the operation failed: " + messages.last).c_str());
+            state.SkipWithError(("the operation failed: " + bench::EndText(job)).c_str());
             return;
         }
         const double s = std::chrono::duration<double>(elapsed).count();

@@ -1,11 +1,12 @@
-// What the page-transfer benchmarks share: a message sink that keeps only the last text,
-// an image chooser for an image already in memory, and 1024 pages of known bytes.
+// What the page-transfer benchmarks share: 1024 pages of known bytes in the image, and the
+// text a job ended with.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app/application.h"
+#include "operations/box.h"
+#include "operations/job.h"
 
 namespace pellox::bench {
 
@@ -15,30 +16,6 @@ inline constexpr int kWireBitRate = 1000000;
 // Wire time of one page: the 264-byte frame and its 6-byte answer at 11 bits a byte.
 inline constexpr double kWireMsPerPage = (264.0 + 6.0) * 11.0 * 1000.0 / kWireBitRate;
 
-class QuietMessages final : public MessageSink {
-public:
-    Answer Show(const Message& m) override {
-        last = m.text;
-        return Answer::Ok;
-    }
-    std::string last;
-};
-
-// The image is already loaded: the choice only restores the page count, as choosing the
-// same file again does.
-class LoadedImage final : public ImageChooser {
-public:
-    explicit LoadedImage(ProgramImage& image) : image_(image) {}
-    bool ChooseImageFile() override {
-        image_.PageCount = image_.LoadedPageCount;
-        return true;
-    }
-    bool ChooseFirmwareFile() override { return ChooseImageFile(); }
-
-private:
-    ProgramImage& image_;
-};
-
 // kPages consecutive pages whose bytes differ from page to page.
 inline void FillPages(ProgramImage& image) {
     for (int i = 0; i < kPages; ++i) {
@@ -47,6 +24,17 @@ inline void FillPages(ProgramImage& image) {
             image.Page(i)[k] = static_cast<uint8_t>(i + k);
     }
     image.LoadedPageCount = kPages;
+}
+
+// The image of the last iteration again: the page count restored, as choosing the same file
+// again does.
+inline void ChooseSameImage(ProgramImage& image) {
+    image.PageCount = image.LoadedPageCount;
+}
+
+// How `job` ended, for a benchmark's error.
+inline std::string EndText(const Job& job) {
+    return job.Ended() ? job.EndResult().Text() : std::string("did not end");
 }
 
 }  // namespace pellox::bench

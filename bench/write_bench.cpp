@@ -12,7 +12,6 @@
 #include <chrono>
 #include <memory>
 
-#include "app/application.h"
 #include "core/clock.h"
 #include "operations/operation_runner.h"
 #include "operations/write.h"
@@ -39,8 +38,7 @@ void BM_Write1024Pages(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    bench::QuietMessages messages;
-    Application app(messages);
+    Box app;
     if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
         return;
@@ -58,15 +56,14 @@ void BM_Write1024Pages(benchmark::State& state) {
 
     TickLoop loop;
     OperationMonitor monitor(app, loop);
-    WriteOperation write(app);
-    monitor.Attach(op::kWrite, write);
-    bench::LoadedImage chooser(app.image);
+    WriteJob write(app);
     long ticks = 0, earlyTicks = 0;
     double seconds = 0;
     for (auto _ : state) {
         simulator.ClearLog();
         const auto start = std::chrono::steady_clock::now();
-        StartWrite(app, monitor, chooser);
+        bench::ChooseSameImage(app.image);
+        monitor.Run(write);
         if (early) {
             RunOperation(monitor, loop, OperationTimeLimit(op::kWrite, kPages));
         } else {
@@ -76,7 +73,7 @@ void BM_Write1024Pages(benchmark::State& state) {
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (monitor.LastOutcome() != MonitorOutcome::Completed) {
-            state.SkipWithError(("write failed: " + messages.last).c_str());
+            state.SkipWithError(("write failed: " + bench::EndText(write)).c_str());
             return;
         }
         const double s = std::chrono::duration<double>(elapsed).count();

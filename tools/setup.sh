@@ -16,7 +16,8 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 6 with Qt Serial Port, CLI11 and nlohmann-json (the command line's options
-# and JSON, header-only), OpenSSL's libcrypto (SHA-256), the test and benchmark libraries,
+# and JSON, header-only), OpenSSL's libcrypto (SHA-256), libelf of elfutils (ELF image
+# files; the tests make theirs with binutils' ld and objcopy), the test and benchmark libraries,
 # clang with its libFuzzer runtime, clang-format for the format check, the fonts the window uses
 # (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
 # entry), and a virtual X display with a light window manager for the GUI tests and
@@ -27,7 +28,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
-  libcli11-dev nlohmann-json3-dev libssl-dev
+  libcli11-dev nlohmann-json3-dev libssl-dev libelf-dev binutils
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool

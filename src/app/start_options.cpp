@@ -2,6 +2,7 @@
 
 #include "app/simulated_box.h"
 #include "link/port_list.h"
+#include "sim/pty_simulator.h"
 
 namespace pellox {
 
@@ -58,6 +59,14 @@ std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
         if (!device) return std::nullopt;
         first.push_back(*device);
     }
+    first.insert(first.end(), options.ports.begin(), options.ports.end());
+    return PortsAfter(first);
+}
+
+std::optional<std::vector<std::string>> PortsToTryAgain(const PortOptions& options,
+                                                        const SimulatedBox& simulator) {
+    std::vector<std::string> first;
+    if (simulator) first.push_back(simulator->DevicePath());
     first.insert(first.end(), options.ports.begin(), options.ports.end());
     return PortsAfter(first);
 }

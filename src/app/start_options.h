@@ -47,4 +47,10 @@ std::string PortOptionsHelp();
 std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
                                                    SimulatedBox& simulator, std::string& error);
 
+// The ports to try once more, later in the run (a box plugged in after the start): the
+// simulated box that `simulator` holds, the --port devices, then the machine's ports as they
+// are now.
+std::optional<std::vector<std::string>> PortsToTryAgain(const PortOptions& options,
+                                                        const SimulatedBox& simulator);
+
 }  // namespace pellox

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/start_options.h"
-#include "core/messages.h"
 
 namespace CLI {
 class App;
@@ -41,18 +40,6 @@ void CheckCommonOptions(const CommonOptions& options);
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// Messages on a terminal: INFO on standard output, ERROR and WARNING on standard error.
-// Questions are answered Yes (a script has nobody to ask); the question is printed.
-class ConsoleMessages final : public MessageSink {
-public:
-    explicit ConsoleMessages(bool quiet = false) : quiet_(quiet) {}
-    Answer Show(const Message& message) override;
-    std::vector<Message> shown;
-
-private:
-    bool quiet_;
 };
 
 struct Command {

@@ -13,15 +13,10 @@ std::vector<Command>& Registry() {
     return commands;
 }
 
-// One setting of the simulated box, taken by the simulator's own parser.
-void ApplySimSetting(CommonOptions& options, const std::string& name, const std::string* value) {
-    std::vector<std::string> words{name};
-    if (value) words.push_back(*value);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    int at = 0;
+// One setting of the simulated box, taken by the simulator's own rules.
+void ApplySimSetting(CommonOptions& options, const std::string& name, const std::string& value) {
     std::string error;
-    if (!sim::ParseSimOption(static_cast<int>(argv.size()), argv.data(), at, options.sim, error)) {
+    if (!sim::ApplySimOption(name, value, options.sim, error)) {
         throw CLI::ValidationError(error.empty() ? "bad " + name : error);
     }
     options.simSettings.push_back(name);
@@ -60,16 +55,16 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson) {
     for (const sim::SimOptionInfo& info : sim::SimOptionTable()) {
         const std::string name = info.name;
         CLI::Option* option =
-            info.value ? app.add_option_function<std::string>(
-                                name,
-                                [&options, name](const std::string& value) {
-                                    ApplySimSetting(options, name, &value);
-                                },
-                                info.help)
-                             ->type_name(info.value)
-                       : app.add_flag_callback(
-                             name, [&options, name] { ApplySimSetting(options, name, nullptr); },
-                             info.help);
+            info.value
+                ? app.add_option_function<std::string>(
+                         name,
+                         [&options, name](const std::string& value) {
+                             ApplySimSetting(options, name, value);
+                         },
+                         info.help)
+                      ->type_name(info.value)
+                : app.add_flag_callback(
+                      name, [&options, name] { ApplySimSetting(options, name, {}); }, info.help);
         option->trigger_on_parse()->group(unavailable ? "" : kSimulatorGroup);
     }
 }
@@ -78,17 +73,6 @@ void CheckCommonOptions(const CommonOptions& options) {
     if (!options.simulate && !options.simSettings.empty()) {
         throw UsageError(SimulateMissing(options.simSettings.front()));
     }
-}
-
-Answer ConsoleMessages::Show(const Message& message) {
-    shown.push_back(message);
-    if (!quiet_) {
-        std::FILE* out = message.caption == kCaptionInfo ? stdout : stderr;
-        std::fprintf(out, "%s\n", message.text.c_str());
-        if (message.yesNo) std::fprintf(out, "(answered Yes)\n");
-        std::fflush(out);
-    }
-    return message.yesNo ? Answer::Yes : Answer::Ok;
 }
 
 }  // namespace pellox::cli

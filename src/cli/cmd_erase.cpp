@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/box_command.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
+#include "cli/stop_signal.h"
 #include "cli/target_options.h"
-#include "cli/target_session.h"
-#include "cli/terminal_operation.h"
 #include "operations/block_selection.h"
 #include "operations/erase.h"
-#include "operations/operation_runner.h"
 
 namespace pellox::cli {
 namespace {
@@ -53,21 +52,13 @@ std::optional<std::set<unsigned long>> ParseBlockList(const std::string& text) {
     return blocks;
 }
 
-// The block dialog answered from the command line: the listed rows, or all of them.
-class ListedBlocks final : public BlockSelector {
+// The block dialog's messages, on standard error.
+class StderrMessages final : public MessageSink {
 public:
-    ListedBlocks(const std::set<unsigned long>& rows, bool all, MessageSink& messages)
-        : rows_(rows), all_(all), messages_(messages) {}
-    bool Run(BlockSelection& selection) override {
-        if (all_) selection.SetAll(true);
-        for (unsigned long row : rows_) selection.SetChecked(row, true);
-        return selection.Accept(messages_);
+    Answer Show(const Message& message) override {
+        std::cerr << message.text << "\n";
+        return message.yesNo ? Answer::Yes : Answer::Ok;
     }
-
-private:
-    const std::set<unsigned long>& rows_;
-    bool all_;
-    MessageSink& messages_;
 };
 
 struct EraseOptions {
@@ -94,15 +85,19 @@ int RunErase(EraseOptions& options) {
     }
     PrepareTargetOptions(options.target, common);
 
-    TargetSession session(common, options.target);
-    int status = OpenForOperation(session, SessionNeed::ConnectedTarget, common.json);
-    if (status != kExitOk) return status;
-    Application& app = session.App();
+    StopSignal stop;
+    BoxCommand box(common);
+    int status = box.Open(options.target.choices);
+    if (status != kExitOk) {
+        if (common.json) PrintFailureJson(box.Failure());
+        return status;
+    }
+    Box& app = box.TheBox();
     if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
         std::cerr << "pellox erase: the target has " << app.settings.BlockCount << " blocks (0 to "
                   << static_cast<int>(app.settings.BlockCount) - 1 << "); there is no block "
                   << *rows.rbegin() << "\n";
-        session.Close();
+        box.Close();
         return kExitUsage;
     }
 
@@ -115,29 +110,34 @@ int RunErase(EraseOptions& options) {
         const std::size_t first = options.all ? nameable : *rows.lower_bound(nameable);
         std::cerr << "pellox erase: "
                   << UnnamableBlockText(BuildBlockRows(app.settings).at(first).name) << "\n";
-        session.Close();
+        box.Close();
         return kExitFailed;
     }
 
-    TickLoop loop;
-    OperationMonitor monitor(app, loop);
-    EraseOperation erase(app);
-    monitor.Attach(op::kErase, erase);
-    ListedBlocks selector(rows, options.all, session.Messages());
-    TerminalOperationResult result = RunOnTerminal(
-        session, monitor, loop, "Erase", op::kErase, common.json,
-        [&] { StartErase(app, monitor, selector); },
-        [&] { return static_cast<unsigned>(app.operation.eraseStepIndex); },
-        [&] { return static_cast<unsigned>(app.operation.eraseRemaining); });
+    // The block dialog's model takes the list as its ticks, so that its rules apply.
+    {
+        BlockSelection selection(app.settings, app.operation);
+        if (options.all) selection.SetAll(true);
+        for (unsigned long row : rows) selection.SetChecked(row, true);
+        StderrMessages messages;
+        if (!selection.Accept(messages)) {
+            box.Close();
+            return kExitFailed;
+        }
+    }
+    EraseJob erase(app);
+    const JobReport report = box.Run(erase, common.json);
     const unsigned total = app.operation.eraseStepTotal;
-    status = session.Close();
+    status = JobExitStatus(report, box.Close());
     if (common.json) {
         const auto& list = app.operation.eraseList;
-        PrintJson({{"ok", result.ok},
-                   {"message", result.message},
-                   {"blocks", std::vector<uint16_t>(list.begin(), list.begin() + total)}});
+        Json out{{"ok", report.ok},
+                 {"message", report.message},
+                 {"blocks", std::vector<uint16_t>(list.begin(), list.begin() + total)}};
+        if (report.stopped) out["stopped"] = true;
+        PrintJson(out);
     }
-    return result.ok ? status : kExitFailed;
+    return status;
 }
 
 std::function<int()> DefineErase(CLI::App& app) {
@@ -156,6 +156,7 @@ std::function<int()> DefineErase(CLI::App& app) {
     app.add_flag("-a,--all", options->all, "every block of the target");
     AddCommonOptions(app, options->common, /*withJson=*/true);
     AddTargetOptions(app, options->target);
+    app.footer(kStopHelp);
     return [options] { return RunErase(*options); };
 }
 

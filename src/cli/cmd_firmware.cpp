@@ -9,21 +9,11 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kFirmware{
-    "Firmware",
     "firmware file",
-    op::kFirmware,
     SessionNeed::BoxForFirmware,
-    /*withTarget=*/false,
-    /*extraSteps=*/1,
-    [](Application& app) -> std::unique_ptr<MonitoredOperation> {
-        return std::make_unique<FirmwareUpdateOperation>(app);
-    },
-    [](Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-       const FileCommandOptions&, TargetSession&) { StartFirmwareUpdate(app, monitor, chooser); },
-    // A completed update whose restart the box did not acknowledge ends with its message.
-    [](const TerminalOperationResult& result) {
-        return result.ok && result.message != kResetGuiText;
-    },
+    /*firmwareFile=*/true,
+    /*toTargetFlash=*/false,
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<FirmwareUpdateJob>(box); },
 };
 
 std::function<int()> DefineFirmware(CLI::App& app) {

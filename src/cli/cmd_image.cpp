@@ -8,10 +8,10 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/given_file.h"
 #include "cli/json_output.h"
 #include "core/sha256.h"
 #include "core/target_groups.h"
+#include "image/elf_reader.h"
 #include "image/file_choice.h"
 #include "image/image_reader.h"
 #include "image/record_check.h"
@@ -123,19 +123,18 @@ std::string PagesSha256(const ProgramImage& image) {
     return digest;
 }
 
-void PrintJsonResult(const ProgramImage& image, bool ok, const ConsoleMessages& messages) {
-    PrintJson(
-        {{"ok", ok},
-         {"message", messages.shown.empty() ? Json(nullptr) : Json(messages.shown.back().text)},
-         {"pageCount", image.PageCount},
-         {"pageList",
-          std::vector<uint32_t>(image.PageList.begin(), image.PageList.begin() + image.PageCount)},
-         {"pl", image.PL},
-         {"snAddr", image.SNAddr},
-         {"snDate", image.SNDate},
-         {"snStar", image.SNStar},
-         {"snMax", image.SNMax},
-         {"pagesSha256", PagesSha256(image)}});
+void PrintJsonResult(const ProgramImage& image, const Result& read) {
+    PrintJson({{"ok", read.Succeeded()},
+               {"message", read.HasMessage() ? Json(read.Text()) : Json(nullptr)},
+               {"pageCount", image.PageCount},
+               {"pageList", std::vector<uint32_t>(image.PageList.begin(),
+                                                  image.PageList.begin() + image.PageCount)},
+               {"pl", image.PL},
+               {"snAddr", image.SNAddr},
+               {"snDate", image.SNDate},
+               {"snStar", image.SNStar},
+               {"snMax", image.SNMax},
+               {"pagesSha256", PagesSha256(image)}});
 }
 
 void PrintText(const ProgramImage& image, bool binary) {
@@ -157,6 +156,28 @@ void PrintText(const ProgramImage& image, bool binary) {
     std::cout << "SHA-256 of the pages: " << PagesSha256(image) << "\n";
 }
 
+// --check of an ELF file: one problem a line ("segment N: ..." where it concerns one
+// segment), or a JSON object.
+int PrintElfProblems(const std::vector<ElfProblem>& problems, bool json) {
+    if (json) {
+        Json list = Json::array();
+        for (const ElfProblem& p : problems) {
+            Json entry = {{"problem", p.result.Text()}};
+            if (p.segment) entry["segment"] = *p.segment;
+            list.push_back(std::move(entry));
+        }
+        PrintJson({{"ok", problems.empty()}, {"problems", std::move(list)}});
+    } else if (problems.empty()) {
+        std::cout << "No problems found.\n";
+    } else {
+        for (const ElfProblem& p : problems) {
+            if (p.segment) std::cout << "segment " << *p.segment << ": ";
+            std::cout << p.result.Text() << "\n";
+        }
+    }
+    return problems.empty() ? kExitOk : kExitFailed;
+}
+
 // --check: the strict reading, one problem a line ("line N: ..."), or a JSON object.
 int RunCheck(const ImageOptions& options) {
     std::ifstream in(options.file, std::ios::binary);
@@ -173,6 +194,9 @@ int RunCheck(const ImageOptions& options) {
                   << " bytes\n";
         return kExitFailed;
     }
+    if (StartsLikeElf(text))
+        return PrintElfProblems(CheckElfFile(text, options.group, options.capacityKb),
+                                options.json);
     const std::vector<RecordProblem> problems = CheckRecords(text);
     if (options.json) {
         Json list = Json::array();
@@ -196,28 +220,28 @@ int RunImage(const ImageOptions& options) {
         throw UsageError("--check reads records; a --binary file has none");
     }
     if (options.check) return RunCheck(options);
-    ConsoleMessages messages(options.json);
     ProgramImage image;
-    image.FilePath = options.file;
-    image.FileTitle = FileTitleOf(options.file);
-    image.BinaryMode = options.binary ? 1 : 0;
-    DirectLoading loading;
-    bool ok = LoadChosenFile(image, options.group, options.capacityKb, loading, messages);
+    NoProgress progress;
+    const Result read = ReadImage(
+        image, ImageRequest{options.file, options.binary, options.group, options.capacityKb},
+        progress);
     if (options.json) {
-        PrintJsonResult(image, ok, messages);
-    } else if (ok) {
+        PrintJsonResult(image, read);
+    } else if (read.Succeeded()) {
         PrintText(image, options.binary);
+    } else {
+        std::cerr << read.Text() << "\n";
     }
-    return ok ? kExitOk : kExitFailed;
+    return read.Succeeded() ? kExitOk : kExitFailed;
 }
 
 std::function<int()> DefineImage(CLI::App& app) {
     app.description(
-        "Reads an image file (S-record or Intel HEX, with PL and SN lines) as the window\n"
-        "reads it for Load and Write, and prints the page count, the page list as\n"
-        "address ranges, the parameter values, the SHA-256 of the pages and the\n"
-        "reader's message. Exit status 0 when the read succeeds, 1 when it fails, 2 for\n"
-        "wrong usage.");
+        "Reads an image file (S-record or Intel HEX, with PL and SN lines, or ELF) as\n"
+        "the window reads it for Load and Write, and prints the page count, the page\n"
+        "list as address ranges, the parameter values, the SHA-256 of the pages and\n"
+        "the reader's message. Exit status 0 when the read succeeds, 1 when it fails,\n"
+        "2 for wrong usage.");
     auto options = std::make_shared<ImageOptions>();
     app.add_option("FILE", options->file)->group("");
     app.add_option_function<std::string>(
@@ -243,8 +267,11 @@ std::function<int()> DefineImage(CLI::App& app) {
                  "read the records strictly and list every line with a\n"
                  "bad checksum, a character that is no hexadecimal\n"
                  "digit, a wrong length, an unknown record type,\n"
-                 "overlapping data or data after the end record;\n"
-                 "exit status 1 when any was found");
+                 "overlapping data or data after the end record; of an\n"
+                 "ELF file, list headers cut short, segments past the\n"
+                 "file's end, overlapping segments and a segment that\n"
+                 "does not fit (--group, --capacity); exit status 1\n"
+                 "when any was found");
     app.add_flag("-j,--json", options->json,
                  "print one JSON object: ok, message, pageCount, pageList,\n"
                  "pl, snAddr, snDate, snStar, snMax, pagesSha256");

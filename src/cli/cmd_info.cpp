@@ -4,10 +4,11 @@
 #include <iostream>
 #include <string>
 
+#include "cli/box_command.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
+#include "cli/stop_signal.h"
 #include "cli/target_options.h"
-#include "cli/target_session.h"
 #include "link/serial_port.h"
 #include "operations/block_selection.h"
 #include "session/connect_info.h"
@@ -19,9 +20,9 @@ std::string Hex(uint32_t value) {
     return "0x" + HexDigits(value);
 }
 
-void PrintText(const Application& app) {
-    const SessionSettings& s = app.settings;
-    std::cout << app.window.statusText;
+void PrintText(const BoxCommand& box) {
+    const SessionSettings& s = box.Settings();
+    std::cout << box.Description();
     std::cout << "Blocks: " << s.BlockCount << "\n";
     auto rows = BuildBlockRows(s);
     for (std::size_t i = 0; i < rows.size() && i < s.BlockCount; ++i) {
@@ -29,10 +30,11 @@ void PrintText(const Application& app) {
     }
 }
 
-void PrintJsonResult(const Application& app, bool connected, const std::string& message) {
-    const SessionSettings& s = app.settings;
+void PrintJsonResult(BoxCommand& box, bool connected, const std::string& message) {
+    const SessionSettings& s = box.TheBox().settings;
+    const CSerialPort& port = box.TheBox().port;
     Json json{{"connected", connected},
-              {"port", app.port.IsOpen() ? Json(app.port.Device()) : Json(nullptr)}};
+              {"port", port.IsOpen() ? Json(port.Device()) : Json(nullptr)}};
     if (!connected) {
         json["message"] = message;
         PrintJson(json);
@@ -42,7 +44,7 @@ void PrintJsonResult(const Application& app, bool connected, const std::string& 
     for (std::size_t i = 1; i <= s.DeviceName[0] && i < s.DeviceName.size() && s.DeviceName[i]; ++i)
         name += static_cast<char>(s.DeviceName[i]);
     json["group"] = GroupLabel(s.TargetGroup);
-    json["mcuInfo"] = app.window.statusText;
+    json["mcuInfo"] = box.Description();
     json["deviceName"] = name;
     json["codeFlashStart"] = s.CodeFlashStart;
     json["codeFlashEnd"] = s.CodeFlashEnd;
@@ -68,18 +70,19 @@ int RunInfo(InfoOptions& options) {
     CommonOptions& common = options.common;
     PrepareTargetOptions(options.target, common);
 
-    TargetSession session(common, options.target);
-    int status = session.Open();
+    StopSignal stop;
+    BoxCommand box(common);
+    int status = box.Open(options.target.choices);
     const bool connected = status == kExitOk;
     if (connected) {
-        // What Connect left in the window is the result; print it before the supply goes off.
+        // What Connect read is the result; print it before the supply goes off.
         if (common.json)
-            PrintJsonResult(session.App(), true, {});
+            PrintJsonResult(box, true, {});
         else
-            PrintText(session.App());
-        status = session.Close();
+            PrintText(box);
+        status = box.Close();
     } else if (common.json) {
-        PrintJsonResult(session.App(), false, session.Failure());
+        PrintJsonResult(box, false, box.Failure());
     }
     return status;
 }
@@ -94,6 +97,7 @@ std::function<int()> DefineInfo(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     AddCommonOptions(app, options->common, /*withJson=*/true);
     AddTargetOptions(app, options->target);
+    app.footer(kStopHelp);
     return [options] { return RunInfo(*options); };
 }
 

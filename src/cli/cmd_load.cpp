@@ -4,38 +4,27 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/file_operation.h"
-#include "cli/options_wizard.h"
 #include "operations/load.h"
 
 namespace pellox::cli {
 namespace {
 
 const FileOperation kLoad{
-    "Load",
     "image file to load",
-    op::kLoad,
-    SessionNeed::Box,
-    /*withTarget=*/true,
-    /*extraSteps=*/1,  // the page-list records: one answer for the list, then one a page
-    [](Application& app) -> std::unique_ptr<MonitoredOperation> {
-        return std::make_unique<LoadOperation>(app);
-    },
-    [](Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-       const FileCommandOptions& options, TargetSession& session) {
-        OptionsWizard wizard(options.target.choices, session.Messages());
-        StartLoad(app, monitor, wizard, chooser);
-    },
-    nullptr,
+    SessionNeed::DescribedSession,
+    /*firmwareFile=*/false,
+    /*toTargetFlash=*/false,
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<LoadJob>(box); },
 };
 
 std::function<int()> DefineLoad(CLI::App& app) {
     app.description(
-        "Finds the box and loads FILE (a Motorola S-record or Intel HEX file) into\n"
-        "its own store as the window's Load button does, with the session that the\n"
-        "target options describe (an RL78 session unless --group says otherwise)\n"
-        "and the file's parameter values. A progress bar is drawn on a terminal.\n"
-        "Exit status 0 when the load completed, 1 when finding the box, reading the\n"
-        "file or loading failed (the message is on standard error), 2 for bad usage.");
+        "Finds the box and loads FILE (a Motorola S-record, Intel HEX or ELF file)\n"
+        "into its own store as the window's Load button does, with the session that\n"
+        "the target options describe (an RL78 session unless --group says otherwise)\n"
+        "and the file's parameter values. A progress bar is drawn on a terminal. Exit\n"
+        "status 0 when the load completed, 1 when finding the box, reading the file\n"
+        "or loading failed (the message is on standard error), 2 for bad usage.");
     return DefineFileCommand(app, kLoad);
 }
 

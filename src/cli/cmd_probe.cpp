@@ -3,10 +3,10 @@
 #include <iostream>
 #include <memory>
 
-#include "app/application.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "link/port_access.h"
+#include "session/box_session.h"
 
 namespace pellox::cli {
 namespace {
@@ -38,17 +38,22 @@ int RunProbe(const CommonOptions& options) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitFailed;
     }
-    ConsoleMessages messages(options.json);
-    Application app(messages);
-    DiscoveryOutcome outcome = app.Discover(
-        ports, [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
+    BoxSession app;
+    const DiscoveryOutcome outcome =
+        RunDiscovery(ports, app.link, app.programmer,
+                     [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
+    const std::string message = Result(OutcomeOf(outcome)).Text();
     if (options.json) {
         PrintJson({{"outcome", OutcomeName(outcome)},
-                   {"message", DiscoveryMessage(outcome)},
+                   {"message", message},
                    {"port", app.port.IsOpen() ? Json(app.port.Device()) : Json(nullptr)},
                    {"firmwareReady", app.programmer.firmwareReady},
                    {"capacityKb", app.programmer.programmerCapacity}});
-    } else if (app.port.IsOpen()) {
+    } else {
+        // Every outcome is told as the window tells it: INFO on standard output.
+        std::cout << message << "\n";
+    }
+    if (!options.json && app.port.IsOpen()) {
         std::cout << "Port: " << app.port.Device() << "\n";
         if (outcome == DiscoveryOutcome::Ready)
             std::cout << "Image capacity: " << app.programmer.programmerCapacity << " KB\n";

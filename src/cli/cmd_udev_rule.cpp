@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/application.h"
 #include "cli/cli.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
 #include "link/udev_rule.h"
+#include "session/box_session.h"
 
 namespace pellox::cli {
 namespace {
@@ -24,16 +24,16 @@ int RunUdevRule(const CommonOptions& options) {
         return kExitFailed;
     }
     // Discovery speaks only on standard error here: standard output is the rule file.
-    ConsoleMessages messages(true);
-    Application app(messages);
+    BoxSession box;
     std::vector<std::string> refused;
-    const DiscoveryOutcome outcome = app.Discover(ports, [&refused](const RefusedPort& r) {
-        if (r.error != EBUSY) refused.push_back(r.device);
-    });
+    const DiscoveryOutcome outcome =
+        RunDiscovery(ports, box.link, box.programmer, [&refused](const RefusedPort& r) {
+            if (r.error != EBUSY) refused.push_back(r.device);
+        });
 
     std::string device;
-    if (app.port.IsOpen()) {
-        device = app.port.Device();  // a box answered there
+    if (box.port.IsOpen()) {
+        device = box.port.Device();  // a box answered there
     } else if (!refused.empty()) {
         // The user needs the rule exactly when the box cannot be opened yet: take the first
         // USB port refused for permission.
@@ -48,7 +48,7 @@ int RunUdevRule(const CommonOptions& options) {
         }
     }
     if (device.empty()) {
-        std::cerr << "pellox udev-rule: " << DiscoveryMessage(outcome)
+        std::cerr << "pellox udev-rule: " << Result(OutcomeOf(outcome)).Text()
                   << " No port to make a rule for.\n";
         return kExitFailed;
     }

@@ -9,26 +9,19 @@ namespace pellox::cli {
 namespace {
 
 const FileOperation kWrite{
-    "Write",
     "image file to write",
-    op::kWrite,
     SessionNeed::ConnectedTarget,
-    /*withTarget=*/true,
-    /*extraSteps=*/0,
-    [](Application& app) -> std::unique_ptr<MonitoredOperation> {
-        return std::make_unique<WriteOperation>(app);
-    },
-    [](Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-       const FileCommandOptions&, TargetSession&) { StartWrite(app, monitor, chooser); },
-    nullptr,
+    /*firmwareFile=*/false,
+    /*toTargetFlash=*/true,
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box); },
 };
 
 std::function<int()> DefineWrite(CLI::App& app) {
     app.description(
         "Connects the target as the window's Connect button does, programs FILE (a\n"
-        "Motorola S-record or Intel HEX file) as the window's Write button does, and\n"
-        "disconnects. A progress bar is drawn on a terminal. Exit status 0 when the\n"
-        "write completed, 1 when finding the box, connecting, reading the file,\n"
+        "Motorola S-record, Intel HEX or ELF file) as the window's Write button does,\n"
+        "and disconnects. A progress bar is drawn on a terminal. Exit status 0 when\n"
+        "the write completed, 1 when finding the box, connecting, reading the file,\n"
         "writing or disconnecting failed (the message is on standard error), 2 for\n"
         "bad usage.");
     return DefineFileCommand(app, kWrite);

@@ -3,15 +3,37 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
-#include "cli/given_file.h"
+#include "cli/box_command.h"
 #include "cli/json_output.h"
-#include "operations/operation_runner.h"
+#include "cli/stop_signal.h"
+#include "operations/job.h"
 #include "operations/write.h"
 
 namespace pellox::cli {
 
 namespace {
+
+struct FileCommandOptions {
+    CommonOptions common;
+    TargetOptions target;
+    std::string file;
+    bool allowOutsideFlash = false;
+};
+
+// The image's data outside the connected target's flash, refused before anything is sent
+// unless the user said to go on: kExitOk or kExitFailed (the ranges told).
+int CheckAgainstFlash(BoxCommand& box, bool allowed, std::string& failure) {
+    const Box& b = box.TheBox();
+    const std::vector<AddressRange> outside = PagesOutsideFlash(b.settings, b.image);
+    if (outside.empty()) return kExitOk;
+    failure = kOutsideFlashText + RangesText(outside);
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (allowed) return kExitOk;
+    std::fprintf(stderr, "Nothing was written; --allow-outside-flash writes it anyway.\n");
+    return kExitFailed;
+}
 
 int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) {
     CheckCommonOptions(options.common);
@@ -19,30 +41,46 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
     if (::access(options.file.c_str(), R_OK) != 0) {
         throw UsageError("cannot read '" + options.file + "'");
     }
-    if (operation.withTarget) PrepareTargetOptions(options.target, options.common);
+    const bool withTarget = operation.need != SessionNeed::BoxForFirmware;
+    if (withTarget) PrepareTargetOptions(options.target, options.common);
+    const bool json = options.common.json;
 
-    TargetSession session(options.common, options.target);
-    int status = OpenForOperation(session, operation.need, options.common.json);
-    if (status != kExitOk) return status;
-    Application& app = session.App();
-    TickLoop loop;
-    OperationMonitor monitor(app, loop);
-    std::unique_ptr<MonitoredOperation> monitored = operation.make(app);
-    monitor.Attach(operation.code, *monitored);
-    GivenFile files(options.file);
-    DirectLoading loading;
-    DialogImageChooser chooser(app, files, loading);
-    const TerminalOperationResult result = RunOnTerminal(
-        session, monitor, loop, operation.label, operation.code, options.common.json,
-        [&] { operation.start(app, monitor, chooser, options, session); },
-        [&] { return static_cast<unsigned>(app.operation.pageIndex); },
-        [&] { return static_cast<unsigned>(app.image.PageCount) + operation.extraSteps; });
-    const bool ok = operation.succeeded ? operation.succeeded(result) : result.ok;
-    status = session.Close();
-    if (options.common.json) {
-        PrintJson({{"ok", ok}, {"message", result.message}, {"pages", app.image.LoadedPageCount}});
+    StopSignal stop;
+    BoxCommand box(options.common);
+    int status = kExitOk;
+    switch (operation.need) {
+        case SessionNeed::ConnectedTarget:
+            status = box.Open(options.target.choices);
+            break;
+        case SessionNeed::DescribedSession:
+            status = box.Find();
+            if (status == kExitOk) box.Describe(options.target.choices);
+            break;
+        case SessionNeed::BoxForFirmware:
+            status = box.Find(/*firmwareUpdate=*/true);
+            break;
     }
-    return ok ? status : kExitFailed;
+    if (status == kExitOk) status = box.ReadImage(options.file, operation.firmwareFile);
+    std::string failure = box.Failure();
+    if (status == kExitOk && operation.toTargetFlash) {
+        status = CheckAgainstFlash(box, options.allowOutsideFlash, failure);
+    }
+    if (status != kExitOk) {
+        box.Close();
+        if (json) PrintFailureJson(failure);
+        return status;
+    }
+    const std::unique_ptr<Job> job = operation.make(box.TheBox());
+    const JobReport report = box.Run(*job, json);
+    status = JobExitStatus(report, box.Close());
+    if (json) {
+        Json out{{"ok", report.ok},
+                 {"message", report.message},
+                 {"pages", box.TheBox().image.LoadedPageCount}};
+        if (report.stopped) out["stopped"] = true;
+        PrintJson(out);
+    }
+    return status;
 }
 
 }  // namespace
@@ -51,7 +89,13 @@ std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& opera
     auto options = std::make_shared<FileCommandOptions>();
     app.add_option("FILE", options->file)->group("");
     AddCommonOptions(app, options->common, /*withJson=*/true);
-    if (operation.withTarget) AddTargetOptions(app, options->target);
+    if (operation.need != SessionNeed::BoxForFirmware) AddTargetOptions(app, options->target);
+    if (operation.toTargetFlash) {
+        app.add_flag("--allow-outside-flash", options->allowOutsideFlash,
+                     "write even when the file has data outside the\n"
+                     "target's flash (refused otherwise, with its ranges)");
+    }
+    app.footer(kStopHelp);
     return [&operation, options] { return RunFileCommand(operation, *options); };
 }
 

@@ -1,51 +1,40 @@
-// The commands that put one file through one monitored operation, as the window's button
-// does: write, load and firmware. They share their options (FILE, --json, the target options
-// where the operation needs a session, the connection) and their run: find the box (and
-// connect the target), run the operation with a progress bar, print the result, disconnect.
+// The commands that put one file through one job: write, load and firmware. They share
+// their options (FILE, --json, the target options where the job needs a session, the
+// connection) and their run: find the box (and connect the target), read the file, run the
+// job with a progress bar, print the result, disconnect.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "cli/cli.h"
 #include "cli/target_options.h"
-#include "cli/target_session.h"
-#include "cli/terminal_operation.h"
 
 namespace pellox {
-class Application;
-class ImageChooser;
-class MonitoredOperation;
-class OperationMonitor;
+class Box;
+class Job;
 }  // namespace pellox
 
 namespace pellox::cli {
 
-struct FileCommandOptions {
-    CommonOptions common;
-    TargetOptions target;
-    std::string file;
-};
+// What a job needs before it starts: a connected target (Write), a session described by
+// the target options (Load into the box's store), or only the box, also one that asks for
+// new firmware (the firmware update).
+enum class SessionNeed { ConnectedTarget, DescribedSession, BoxForFirmware };
 
 struct FileOperation {
-    const char* label;     // "Write": its progress bar and messages
     const char* fileWhat;  // "image file to write": what FILE is, for "name the ..."
-    uint8_t code;          // the operation's code on the monitor
-    SessionNeed need;      // what it needs before it starts
-    bool withTarget;       // takes the target options
-    unsigned extraSteps;   // steps of the progress bar beyond one a page
-    std::unique_ptr<MonitoredOperation> (*make)(Application& app);
-    // Starts the operation as its button does; the file comes through `chooser`.
-    void (*start)(Application& app, OperationMonitor& monitor, ImageChooser& chooser,
-                  const FileCommandOptions& options, TargetSession& session);
-    // Whether a completed operation succeeded; null: whenever it completed.
-    bool (*succeeded)(const TerminalOperationResult& result);
+    SessionNeed need;
+    bool firmwareFile;  // FILE is raw firmware bytes, not a record file
+    // The image goes to the connected target's flash: data outside it is refused unless
+    // --allow-outside-flash says to go on.
+    bool toTargetFlash;
+    std::unique_ptr<Job> (*make)(Box& box);
 };
 
 // Adds FILE and the options of `operation` to `app`; returns the command's run. With --json
-// it prints {"ok":...,"message":...,"pages":...}.
+// it prints {"ok":...,"message":...,"pages":...} (and "stopped":true after a stop).
 std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& operation);
 
 }  // namespace pellox::cli

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/command_messages.h"
 #include "core/target_groups.h"
 #include "sim/options.h"
 #include "sim/target.h"
@@ -226,10 +225,13 @@ void PrepareTargetOptions(TargetOptions& target, CommonOptions& common) {
     }
     if (std::string error; !sim::CheckSimOptions(common.sim, error)) throw UsageError(error);
     SessionSettings scratch;
-    CommandMessages messages;
-    messages.Hold();
-    WizardResult result = ApplyWizardChoices(scratch, messages, target.choices);
-    messages.Release(result.outcome != WizardOutcome::Refused);
+    const WizardResult result = ApplyWizardChoices(scratch, target.choices);
+    // What the wizard would have said: its refusal, or its question about a short ID code,
+    // answered Yes (a script has nobody to ask).
+    if (result.message) {
+        std::fprintf(stderr, "%s\n%s", result.message->text.c_str(),
+                     result.message->yesNo ? "(answered Yes)\n" : "");
+    }
     switch (result.outcome) {
         case WizardOutcome::Accepted:
             return;

@@ -1,24 +1,45 @@
-// What the main window's buttons and timers ask of the core. The Qt window forwards its
+// What the main window's buttons, keys and timers ask of the core. The Qt window forwards its
 // clicks and timer ticks here; nothing behind this interface knows a widget.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace pellox {
+
+// How often the window looks at the serial ports while it waits for the box, and at the box
+// while it is idle (milliseconds).
+inline constexpr int kPortWatchPeriodMs = 1000;
 
 class MainWindowActions {
 public:
     virtual ~MainWindowActions() = default;
-    virtual void Connect() = 0;  // the Connect/Disconnect button (its text decides)
+    virtual void Connect() = 0;  // the Connect/Disconnect button
     virtual void Erase() = 0;
     virtual void Write() = 0;
     virtual void Load() = 0;
     virtual void Firmware() = 0;
+    // The Stop button and Escape: the running operation stops after the step in flight.
+    virtual void Stop() {}
     virtual void Tick(int timerId) = 0;  // a tick of timer 102 (other ids are ignored)
-    // True while timer 102 runs an operation. The window does not end then: leaving in the
-    // middle of a Write or Erase would leave the target's flash half programmed.
+    // True while timer 102 runs an operation.
     virtual bool OperationRunning() const { return false; }
     // True while the running operation awaits an answer and a whole one is already queued:
     // a tick now takes it without waiting for the next period of the timer.
     virtual bool AnswerWaiting() const { return false; }
+    // The window is asked to close: true when it may close now. While an operation runs
+    // the user is asked first (a Yes stops it, and the window closes once it has stopped);
+    // a connected target is disconnected first.
+    virtual bool CloseRequested() { return true; }
+    // Files dropped on the window (their paths; empty for a dropped item that is no local
+    // file).
+    virtual void DropFiles(const std::vector<std::string>& paths) { (void)paths; }
+    // A look at the ports and the box, every kPortWatchPeriodMs while no operation runs.
+    virtual void WatchPorts() {}
+    // Starts a watch for the box's next answer and gives what the window's event loop waits
+    // on (see CSerialPort::ArmInputWatch); 0 without a port.
+    virtual intptr_t ArmAnswerWatch() { return 0; }
 };
 
 }  // namespace pellox

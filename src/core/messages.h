@@ -18,7 +18,8 @@ struct Message {
     std::string text;
     std::string caption;  // one of kCaptionInfo, kCaptionError, kCaptionWarning
     Icon icon = Icon::None;
-    bool yesNo = false;  // a question with Yes and No buttons
+    bool yesNo = false;      // a question with Yes and No buttons
+    bool defaultNo = false;  // a question whose default answer (Enter, Escape) is No
 };
 
 class MessageSink {
@@ -40,6 +41,10 @@ inline Message Warning(std::string text, Icon icon = Icon::Warning) {
 }
 inline Message Question(std::string text) {
     return {std::move(text), kCaptionWarning, Icon::Warning, true};
+}
+// A question before a step that cannot be taken back: No unless the user says Yes.
+inline Message CarefulQuestion(std::string text) {
+    return {std::move(text), kCaptionWarning, Icon::Warning, true, true};
 }
 
 }  // namespace pellox

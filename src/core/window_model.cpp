@@ -27,6 +27,7 @@ void ShowOperationButtons(WindowModel& window, bool targetConnected, bool on) {
 void ShowOperationLayout(WindowModel& window, bool targetConnected) {
     EnableOperationButtons(window, targetConnected, false);
     window.connect.visible = false;
+    window.stop = {true, true};
     window.progress = {true, true};
     window.progressPosition = 0;
     window.Changed();
@@ -36,6 +37,7 @@ void ShowOperationCompleted(WindowModel& window, bool targetConnected) {
     ShowOperationButtons(window, targetConnected, true);
     EnableOperationButtons(window, targetConnected, true);
     window.progress.visible = false;
+    window.stop.visible = false;
     window.connect = {true, true};
     window.Changed();
 }
@@ -43,6 +45,15 @@ void ShowOperationCompleted(WindowModel& window, bool targetConnected) {
 void ShowOperationFailed(WindowModel& window) {
     window.progressPosition = 0;
     window.progress.visible = false;
+    window.stop.visible = false;
+    window.Changed();
+}
+
+void ShowOperationEnded(WindowModel& window, bool targetConnected) {
+    ShowOperationButtons(window, targetConnected, true);
+    EnableOperationButtons(window, targetConnected, true);
+    window.stop.visible = false;
+    window.connect = {true, true};
     window.Changed();
 }
 

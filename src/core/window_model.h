@@ -23,6 +23,7 @@ struct WindowModel {
     ControlState connect{true, true};
     std::string connectText = kConnectText;
     ControlState firmware{true, false};  // created at run time, then hidden
+    ControlState stop{true, false};      // where Connect stands, while an operation runs
     ControlState progress{true, false};  // range 0..100; positions above 100 show full
     int progressPosition = 0;
     std::string statusText;
@@ -51,14 +52,18 @@ void ShowOperationButtons(WindowModel& window, bool targetConnected, bool on);
 
 // The window's transitions, named after what happened. Each tells the view once.
 
-// An operation starts: operation buttons off, Connect hidden, the progress bar shown and
-// enabled at position 0.
+// An operation starts: operation buttons off, Connect hidden and Stop in its place, the
+// progress bar shown and enabled at position 0.
 void ShowOperationLayout(WindowModel& window, bool targetConnected);
-// An operation ran to its end: every operation button shown and enabled again, Connect
-// back, the bar hidden.
+// An operation ran to its end (or was stopped): every operation button shown and enabled
+// again, Connect back in the place of Stop, the bar hidden.
 void ShowOperationCompleted(WindowModel& window, bool targetConnected);
-// An operation was refused or ran out of time: the bar goes back to 0 and away.
+// An operation was refused or ran out of time: the bar goes back to 0 and away, and so does
+// Stop.
 void ShowOperationFailed(WindowModel& window);
+// Any operation that ended without completing: every button of the state it left comes
+// back (Connect in the place of Stop); the bar stays as the failure left it.
+void ShowOperationEnded(WindowModel& window, bool targetConnected);
 // A target is connected: the status text shows its `description`, Erase and Write become
 // available, the Firmware button and the bar go away.
 void ShowConnected(WindowModel& window, const std::string& description);

@@ -4,9 +4,8 @@
 
 #include "image/title_field.h"
 #include "link/link.h"
-#include "operations/operation_context.h"
-#include "operations/write.h"
-#include "session/connect.h"
+#include "operations/box.h"
+#include "operations/load.h"
 
 namespace pellox {
 
@@ -35,16 +34,18 @@ int BuildFirmwareTitleRecord(const ProgramImage& image, uint8_t* frame) {
 }
 
 int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame) {
-    if (page >= kImagePages || (page + 1) * kImagePageSize > image.ImageBuffer.size()) return 0;
+    if (page >= kImagePages || page >= kFirmwareMaxPages ||
+        (page + 1) * kImagePageSize > image.ImageBuffer.size())
+        return 0;
     StoreRecordHead(frame, box_address::kImagePages + page * static_cast<uint32_t>(kImagePageSize));
     std::memcpy(frame + kRecordBody, image.Page(page), kImagePageSize);
     return kRecordFrame;
 }
 
-StepOutcome FirmwareUpdateOperation::SendStep() {
-    OperationState& s = app_.operation;
-    const ProgramImage& image = app_.image;
-    uint8_t* frame = app_.link.Frame();
+StepOutcome FirmwareUpdateJob::SendStep() {
+    OperationState& s = box_.operation;
+    const ProgramImage& image = box_.image;
+    uint8_t* frame = box_.link.Frame();
     int length = 0;
     if (s.subStep == 0) {
         length = BuildFirmwareTitleRecord(image, frame);
@@ -53,65 +54,66 @@ StepOutcome FirmwareUpdateOperation::SendStep() {
         --s.remainingFrames;
     } else {
         // Every page went out: close, and let the box confirm.
-        if (!app_.link.SendFrame(app_.link.StoreCommand(cmd::kFirmwareEnd))) {
+        if (!box_.link.SendFrame(box_.link.StoreCommand(cmd::kFirmwareEnd))) {
             return StepOutcome::WriteFailed();
         }
-        if (!EndPoll(app_.link)) return StepOutcome::Failed(Info(kConnectAbnormalText));
+        if (!EndPoll(box_.link)) return StepOutcome::Failed(Outcome::ConnectAbnormal);
         return StepOutcome::Finished();
     }
-    if (length == 0) return StepOutcome::Failed(Error("Frimware error!", Icon::None));
-    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+    if (length == 0) return StepOutcome::Failed(Outcome::FirmwareError);
+    return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
-void FirmwareUpdateOperation::AcknowledgeStep() {
-    OperationState& s = app_.operation;
+void FirmwareUpdateJob::AcknowledgeStep() {
+    OperationState& s = box_.operation;
     if (s.subStep < 1) s.subStep = 1;
     if (s.subStep == 1 && s.remainingFrames == 0) {
-        s.remainingFrames = app_.image.PageCount;
+        s.remainingFrames = box_.image.PageCount;
         s.subStep = 2;
     }
     if (s.subStep == 2) {
         ++s.pageIndex;
-        const uint32_t total = app_.image.LoadedPageCount ? app_.image.LoadedPageCount : 1;
+        const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
         s.progressPosition = static_cast<uint16_t>(s.pageIndex * kFirmwareProgressFactor / total);
-        app_.window.SetProgress(s.progressPosition);
     }
 }
 
-void FirmwareUpdateOperation::Completed() {
+Result FirmwareUpdateJob::AfterCompletion() {
     // The box restarts into its new firmware; a box that does not say so leaves the
     // program talking to nobody it knows.
-    const bool sent = app_.link.SendFrame(app_.link.StoreCommand(cmd::kBoxRestart));
-    if (!sent || !EndPoll(app_.link)) app_.messages.Show(Info(kResetGuiText));
+    const bool sent = box_.link.SendFrame(box_.link.StoreCommand(cmd::kBoxRestart));
+    if (!sent || !EndPoll(box_.link)) return Outcome::ResetGui;
+    return Outcome::Ok;
 }
 
-void StartFirmwareUpdate(OperationContext& app, OperationMonitor& monitor, ImageChooser& chooser) {
-    ProgramImage& image = app.image;
-    if (!chooser.ChooseFirmwareFile()) {
-        image.BinaryMode = 0;
-        app.window.progress.visible = false;
-        app.window.connect.visible = true;
-        app.window.Changed();
-        return;
-    }
-    if (image.PageCount == 0) {
-        app.messages.Show(Info(kImageFormatText, Icon::Warning));
-        return;
-    }
-    monitor.ShowOperationLayout();
-    app.window.firmware.visible = false;
-    app.window.Changed();
+Result FirmwareUpdateJob::Ready() const {
+    const ProgramImage& image = box_.image;
+    if (image.PageCount == 0) return ImageReady(image);
+    // Pages past the top of the box's addresses would wrap to address 0: refused before
+    // anything is sent.
+    if (image.PageCount > kFirmwareMaxPages) return Outcome::FirmwareBeyondBox;
+    return Outcome::Ok;
+}
+
+Result FirmwareUpdateJob::Start() {
+    ProgramImage& image = box_.image;
     image.LoadedPageCount = image.PageCount;
-    OperationState& s = app.operation;
+    OperationState& s = box_.operation;
     s.pageIndex = 0;
     s.code = op::kFirmware;
     s.subStep = 0;
     s.remainingFrames = 0;
-    if (!ReportExchange(app.link.RetriedStart(cmd::kFirmwareStart), kConnectAbnormalText,
-                        app.messages)) {
-        return;
-    }
-    monitor.Arm();
+    return ExchangeOutcome(box_.link.RetriedStart(cmd::kFirmwareStart), Outcome::ConnectAbnormal);
+}
+
+JobProgress FirmwareUpdateJob::Progress() const {
+    return PagesAfterTitle(box_.operation, box_.image);
+}
+
+std::string FirmwareUpdateJob::StoppedText() const {
+    const JobProgress p = Progress();
+    return StoppedAfter("Firmware update", p.done, p.total, "pages",
+                        "the box's firmware is incomplete: update it again before using the box.");
 }
 
 }  // namespace pellox

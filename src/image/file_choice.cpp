@@ -19,6 +19,11 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
     return filters;
 }
 
+std::string FileNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string FileTitleOf(std::string_view path) {
     std::size_t slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -27,55 +32,56 @@ std::string FileTitleOf(std::string_view path) {
     return std::string(name);
 }
 
-namespace {
-
-// Shows the dialog; on OK sets FilePath and FileTitle.
-bool AskForFile(ProgramImage& image, const char* filter, FileDialog& fileDialog) {
-    std::optional<std::string> path =
-        fileDialog.Open(OpenFileRequest{ParseFileFilter(filter), kOpenFileTitle});
-    if (!path) return false;
-    image.FilePath = *path;
-    image.FileTitle = FileTitleOf(*path);
-    return true;
-}
-
-}  // namespace
-
-bool LoadChosenFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                    LoadingDialog& loadingDialog, MessageSink& messages) {
+Result ChooseImage(ProgramImage& image, const ImageRequest& request, bool& held) {
+    held = false;
+    image.FilePath = request.path;
+    image.FileTitle = FileTitleOf(request.path);
+    image.BinaryMode = request.firmware ? 1 : 0;
     // A file whose status cannot be taken goes to the reader, which reports that it
     // does not open.
     std::optional<FileStatus> status = StatFile(image.FilePath);
-    if (status && status->size > kMaxChosenFileSize) {
-        messages.Show(Error(kFileTooLarge, Icon::None));
-        return false;
-    }
+    if (status && status->size > kMaxChosenFileSize) return Outcome::FileTooLarge;
     // The file read last, unchanged since: its image is still in the buffer, unless
     // Write has counted the page count down.
     if (status && !status->timeStamp.empty() && status->size == image.FileSize &&
         status->timeStamp == image.FileTimeStamp && image.FilePath == image.LoadedFilePath &&
         image.BinaryMode == image.LoadedBinaryMode) {
         image.PageCount = image.LoadedPageCount;
-        return true;
+        held = true;
     }
-    return loadingDialog.Run([&](ProgressSink& progress) {
-        return ReadImageFile(image, targetGroup, programmerCapacity, messages, progress);
+    return Outcome::Ok;
+}
+
+Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink& progress) {
+    bool held = false;
+    Result chosen = ChooseImage(image, request, held);
+    if (!chosen.Succeeded() || held) return chosen;
+    return ReadImageFile(image, request.targetGroup, request.programmerCapacity, progress);
+}
+
+std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_t targetGroup,
+                                      uint32_t programmerCapacity, FileDialog& fileDialog,
+                                      LoadingDialog& loadingDialog) {
+    const std::optional<std::string> path = fileDialog.Open(
+        OpenFileRequest{ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter),
+                        kOpenFileTitle, firmware});
+    if (!path) return std::nullopt;
+    return ReadChosenImage(image, ImageRequest{*path, firmware, targetGroup, programmerCapacity},
+                           loadingDialog);
+}
+
+std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
+                                      LoadingDialog& loadingDialog) {
+    bool held = false;
+    const Result chosen = ChooseImage(image, request, held);
+    if (!chosen.Succeeded() || held) return chosen;
+    Result read;
+    const bool loaded = loadingDialog.Run([&](ProgressSink& progress) {
+        read = ReadImageFile(image, request.targetGroup, request.programmerCapacity, progress);
+        return read.Succeeded();
     });
-}
-
-bool ChooseImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                     FileDialog& fileDialog, LoadingDialog& loadingDialog, MessageSink& messages) {
-    image.BinaryMode = 0;
-    if (!AskForFile(image, kImageFileFilter, fileDialog)) return false;
-    return LoadChosenFile(image, targetGroup, programmerCapacity, loadingDialog, messages);
-}
-
-bool ChooseFirmwareFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                        FileDialog& fileDialog, LoadingDialog& loadingDialog,
-                        MessageSink& messages) {
-    if (!AskForFile(image, kFirmwareFileFilter, fileDialog)) return false;
-    image.BinaryMode = 1;
-    return LoadChosenFile(image, targetGroup, programmerCapacity, loadingDialog, messages);
+    if (!loaded && read.Succeeded()) return std::nullopt;  // the dialog was cancelled
+    return read;
 }
 
 }  // namespace pellox

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/messages.h"
+#include "core/outcome.h"
 #include "core/target_groups.h"
 #include "image/file_status.h"
 #include "image/program_image.h"
@@ -28,26 +28,17 @@ public:
 // How addresses share image pages is a column of the table of target groups
 // (LayoutForGroup).
 
-inline constexpr const char* kCanNotOpenFile = "Can not open file!";
-inline constexpr const char* kCanNotReadFile = "Can not read file!";
-inline constexpr const char* kCodeSizeOver = "CodeSize Over!";
-// Refusals of files that the image cannot hold whole.
-inline constexpr const char* kTooManyPages = "Too many pages in file!";
-inline constexpr const char* kAddressOutOfRange = "Address out of range!";
-inline constexpr const char* kFirmwareTooLarge = "Firmware file is too large!";
-
 // Reads image.FilePath: as raw bytes when image.BinaryMode is 1, otherwise as a record
-// file laid out for `targetGroup`. True when the image is ready. On failure the message
-// has been shown (caption "ERROR", error icon) and the last-read record (FileSize,
-// FileTimeStamp, LoadedPageCount, LoadedFilePath) matches no file. The file is opened
-// for reading only, in both modes.
-bool ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
-                   MessageSink& messages, ProgressSink& progress);
+// file laid out for `targetGroup`. Ok when the image is ready; otherwise why not (a file
+// that does not open or read, CodeSizeOver, ...), and the last-read record (FileSize,
+// FileTimeStamp, LoadedPageCount, LoadedFilePath) matches no file. The file is opened for
+// reading only, in both modes.
+Result ReadImageFile(ProgramImage& image, uint8_t targetGroup, uint32_t programmerCapacity,
+                     ProgressSink& progress);
 
 // The same read over a file's content already in memory; `status` stands for the file's
 // size and time stamp.
-bool ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
-                   uint8_t targetGroup, uint32_t programmerCapacity, MessageSink& messages,
-                   ProgressSink& progress);
+Result ReadImageData(ProgramImage& image, std::string_view content, const FileStatus& status,
+                     uint8_t targetGroup, uint32_t programmerCapacity, ProgressSink& progress);
 
 }  // namespace pellox

@@ -16,16 +16,15 @@ std::size_t PrefixLength(LineForm form) {
 
 }  // namespace
 
-bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form,
-                  MessageSink& messages) {
+bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form, Result& failure) {
     std::size_t first = PrefixLength(form) + 2;
     if (CharAt(line, first) == '=') ++first;
     // Every digit on its own: a letter A-F reads above 9. A character that is no
     // hexadecimal digit, or a position past the end, reads as -1 and passes.
     for (std::size_t i = 0; i < kPLDigits; ++i) {
         if (ParseHexString(Field(line, first + i, 1)) > 9) {
-            messages.Show(
-                Error(form == LineForm::IntelHex ? kBcdFormatErrorHex : kBcdFormatErrorSRecord));
+            failure = form == LineForm::IntelHex ? Outcome::BcdFormatErrorHex
+                                                 : Outcome::BcdFormatErrorSRecord;
             return false;
         }
     }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/messages.h"
+#include "core/outcome.h"
 #include "image/program_image.h"
 
 namespace pellox {
@@ -12,14 +12,12 @@ namespace pellox {
 // Intel HEX lines carry a leading ':', S-record lines none.
 enum class LineForm { IntelHex, SRecord };
 
-inline constexpr const char* kBcdFormatErrorHex = "BCD Format ERROR!";
-inline constexpr const char* kBcdFormatErrorSRecord = "BCD Format ERR!";
-
 // A line whose characters after the prefix begin with "PL": eight decimal digits, with or
 // without "=" before them, stored as packed BCD in `image.PL`. A digit field holding a
-// letter A-F breaks the digit rule: the message is shown and the result is false (the
-// read ends). Other characters pass the rule and make the value 0xFFFFFFFF.
-bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form, MessageSink& messages);
+// letter A-F breaks the digit rule: `failure` says so (BcdFormatErrorHex or
+// BcdFormatErrorSRecord) and the result is false (the read ends). Other characters pass the
+// rule and make the value 0xFFFFFFFF.
+bool HandlePLLine(ProgramImage& image, std::string_view line, LineForm form, Result& failure);
 
 // A line whose characters after the prefix begin with "SN": sets SerialPagePending and,
 // for the keys ADDR, DATE, STAR and "MAX ", the value of eight hexadecimal digits.

@@ -6,23 +6,17 @@
 
 namespace pellox {
 
-std::optional<Message> ExchangeFailure(ExchangeResult result, const char* noReplyText) {
+Result ExchangeOutcome(ExchangeResult result, Outcome noReply) {
     switch (result) {
         case ExchangeResult::Ok:
-            return std::nullopt;
+            return Outcome::Ok;
         case ExchangeResult::WriteFailed:
-            return Error(kProgrammerBrokenText);
+            return Outcome::ProgrammerBroken;
         case ExchangeResult::NoReply:
         case ExchangeResult::Refused:
             break;
     }
-    return Info(noReplyText);
-}
-
-bool ReportExchange(ExchangeResult result, const char* noReplyText, MessageSink& messages) {
-    const std::optional<Message> failure = ExchangeFailure(result, noReplyText);
-    if (failure) messages.Show(*failure);
-    return !failure;
+    return noReply;
 }
 
 ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {

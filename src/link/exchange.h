@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/messages.h"
+#include "core/outcome.h"
 #include "link/frames.h"
 
 namespace pellox {
@@ -48,14 +48,9 @@ inline PollSpec AckPoll(int budget) {
     return {kAckLength, kStatusDone, budget, PollOrder::PauseFirst, {}};
 }
 
-// A frame that did not go out in full means the box is gone or broken.
-inline constexpr const char* kProgrammerBrokenText = "Programmer is broken";
-
-// The message that tells the user an exchange failed: "Programmer is broken" (caption
-// "ERROR") when the frame was not written in full, otherwise `noReplyText` (caption
-// "INFO"). nullopt for Ok.
-std::optional<Message> ExchangeFailure(ExchangeResult result, const char* noReplyText);
-// Shows ExchangeFailure's message, if any; true only for Ok.
-bool ReportExchange(ExchangeResult result, const char* noReplyText, MessageSink& messages);
+// What the user is told of an exchange: nothing for Ok; ProgrammerBroken when the frame
+// did not go out in full (the box is gone or broken); otherwise `noReply`, the outcome the
+// step names for a reply that did not come or was not the one awaited.
+Result ExchangeOutcome(ExchangeResult result, Outcome noReply);
 
 }  // namespace pellox

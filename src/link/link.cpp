@@ -7,6 +7,8 @@
 
 namespace pellox {
 
+Link::Link(CSerialPort& port, Pauser& pauser) : Link(port, port, pauser) {}
+
 int Link::StoreCommand(uint8_t code) {
     buffer_[0] = kCommandMark;
     buffer_[1] = code;
@@ -22,17 +24,17 @@ int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> pa
 
 bool Link::SendFrame(int length) {
     if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
-    return port_.Write(buffer_.data(), length) == length;
+    return line_.Write(buffer_.data(), length) == length;
 }
 
 int Link::ReadInto(std::size_t offset, int maximum) {
     if (offset >= buffer_.size() || maximum <= 0) return 0;
     int room = static_cast<int>(buffer_.size() - offset);
-    return port_.Read(buffer_.data() + offset, std::min(maximum, room));
+    return line_.Read(buffer_.data() + offset, std::min(maximum, room));
 }
 
 bool Link::Queued(int count) {
-    return port_.BytesWaiting() >= count;
+    return line_.BytesWaiting() >= count;
 }
 
 int Link::CollectInto(std::size_t offset, int count, int budget) {

@@ -1,5 +1,7 @@
 // The link to the box: the port, the one frame buffer every frame goes out of, and the
-// exchanges that send a frame and read the reply back into that buffer.
+// exchanges that send a frame and read the reply back into that buffer. The frames and
+// replies travel over the port itself, or over another line given in its place (a scripted
+// line in the fuzz targets and in the tests that count the polls of each step).
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 
 namespace pellox {
 
+class ByteLine;
 class CSerialPort;
 class Pauser;
 
@@ -19,7 +22,10 @@ class Link {
 public:
     using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
 
-    Link(CSerialPort& port, Pauser& pauser) : port_(port), pauser_(pauser) {}
+    Link(CSerialPort& port, Pauser& pauser);
+    // Frames and replies over `line`; `port` is still the one that discovery opens.
+    Link(CSerialPort& port, ByteLine& line, Pauser& pauser)
+        : port_(port), line_(line), pauser_(pauser) {}
 
     FrameBuffer& Buffer() { return buffer_; }
     const FrameBuffer& Buffer() const { return buffer_; }
@@ -69,6 +75,7 @@ public:
 
 private:
     CSerialPort& port_;
+    ByteLine& line_;
     Pauser& pauser_;
     FrameBuffer buffer_{};
 };

@@ -7,15 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "link/byte_line.h"
+
 namespace pellox {
 
-class CSerialPort {
+class CSerialPort final : public ByteLine {
 public:
     static constexpr int kWriteTimeoutMs = 1000;
     static constexpr int kBoxBitRate = 1000000;
 
     CSerialPort();
-    ~CSerialPort();
+    ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
@@ -26,23 +28,31 @@ public:
     // Always true; closing a closed port does nothing.
     bool Close();
     // At most `maximum` of the bytes queued now; 0 when closed, nothing queued or failed.
-    int Read(uint8_t* buffer, int maximum);
+    int Read(uint8_t* buffer, int maximum) override;
     // The count written, or 0 when closed, failed, or not finished within
     // kWriteTimeoutMs. A write still pending then is discarded from the output queue,
     // so that no tail of it reaches the box in front of the next frame.
-    int Write(const uint8_t* buffer, int count);
-    int BytesWaiting();
+    int Write(const uint8_t* buffer, int count) override;
+    int BytesWaiting() override;
     // Waits until at least one byte is queued or `timeoutUs` microseconds have passed,
     // whichever comes first; true when bytes are queued. Lets a caller that waits for an
     // answer sleep without missing its arrival by a polling interval. 0 only looks.
     bool WaitForInput(int64_t timeoutUs);
     bool SendByte(uint8_t value);
+    // True when the open device has gone away (pulled out, hung up); false when it is
+    // there or the port is closed. Only looks.
+    bool Gone();
 
     bool IsOpen() const { return isOpen; }
     // The descriptor of the open device (-1 when closed, and always on Windows, whose
-    // devices have handles instead), for a view that wants to be told when bytes arrive.
-    // Reading and writing stay with this class.
+    // devices have handles instead). Reading and writing stay with this class.
     int NativeHandle() const { return isOpen ? handle : -1; }
+    // For an event loop that wants to be told when bytes arrive: starts a watch for the next
+    // received byte and gives what the loop waits on, 0 when the port is closed. POSIX: the
+    // descriptor, readable while bytes are queued. Windows: an event that the driver signals
+    // when a byte arrives (already signalled when bytes are queued); the watch ends when it
+    // has been signalled, and is started again with the next call.
+    intptr_t ArmInputWatch();
     const std::string& Device() const { return device_; }
     // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...; the
     // Windows backend translates its error codes); 0 after a successful Open.

@@ -95,6 +95,17 @@ int CSerialPort::BytesWaiting() {
     return queued;
 }
 
+intptr_t CSerialPort::ArmInputWatch() {
+    return isOpen && handle >= 0 ? handle : 0;
+}
+
+bool CSerialPort::Gone() {
+    if (!isOpen || handle < 0) return false;
+    pollfd pfd{handle, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0) return false;
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool CSerialPort::WaitForInput(int64_t timeoutUs) {
     if (!isOpen || handle < 0) return false;
     if (timeoutUs < 0) timeoutUs = 0;

@@ -1,10 +1,10 @@
 #include "operations/erase.h"
 
+#include <algorithm>
+
 #include "core/target_groups.h"
 #include "link/link.h"
-#include "operations/block_selection.h"
-#include "session/connect.h"
-#include "session/session_context.h"
+#include "operations/box.h"
 
 namespace pellox {
 
@@ -80,56 +80,56 @@ int BuildEraseFrame(const SessionSettings& s, uint16_t block, bool endMarker, ui
     return 0;
 }
 
-StepOutcome EraseOperation::SendStep() {
-    OperationState& s = app_.operation;
-    const uint16_t remaining = s.eraseRemaining;
-    // Nothing left: the operation completes. The count stays at 0 rather than wrapping,
-    // so a stray tick after the completion finds nothing to send either.
-    if (remaining == 0) return StepOutcome::Finished();
-    s.eraseRemaining = remaining - 1;
-    const bool endMarker = GroupHasEndMarker(app_.settings.TargetGroup) && s.eraseRemaining == 0;
-    uint16_t block = 0;
-    if (!endMarker) {
-        if (s.eraseStepIndex >= s.eraseList.size())
-            return StepOutcome::Failed(Error("Erase error!", Icon::None));
-        block = s.eraseList[s.eraseStepIndex];
+Result EraseJob::Start() {
+    OperationState& s = box_.operation;
+    s.eraseStepIndex = 0;
+    s.code = op::kErase;
+    if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
+    ++s.eraseRemaining;  // the end-marker step
+    if (Result entered = EnterProgramEraseState(box_, kEraseProgramStatePolls);
+        !entered.Succeeded()) {
+        return entered;
     }
-    int length = BuildEraseFrame(app_.settings, block, endMarker, app_.link.Frame());
-    if (length == 0) return StepOutcome::Failed(Error("Erase error!", Icon::None));
-    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+    return ExchangeOutcome(box_.link.DelayedExchange(box_.link.StoreCommand(cmd::kEraseStart),
+                                                     kEraseStartPauseMs, kAckLength, kStatusDone),
+                           Outcome::ConnectAbnormal);
 }
 
-void EraseOperation::AcknowledgeStep() {
-    OperationState& s = app_.operation;
+StepOutcome EraseJob::SendStep() {
+    OperationState& s = box_.operation;
+    const uint16_t remaining = s.eraseRemaining;
+    // Nothing left: the job completes. The count stays at 0 rather than wrapping, so a
+    // stray tick after the completion finds nothing to send either.
+    if (remaining == 0) return StepOutcome::Finished();
+    s.eraseRemaining = remaining - 1;
+    const bool endMarker = GroupHasEndMarker(box_.settings.TargetGroup) && s.eraseRemaining == 0;
+    uint16_t block = 0;
+    if (!endMarker) {
+        if (s.eraseStepIndex >= s.eraseList.size()) return StepOutcome::Failed(Outcome::EraseError);
+        block = s.eraseList[s.eraseStepIndex];
+    }
+    int length = BuildEraseFrame(box_.settings, block, endMarker, box_.link.Frame());
+    if (length == 0) return StepOutcome::Failed(Outcome::EraseError);
+    return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+}
+
+void EraseJob::AcknowledgeStep() {
+    OperationState& s = box_.operation;
     ++s.eraseStepIndex;
     const uint32_t total = s.eraseStepTotal ? s.eraseStepTotal : 1;
     s.progressPosition = static_cast<uint16_t>(s.eraseStepIndex * kProgressFactor / total);
-    app_.window.SetProgress(s.progressPosition);
 }
 
-void StartErase(SessionContext& app, OperationMonitor& monitor, BlockSelector& selector) {
-    OperationState& s = app.operation;
-    {
-        BlockSelection selection(app.settings, s);
-        if (!selector.Run(selection)) return;
-    }
-    if (s.eraseRemaining == 0) return;
-    monitor.ShowOperationLayout();
-    s.eraseStepIndex = 0;
-    s.code = op::kErase;
-    if (GroupHasEndMarker(app.settings.TargetGroup)) {
-        ++s.eraseRemaining;  // the end-marker step
-        if (app.settings.ProgramStateEntered == 0) {
-            const ExchangeResult r = app.link.PolledExchange(
-                app.link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(kEraseProgramStatePolls));
-            if (!ReportExchange(r, kConnectAbnormalText, app.messages)) return;
-            app.settings.ProgramStateEntered = 1;
-        }
-        const ExchangeResult r = app.link.DelayedExchange(
-            app.link.StoreCommand(cmd::kEraseStart), kEraseStartPauseMs, kAckLength, kStatusDone);
-        if (!ReportExchange(r, kConnectAbnormalText, app.messages)) return;
-    }
-    monitor.Arm();
+JobProgress EraseJob::Progress() const {
+    const OperationState& s = box_.operation;
+    const unsigned total = s.eraseStepTotal;
+    return {std::min<unsigned>(s.eraseStepIndex, total), total, s.progressPosition};
+}
+
+std::string EraseJob::StoppedText() const {
+    const JobProgress p = Progress();
+    return StoppedAfter("Erase", p.done, p.total, "blocks",
+                        "the blocks after them were not erased.");
 }
 
 }  // namespace pellox

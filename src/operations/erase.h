@@ -1,16 +1,14 @@
-// Erase: the button's sequence (the block selection dialog, the RX preparation frames,
-// arming the monitor) and the steps the monitor runs, one erase frame per block.
+// Erase: the frames that erase blocks, and the job that sends them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "operations/operation_monitor.h"
+#include "session/operation_state.h"
 
 namespace pellox {
 
-class BlockSelector;
-class SessionContext;
 struct SessionSettings;
 
 // Polls (1 ms pause, then one read) for the answer to 0xAA 0x0D before an Erase.
@@ -41,20 +39,21 @@ std::string UnnamableBlockText(const std::string& row);
 int BuildEraseFrame(const SessionSettings& settings, uint16_t block, bool endMarker,
                     uint8_t* frame);
 
-// The monitor's steps of operation code 0.
-class EraseOperation final : public MonitoredOperation {
+// Erase: one frame per block of the erase list, then, where the group has one, the end
+// marker. Before the first block, the groups with an end marker enter the program and
+// erase state (once a connection) and start erasing. The erase list comes from the block
+// selection (the dialog, or the command line's list).
+class EraseJob : public Job {
 public:
-    explicit EraseOperation(SessionContext& app) : app_(app) {}
+    using Job::Job;
+    uint8_t Code() const override { return op::kErase; }
+    const char* Name() const override { return "Erase"; }
+    Result Start() override;
     StepOutcome SendStep() override;
     void AcknowledgeStep() override;
-
-private:
-    SessionContext& app_;
+    JobProgress Progress() const override;
+    std::string StoppedText() const override;
+    bool DisconnectAfterStop() const override { return true; }
 };
-
-// The Erase button: runs the block selection dialog, prepares the erase state and the
-// window, runs the preparation frames where the group has an end marker and arms the
-// monitor.
-void StartErase(SessionContext& app, OperationMonitor& monitor, BlockSelector& selector);
 
 }  // namespace pellox

@@ -6,10 +6,7 @@
 #include "core/target_groups.h"
 #include "image/title_field.h"
 #include "link/link.h"
-#include "operations/operation_context.h"
-#include "operations/write.h"
-#include "session/connect.h"
-#include "session/wizard_runner.h"
+#include "operations/box.h"
 
 namespace pellox {
 
@@ -124,21 +121,21 @@ int BuildLoadPageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame
     return kRecordFrame;
 }
 
-StepOutcome LoadOperation::SendStep() {
-    OperationState& s = app_.operation;
-    const ProgramImage& image = app_.image;
-    uint8_t* frame = app_.link.Frame();
+StepOutcome LoadJob::SendStep() {
+    OperationState& s = box_.operation;
+    const ProgramImage& image = box_.image;
+    uint8_t* frame = box_.link.Frame();
     int length = 0;
     switch (s.subStep) {
         case 0:
-            length = BuildLoadTitleRecord(app_.settings, image, frame);
+            length = BuildLoadTitleRecord(box_.settings, image, frame);
             break;
         case 1:
-            length = BuildLoadTargetRecord(app_.settings, frame);
+            length = BuildLoadTargetRecord(box_.settings, frame);
             break;
         case 2:
-            length = BuildLoadParameterRecord(app_.settings, image, frame);
-            if (length && !app_.link.SendFrame(length)) return StepOutcome::WriteFailed();
+            length = BuildLoadParameterRecord(box_.settings, image, frame);
+            if (length && !box_.link.SendFrame(length)) return StepOutcome::WriteFailed();
             s.remainingFrames = static_cast<uint16_t>(PageListRecords(image.PageCount));
             return StepOutcome::Sent();
         case 3: {
@@ -148,11 +145,10 @@ StepOutcome LoadOperation::SendStep() {
                 if (s.remainingFrames > records) break;
                 length = BuildPageListRecord(image, records - s.remainingFrames, frame);
                 if (length == 0) break;
-                if (!app_.link.SendFrame(length)) return StepOutcome::WriteFailed();
+                if (!box_.link.SendFrame(length)) return StepOutcome::WriteFailed();
                 --s.remainingFrames;
             }
-            if (s.remainingFrames != 0)
-                return StepOutcome::Failed(Error("Load error!", Icon::None));
+            if (s.remainingFrames != 0) return StepOutcome::Failed(Outcome::LoadError);
             return StepOutcome::Sent();
         }
         case 4:
@@ -161,71 +157,75 @@ StepOutcome LoadOperation::SendStep() {
                 --s.remainingFrames;
                 break;
             }
-            if (!app_.link.SendFrame(app_.link.StoreCommand(cmd::kLoadEnd))) {
+            if (!box_.link.SendFrame(box_.link.StoreCommand(cmd::kLoadEnd))) {
                 return StepOutcome::WriteFailed();
             }
-            if (!EndPoll(app_.link)) return StepOutcome::Failed(Info(kConnectAbnormalText));
+            if (!EndPoll(box_.link)) return StepOutcome::Failed(Outcome::ConnectAbnormal);
             return StepOutcome::Finished();
         default:
             break;
     }
-    if (length == 0) return StepOutcome::Failed(Error("Load error!", Icon::None));
-    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+    if (length == 0) return StepOutcome::Failed(Outcome::LoadError);
+    return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
-void LoadOperation::AcknowledgeStep() {
-    OperationState& s = app_.operation;
+void LoadJob::AcknowledgeStep() {
+    OperationState& s = box_.operation;
     if (s.subStep < 3) ++s.subStep;
     if (s.subStep == 3 && s.remainingFrames == 0) {
-        s.remainingFrames = app_.image.PageCount;
+        s.remainingFrames = box_.image.PageCount;
         s.subStep = 4;
     }
     if (s.subStep == 4) {
         ++s.pageIndex;
-        const uint32_t total = app_.image.LoadedPageCount ? app_.image.LoadedPageCount : 1;
+        const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
         s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
-        app_.window.SetProgress(s.progressPosition);
     }
 }
 
-void StartLoad(OperationContext& app, OperationMonitor& monitor, WizardRunner& wizard,
-               ImageChooser& chooser) {
-    SessionSettings& settings = app.settings;
+Result LoadJob::Ready() const {
+    const ProgramImage& image = box_.image;
+    if (image.PageCount == 0) return ImageReady(image);
+    // The page list would run into the page records: refuse before anything is sent.
+    if (image.PageCount > kLoadMaxPages) return Outcome::LoadTooLarge;
+    return Outcome::Ok;
+}
+
+Result LoadJob::Start() {
+    SessionSettings& settings = box_.settings;
     // The length byte and the first characters of the device name: a Load describes the
     // session, not the target met last.
     std::fill_n(settings.DeviceName.begin(), 10, uint8_t{0});
-    const bool connectedRL78 =
-        settings.TargetConnected == 1 && settings.TargetFamily == family::kRL78;
-    if (!connectedRL78 && !wizard.Run(settings)) return;
     BuildBitRateParams(settings);
-    if (!chooser.ChooseImageFile()) {
-        app.window.progress.visible = false;
-        app.window.connect.visible = true;
-        app.window.Changed();
-        return;
-    }
-    ProgramImage& image = app.image;
-    if (image.PageCount == 0) {
-        app.messages.Show(Info(kImageFormatText, Icon::Warning));
-        return;
-    }
-    // The page list would run into the page records: refuse before anything is sent.
-    if (image.PageCount > kLoadMaxPages) {
-        app.messages.Show(Error(kLoadTooLargeText));
-        return;
-    }
-    monitor.ShowOperationLayout();
+    ProgramImage& image = box_.image;
     image.LoadedPageCount = image.PageCount;
-    OperationState& s = app.operation;
+    OperationState& s = box_.operation;
     s.pageIndex = 0;
     s.code = op::kLoad;
     s.subStep = 0;
     s.remainingFrames = 0;
-    if (!ReportExchange(app.link.RetriedStart(cmd::kLoadStart), kConnectAbnormalText,
-                        app.messages)) {
-        return;
-    }
-    monitor.Arm();
+    return ExchangeOutcome(box_.link.RetriedStart(cmd::kLoadStart), Outcome::ConnectAbnormal);
+}
+
+JobProgress LoadJob::Progress() const {
+    return PagesAfterTitle(box_.operation, box_.image);
+}
+
+std::string LoadJob::StoppedText() const {
+    const JobProgress p = Progress();
+    return StoppedAfter("Load", p.done, p.total, "pages",
+                        "the box's store holds an incomplete image.");
+}
+
+JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image) {
+    // The first acknowledgement counted is the one of the last record before the pages.
+    const unsigned total = image.LoadedPageCount;
+    const unsigned done = state.pageIndex > 0 ? state.pageIndex - 1u : 0u;
+    return {std::min(done, total), total, state.progressPosition};
+}
+
+bool ConnectedRL78Session(const SessionSettings& settings) {
+    return settings.TargetConnected == 1 && settings.TargetFamily == family::kRL78;
 }
 
 }  // namespace pellox

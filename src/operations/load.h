@@ -1,18 +1,14 @@
 // Load: copies the program image into the box's own store with a description of the
-// session and the file's parameter values. The button's sequence (the wizard, the file
-// choice, the start command 0x20) and the steps the monitor runs: the title, target and
-// parameter records, the page list, the image pages one by one, and the closing 0x22.
+// session and the file's parameter values: the records and the job that sends them.
 #pragma once
 
 #include <cstdint>
 
 #include "operations/operation_monitor.h"
+#include "session/operation_state.h"
 
 namespace pellox {
 
-class ImageChooser;
-class OperationContext;
-class WizardRunner;
 struct ProgramImage;
 struct SessionSettings;
 
@@ -44,19 +40,29 @@ int BuildLoadParameterRecord(const SessionSettings& settings, const ProgramImage
 int BuildPageListRecord(const ProgramImage& image, uint32_t record, uint8_t* frame);
 int BuildLoadPageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame);
 
-// The monitor's steps of operation code 2.
-class LoadOperation final : public MonitoredOperation {
+// Load: the title, target and parameter records, the page list, the image pages one by
+// one, and the closing 0x22 with its end poll. The session it describes is the box's
+// session settings as the wizard (or the command line's options) left them; a connected
+// RL78 target is described as it is (see ConnectedRL78Session).
+class LoadJob : public Job {
 public:
-    explicit LoadOperation(OperationContext& app) : app_(app) {}
+    using Job::Job;
+    uint8_t Code() const override { return op::kLoad; }
+    const char* Name() const override { return "Load"; }
+    Result Ready() const override;
+    Result Start() override;
     StepOutcome SendStep() override;
     void AcknowledgeStep() override;
-
-private:
-    OperationContext& app_;
+    JobProgress Progress() const override;
+    std::string StoppedText() const override;
 };
 
-// The Load button.
-void StartLoad(OperationContext& app, OperationMonitor& monitor, WizardRunner& wizard,
-               ImageChooser& chooser);
+// True when a Load takes the session as it stands, without the wizard: a connected RL78
+// target.
+bool ConnectedRL78Session(const SessionSettings& settings);
+
+// The pages of a Load or firmware update acknowledged so far: their first acknowledgement
+// is the one of the record before the first page.
+JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image);
 
 }  // namespace pellox

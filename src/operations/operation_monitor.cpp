@@ -1,19 +1,18 @@
 #include "operations/operation_monitor.h"
 
 #include "core/clock.h"
-#include "core/window_model.h"
 #include "link/link.h"
-#include "session/session_context.h"
+#include "operations/box.h"
 
 namespace pellox {
 
 namespace {
 
 constexpr std::array<OperationProfile, 4> kProfiles{{
-    {kFastTickPeriodMs, kEraseBudgetTicks, "Erase successfully completed.", "Erase error!", true},
-    {kFastTickPeriodMs, kWriteBudgetTicks, "Write successfully completed.", "Write error!", true},
-    {kSlowTickPeriodMs, kLoadBudgetTicks, "Load successfully completed.", "Load error!", false},
-    {kSlowTickPeriodMs, kFirmwareBudgetTicks, "Load successfully completed.", "Frimware error!",
+    {kFastTickPeriodMs, kEraseBudgetTicks, Outcome::EraseCompleted, Outcome::EraseError, true},
+    {kFastTickPeriodMs, kWriteBudgetTicks, Outcome::WriteCompleted, Outcome::WriteError, true},
+    {kSlowTickPeriodMs, kLoadBudgetTicks, Outcome::LoadCompleted, Outcome::LoadError, false},
+    {kSlowTickPeriodMs, kFirmwareBudgetTicks, Outcome::LoadCompleted, Outcome::FirmwareError,
      false},
 }};
 
@@ -23,86 +22,89 @@ const OperationProfile* ProfileOf(uint8_t operationCode) {
     return operationCode < kProfiles.size() ? &kProfiles[operationCode] : nullptr;
 }
 
-OperationMonitor::OperationMonitor(SessionContext& app, TimerService& timers)
-    : app_(app), timers_(timers) {}
+OperationMonitor::OperationMonitor(Box& box, TimerService& timers) : box_(box), timers_(timers) {}
 
-void OperationMonitor::Attach(uint8_t operationCode, MonitoredOperation& operation) {
-    if (operationCode < operations_.size()) operations_[operationCode] = &operation;
-}
-
-void OperationMonitor::ShowOperationLayout() {
-    pellox::ShowOperationLayout(app_.window, app_.settings.TargetConnected);
-}
-
-void OperationMonitor::Arm() {
-    const OperationProfile* profile = ProfileOf(app_.operation.code);
-    if (!profile) return;
-    app_.operation.awaitingReply = 0;
-    running_ = true;
+bool OperationMonitor::Run(Job& job) {
+    const OperationProfile* profile = ProfileOf(job.Code());
+    if (job_ || !profile) return false;
+    job.Reset();
+    job_ = &job;
     outcome_ = MonitorOutcome::Running;
+    Result started = job.Ready();
+    if (started.Succeeded()) started = job.Start();
+    if (!started.Succeeded()) {
+        End(MonitorOutcome::Failed, std::move(started));
+        return false;
+    }
+    // A stop asked for during the start exchanges: nothing of the job was sent yet.
+    if (job.CancelRequested()) {
+        End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
+        return false;
+    }
+    box_.operation.code = job.Code();
+    box_.operation.awaitingReply = 0;
     timers_.Start(kMonitorTimerId, profile->periodMs);
+    return true;
 }
 
 bool OperationMonitor::AnswerWaiting() const {
-    const OperationState& s = app_.operation;
-    return running_ && s.awaitingReply == 1 &&
-           app_.port.BytesWaiting() >= static_cast<int>(s.expectedReplyLength);
+    const OperationState& s = box_.operation;
+    return job_ && s.awaitingReply == 1 &&
+           box_.port.BytesWaiting() >= static_cast<int>(s.expectedReplyLength);
 }
 
 void OperationMonitor::WaitForInput(std::chrono::microseconds most) {
-    app_.port.WaitForInput(most.count());
+    box_.port.WaitForInput(most.count());
 }
 
 void OperationMonitor::Tick(int timerId) {
-    if (timerId != kMonitorTimerId || !running_) return;
-    const uint8_t code = app_.operation.code;
-    const OperationProfile* profile = ProfileOf(code);
-    MonitoredOperation* operation = profile ? operations_[code] : nullptr;
-    if (!operation) return;
-    if (app_.operation.awaitingReply == 1) {
-        AnswerPhase(*profile, *operation);
+    if (timerId != kMonitorTimerId || !job_) return;
+    const OperationProfile* profile = ProfileOf(job_->Code());
+    if (!profile) return;
+    if (box_.operation.awaitingReply == 1) {
+        AnswerPhase(*profile, *job_);
     } else {
-        SendPhase(*profile, *operation);
+        SendPhase(*profile, *job_);
     }
 }
 
 void OperationMonitor::TickThrough(int timerId) {
-    const bool answerPhase = running_ && app_.operation.awaitingReply == 1;
+    const bool answerPhase = job_ && box_.operation.awaitingReply == 1;
     Tick(timerId);
-    if (answerPhase && running_ && app_.operation.awaitingReply == 0) Tick(timerId);
+    if (answerPhase && job_ && box_.operation.awaitingReply == 0) Tick(timerId);
 }
 
-void OperationMonitor::AnswerPhase(const OperationProfile& profile, MonitoredOperation& operation) {
-    OperationState& s = app_.operation;
+void OperationMonitor::AnswerPhase(const OperationProfile& profile, Job& job) {
+    OperationState& s = box_.operation;
     // The reply buffer holds kAckLength bytes; a longer expected length is never read.
     int wanted = s.expectedReplyLength < reply_.size() ? s.expectedReplyLength
                                                        : static_cast<int>(reply_.size());
     // An answer is taken only once all its bytes are queued: one that arrives in pieces is
     // taken whole on a later tick, and the ticks that found it incomplete count as misses.
-    int got = app_.port.BytesWaiting() >= wanted ? app_.port.Read(reply_.data(), wanted) : 0;
+    int got = box_.port.BytesWaiting() >= wanted ? box_.port.Read(reply_.data(), wanted) : 0;
     if (got == kAckLength) {
         if (FullTest(reply_.data(), got, kAckLength)) {
             s.awaitingReply = 0;
-            operation.AcknowledgeStep();
+            job.AcknowledgeStep();
+            if (listener_) listener_->JobProgressed(job);
             return;
         }
-        StopTimer();
-        outcome_ = MonitorOutcome::Refused;
-        app_.messages.Show(Error(profile.errorText, Icon::None));
-        ShowOperationFailed(app_.window);
+        End(MonitorOutcome::Refused, profile.refused);
         return;
     }
     // Nothing whole yet: the tick counts against the budget.
     if (--s.timeoutCounter > 0) return;
-    StopTimer();
-    outcome_ = MonitorOutcome::TimedOut;
-    app_.messages.Show(Error(kTimeOutText));
-    if (profile.resetBarOnTimeOut) ShowOperationFailed(app_.window);
+    End(MonitorOutcome::TimedOut, Outcome::TimeOut);
 }
 
-void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOperation& operation) {
-    OperationState& s = app_.operation;
-    StepOutcome step = operation.SendStep();
+void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
+    OperationState& s = box_.operation;
+    // Asked to stop: the step before has been answered, nothing more goes out.
+    if (job.CancelRequested()) {
+        End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
+        return;
+    }
+    StepOutcome step = job.SendStep();
     switch (step.kind) {
         case StepOutcome::Kind::Sent:
             s.timeoutCounter = profile.budgetTicks;
@@ -110,44 +112,33 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, MonitoredOpera
             s.awaitingReply = 1;
             return;
         case StepOutcome::Kind::WriteFailed:
-            StopTimer();
-            outcome_ = MonitorOutcome::WriteFailed;
-            app_.messages.Show(Error(kProgrammerBrokenText));
+            End(MonitorOutcome::WriteFailed, Outcome::ProgrammerBroken);
             return;
         case StepOutcome::Kind::Finished:
-            Complete(profile);
-            operation.Completed();
+            s.code = op::kErase;
+            s.subStep = 0;
+            s.remainingFrames = 0;
+            End(MonitorOutcome::Completed, profile.success);
             return;
         case StepOutcome::Kind::Failed:
-            StopTimer();
-            outcome_ = MonitorOutcome::Failed;
-            app_.messages.Show(step.message);
+            End(MonitorOutcome::Failed, std::move(step.result));
             return;
     }
 }
 
-void OperationMonitor::StopTimer() {
+void OperationMonitor::End(MonitorOutcome outcome, Result result) {
     timers_.Stop(kMonitorTimerId);
-    running_ = false;
-}
-
-void OperationMonitor::Complete(const OperationProfile& profile) {
-    StopTimer();
-    OperationState& s = app_.operation;
-    s.code = op::kErase;
-    s.subStep = 0;
-    s.remainingFrames = 0;
-    outcome_ = MonitorOutcome::Completed;
-    app_.messages.Show(Info(profile.successText, Icon::None));
-    ShowOperationCompleted(app_.window, app_.settings.TargetConnected);
+    Job& job = *job_;
+    job_ = nullptr;
+    outcome_ = outcome;
+    job.End(std::move(result));
+    // The firmware update restarts the box once it has completed.
+    if (outcome == MonitorOutcome::Completed) job.SetFollowUp(job.AfterCompletion());
+    if (listener_) listener_->JobEnded(job);
 }
 
 bool EndPoll(Link& link) {
     return link.Poll(AckPoll(kEndPollBudget)) == ExchangeResult::Ok;
-}
-
-bool OperationMonitor::EndPoll() {
-    return pellox::EndPoll(app_.link);
 }
 
 }  // namespace pellox

@@ -1,13 +1,12 @@
 #include "operations/write.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/target_groups.h"
-#include "image/file_choice.h"
 #include "link/link.h"
-#include "operations/operation_context.h"
-#include "session/connect.h"
+#include "operations/box.h"
 
 namespace pellox {
 
@@ -28,18 +27,6 @@ const FlashArea* LastAreaOfType(const SessionSettings& s, uint8_t type) {
 }
 
 }  // namespace
-
-bool DialogImageChooser::ChooseImageFile() {
-    return pellox::ChooseImageFile(app_.image, app_.settings.TargetGroup,
-                                   app_.programmer.programmerCapacity, files_, loading_,
-                                   app_.messages);
-}
-
-bool DialogImageChooser::ChooseFirmwareFile() {
-    return pellox::ChooseFirmwareFile(app_.image, app_.settings.TargetGroup,
-                                      app_.programmer.programmerCapacity, files_, loading_,
-                                      app_.messages);
-}
 
 bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
     const GroupInfo* g = FindGroup(s.TargetGroup);
@@ -110,67 +97,100 @@ int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_
     return 8 + plan.length;
 }
 
-StepOutcome WriteOperation::SendStep() {
-    ProgramImage& image = app_.image;
+std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& s, const ProgramImage& image) {
+    std::vector<AddressRange> flash;
+    if (s.CodeFlashStart <= s.CodeFlashEnd) flash.push_back({s.CodeFlashStart, s.CodeFlashEnd});
+    if (s.DataFlashEnd != 0 && s.DataFlashStart <= s.DataFlashEnd)
+        flash.push_back({s.DataFlashStart, s.DataFlashEnd});
+    const std::size_t areas = std::min<std::size_t>(s.AreaCount, kMaxAreas);
+    for (std::size_t i = 0; i < areas; ++i) {
+        if (s.Areas[i].Start <= s.Areas[i].End) flash.push_back({s.Areas[i].Start, s.Areas[i].End});
+    }
+    std::vector<uint64_t> outside;  // first addresses of the pages outside, in address order
+    const std::size_t pages = std::min<std::size_t>(image.PageCount, image.PageList.size());
+    for (std::size_t i = 0; i < pages; ++i) {
+        const uint64_t first = uint64_t{image.PageList[i]} * kImagePageSize;
+        const uint64_t last = first + kImagePageSize - 1;
+        const bool inside = std::any_of(flash.begin(), flash.end(), [&](const AddressRange& r) {
+            return first <= r.last && last >= r.first;
+        });
+        if (!inside) outside.push_back(first);
+    }
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    std::vector<AddressRange> ranges;
+    for (uint64_t first : outside) {
+        const auto last = static_cast<uint32_t>(first + kImagePageSize - 1);
+        if (!ranges.empty() && uint64_t{ranges.back().last} + 1 == first) {
+            ranges.back().last = last;
+        } else {
+            ranges.push_back({static_cast<uint32_t>(first), last});
+        }
+    }
+    return ranges;
+}
+
+std::string RangesText(const std::vector<AddressRange>& ranges) {
+    std::string text;
+    char range[32];
+    for (const AddressRange& r : ranges) {
+        std::snprintf(range, sizeof range, "0x%08X-0x%08X", r.first, r.last);
+        if (!text.empty()) text += ", ";
+        text += range;
+    }
+    return text;
+}
+
+Result WriteJob::Ready() const {
+    return ImageReady(box_.image);
+}
+
+Result WriteJob::Start() {
+    ProgramImage& image = box_.image;
+    box_.operation.pageIndex = 0;
+    box_.operation.code = op::kWrite;
+    if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
+    ++image.PageCount;  // the end-marker step
+    if (Result entered = EnterProgramEraseState(box_, kWriteProgramStatePolls);
+        !entered.Succeeded()) {
+        return entered;
+    }
+    const uint8_t mode[] = {kWriteStartMode};
+    return ExchangeOutcome(
+        box_.link.PolledExchange(box_.link.StoreCommand(cmd::kWriteStart, 1, mode),
+                                 AckPoll(kWriteStartPolls)),
+        Outcome::ConnectAbnormal);
+}
+
+StepOutcome WriteJob::SendStep() {
+    ProgramImage& image = box_.image;
     const uint16_t remaining = image.PageCount;
-    // Nothing left: the operation completes. The count stays at 0 rather than wrapping.
+    // Nothing left: the job completes. The count stays at 0 rather than wrapping.
     if (remaining == 0) return StepOutcome::Finished();
     image.PageCount = remaining - 1;
-    const bool endMarker = image.PageCount == 0 && GroupHasEndMarker(app_.settings.TargetGroup);
-    int length = BuildWriteFrame(app_.settings, image, app_.operation.pageIndex, endMarker,
-                                 app_.link.Frame());
-    if (length == 0) return StepOutcome::Failed(Error("Write error!", Icon::None));
-    return app_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
+    const bool endMarker = image.PageCount == 0 && GroupHasEndMarker(box_.settings.TargetGroup);
+    int length = BuildWriteFrame(box_.settings, image, box_.operation.pageIndex, endMarker,
+                                 box_.link.Frame());
+    if (length == 0) return StepOutcome::Failed(Outcome::WriteError);
+    return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
-void WriteOperation::AcknowledgeStep() {
-    OperationState& s = app_.operation;
+void WriteJob::AcknowledgeStep() {
+    OperationState& s = box_.operation;
     ++s.pageIndex;
-    const uint32_t total = app_.image.LoadedPageCount ? app_.image.LoadedPageCount : 1;
+    const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
     s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
-    app_.window.SetProgress(s.progressPosition);
 }
 
-namespace {
-
-// A polled preparation exchange; false after its message.
-bool Prepare(SessionContext& app, int frameLength, int polls) {
-    return ReportExchange(app.link.PolledExchange(frameLength, AckPoll(polls)),
-                          kConnectAbnormalText, app.messages);
+JobProgress WriteJob::Progress() const {
+    const unsigned total = box_.image.LoadedPageCount;
+    return {std::min<unsigned>(box_.operation.pageIndex, total), total,
+            box_.operation.progressPosition};
 }
 
-}  // namespace
-
-void StartWrite(OperationContext& app, OperationMonitor& monitor, ImageChooser& chooser) {
-    if (!chooser.ChooseImageFile()) {
-        app.window.progress.visible = false;
-        app.window.connect.visible = true;
-        app.window.Changed();
-        return;
-    }
-    ProgramImage& image = app.image;
-    if (image.PageCount == 0) {
-        app.messages.Show(Info(kImageFormatText, Icon::Warning));
-        return;
-    }
-    monitor.ShowOperationLayout();
-    app.operation.pageIndex = 0;
-    app.operation.code = op::kWrite;
-    if (GroupHasEndMarker(app.settings.TargetGroup)) {
-        ++image.PageCount;  // the end-marker step
-        if (app.settings.ProgramStateEntered == 0) {
-            if (!Prepare(app, app.link.StoreCommand(cmd::kRXProgramEraseState),
-                         kWriteProgramStatePolls)) {
-                return;
-            }
-            app.settings.ProgramStateEntered = 1;
-        }
-        const uint8_t mode[] = {kWriteStartMode};
-        if (!Prepare(app, app.link.StoreCommand(cmd::kWriteStart, 1, mode), kWriteStartPolls)) {
-            return;
-        }
-    }
-    monitor.Arm();
+std::string WriteJob::StoppedText() const {
+    const JobProgress p = Progress();
+    return StoppedAfter("Write", p.done, p.total, "pages", "the target's flash is incomplete.");
 }
 
 }  // namespace pellox

@@ -1,16 +1,15 @@
-// Write: the button's sequence (the file choice, the RX preparation frames, arming the
-// monitor) and the steps the monitor runs, one image page per frame.
+// Write: the frames of the image pages, and the job that sends them.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "operations/operation_monitor.h"
+#include "session/operation_state.h"
 
 namespace pellox {
 
-class FileDialog;
-class OperationContext;
-class LoadingDialog;
 struct ProgramImage;
 struct SessionSettings;
 
@@ -18,33 +17,6 @@ struct SessionSettings;
 inline constexpr int kWriteProgramStatePolls = 500;  // 0xAA 0x0D
 inline constexpr int kWriteStartPolls = 100;         // 0xAA 0x0F 0x01 0x00 0x43
 inline constexpr uint8_t kWriteStartMode = 0x43;
-
-inline constexpr const char* kImageFormatText = "Input file's format is not correct!";
-
-// Lets the user choose an image file (a record file for Load and Write, a raw firmware
-// file for the firmware update) and loads it into the program image. True when the image
-// holds the chosen file (the file-open dialog and the loading dialog in the window).
-class ImageChooser {
-public:
-    virtual ~ImageChooser() = default;
-    virtual bool ChooseImageFile() = 0;
-    virtual bool ChooseFirmwareFile() = 0;
-};
-
-// ChooseImageFile with a file-open dialog and a loading dialog, for the session's target
-// group and the box's capacity.
-class DialogImageChooser final : public ImageChooser {
-public:
-    DialogImageChooser(OperationContext& app, FileDialog& files, LoadingDialog& loading)
-        : app_(app), files_(files), loading_(loading) {}
-    bool ChooseImageFile() override;
-    bool ChooseFirmwareFile() override;
-
-private:
-    OperationContext& app_;
-    FileDialog& files_;
-    LoadingDialog& loading_;
-};
 
 // Where the frame of one image page goes and which part of the page it carries.
 struct WritePlan {
@@ -69,20 +41,37 @@ bool PlanRxRaWrite(const SessionSettings& settings, uint32_t page, WritePlan& pl
 int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame);
 
-// The monitor's steps of operation code 1.
-class WriteOperation final : public MonitoredOperation {
-public:
-    explicit WriteOperation(OperationContext& app) : app_(app) {}
-    StepOutcome SendStep() override;
-    void AcknowledgeStep() override;
-
-private:
-    OperationContext& app_;
+// An address range, both ends included.
+struct AddressRange {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    bool operator==(const AddressRange&) const = default;
 };
 
-// The Write button: chooses and loads the file, prepares the page counters and the
-// window, runs the preparation frames where the group has an end marker and arms the
-// monitor.
-void StartWrite(OperationContext& app, OperationMonitor& monitor, ImageChooser& chooser);
+// The address ranges of the image's pages (PageCount of them) that lie outside every area
+// the connected target reported: its code and data flash and the areas of its area list. A
+// page that touches an area counts as inside; neighbouring pages outside make one range.
+std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& settings,
+                                            const ProgramImage& image);
+// "0x00100000-0x001003FF, 0x20000000-0x200000FF": the ranges as the user is told them.
+std::string RangesText(const std::vector<AddressRange>& ranges);
+inline constexpr const char* kOutsideFlashText = "The image has data outside the target's flash: ";
+
+// Write: one image page per frame, then, where the group has one, the end marker. Before
+// the first page, the groups with an end marker enter the program and erase state (once a
+// connection) and start writing.
+class WriteJob : public Job {
+public:
+    using Job::Job;
+    uint8_t Code() const override { return op::kWrite; }
+    const char* Name() const override { return "Write"; }
+    Result Ready() const override;
+    Result Start() override;
+    StepOutcome SendStep() override;
+    void AcknowledgeStep() override;
+    JobProgress Progress() const override;
+    std::string StoppedText() const override;
+    bool DisconnectAfterStop() const override { return true; }
+};
 
 }  // namespace pellox

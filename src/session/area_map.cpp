@@ -24,13 +24,25 @@ uint32_t ListingUnit(AreaListing listing, AreaUse use, uint32_t blockSize, bool&
     return blockSize;
 }
 
-// How many blocks the listing walks through an area whose step is `unit` (not 0). Downward:
-// e = end, end - unit, ... while e >= start. Upward: a = start, start + unit, ... while
-// a < end. Counted in 64 bits, so neither walk can wrap around.
+// How many blocks the listing walks through an area whose step is `unit` (not 0).
+// Downward: e = end, end - unit, ... while e >= start. Upward: a = start, start + unit, ...
+// while a < end. Counted in 64 bits, so neither walk can wrap around.
 uint64_t BlocksOf(AreaListing listing, const FlashArea& area, uint32_t unit) {
-    const uint64_t span = static_cast<uint64_t>(area.End) - area.Start;
-    if (listing == AreaListing::RX65x) return span / unit + 1;
-    return (span + unit - 1) / unit;
+    if (listing == AreaListing::RX65x) {
+        if (area.End < area.Start) return 0;
+        return (static_cast<uint64_t>(area.End) - area.Start) / unit + 1;
+    }
+    if (area.End <= area.Start) return 0;
+    return (static_cast<uint64_t>(area.End) - area.Start + unit - 1) / unit;
+}
+
+// True when the last of `blocks` blocks stays within 32-bit addresses: not below 0 going
+// down from the end, not past 0xFFFFFFFF going up from the start.
+bool WithinAddressSpace(AreaListing listing, const FlashArea& area, uint32_t unit,
+                        uint64_t blocks) {
+    if (blocks == 0) return true;
+    if (listing == AreaListing::RX65x) return static_cast<uint64_t>(area.End) + 1 >= blocks * unit;
+    return static_cast<uint64_t>(area.Start) + blocks * unit <= 0x100000000ull;
 }
 
 }  // namespace
@@ -48,16 +60,14 @@ AreaRefusal DeriveFlashMap(AreaListing listing, std::span<const FlashArea> areas
     for (const FlashArea& area : areas) {
         const AreaUse use = UseOf(listing, area.Type);
         if (use == AreaUse::Skipped) continue;
-        if (area.End < area.Start) return AreaRefusal::EndBeforeStart;
         bool listed = false;
         const uint32_t unit = ListingUnit(listing, use, area.BlockSize, listed);
         if (!listed) continue;
         if (unit == 0) return AreaRefusal::ZeroBlockSize;
-        // A whole number of blocks: the downward listing then ends exactly at the area's
-        // first address (0 included) and the upward one at its last.
-        const uint64_t size = static_cast<uint64_t>(area.End) - area.Start + 1;
-        if (size % unit != 0) return AreaRefusal::BlockSizeNotDividing;
-        total += BlocksOf(listing, area, unit);
+        const uint64_t blocks = BlocksOf(listing, area, unit);
+        if (!WithinAddressSpace(listing, area, unit, blocks))
+            return AreaRefusal::BeyondAddressSpace;
+        total += blocks;
     }
     if (total > kMaxBlocks) return AreaRefusal::TooManyBlocks;
 
@@ -105,6 +115,8 @@ void StoreFlashMap(std::span<const FlashArea> areas, const FlashMap& map, Sessio
     s.BlockCount = map.BlockCount;
     std::copy_n(map.BlockStart.begin(), map.BlockCount, s.BlockStart.begin());
     std::copy_n(map.BlockEnd.begin(), map.BlockCount, s.BlockEnd.begin());
+    s.BlockUnit = 0;
+    s.RXBlockInfoForm = 0;
 }
 
 }  // namespace pellox

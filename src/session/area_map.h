@@ -1,8 +1,8 @@
 // The flash map of a target that describes its flash as a list of areas, each with its own
 // erase block size (the RX65x-RX72x and RA connect sequences): the 22-byte area replies are
 // read into FlashArea records, and the records give the code and data flash ranges and the
-// erase block table, or a refusal when they describe something the tables cannot hold or
-// the listing cannot walk.
+// erase block table as the listing walks the areas, or a refusal when they describe
+// something the tables cannot hold or the listing cannot walk.
 #pragma once
 
 #include <array>
@@ -21,24 +21,30 @@ inline constexpr int kAreaReplyLength = 22;
 // are shown (and erased) 1024 bytes at a time.
 inline constexpr uint32_t kRADataListingUnit = 1024;
 
-// How the blocks of the areas are listed.
+// How the blocks of the areas are listed. An area is listed as its numbers give it: one
+// whose last address lies below its first lists no block but still widens the ranges,
+// and one that is not a whole number of its blocks lists a last block that reaches
+// beyond it.
 enum class AreaListing {
-    // Code areas (type 0) from the top of each area downward; a data area (type 0x20)
-    // sets the data flash range and adds no block.
+    // Code areas (type 0) from the top of each area downward: blocks end at the area's
+    // end, end - size, ... while that end is not below the area's start. A data area
+    // (type 0x20) sets the data flash range and adds no block.
     RX65x,
-    // Code (type 0) and data (type 1) areas upward, in area order; data areas with blocks
-    // under 1024 bytes in units of 1024 bytes.
+    // Code (type 0) and data (type 1) areas upward, in area order: blocks start at the
+    // area's start, start + size, ... while that start lies below the area's end; data
+    // areas with blocks under 1024 bytes in units of 1024 bytes.
     RA,
 };
 
 // Why a list of areas is not taken. Every refusal leaves the session as it was.
 enum class AreaRefusal {
     None,
-    TooManyAreas,          // more areas than the area table holds (8)
-    EndBeforeStart,        // an area used by Connect whose last address lies below its first
-    ZeroBlockSize,         // a listed area whose block size is 0: the listing would not move
-    BlockSizeNotDividing,  // a listed area that is not a whole number of its blocks
-    TooManyBlocks,         // more blocks in all than the block table holds (2000)
+    TooManyAreas,   // more areas than the area table holds (8)
+    ZeroBlockSize,  // a listed area whose block size is 0: the listing would not move
+    // A listed area whose last block would reach below address 0 (RX65x-RX72x) or past
+    // 0xFFFFFFFF (RA): the listing would wrap around the address space and not end.
+    BeyondAddressSpace,
+    TooManyBlocks,  // more blocks in all than the block table holds (2000)
 };
 
 struct FlashMap {
@@ -61,7 +67,8 @@ AreaRefusal DeriveFlashMap(AreaListing listing, std::span<const FlashArea> areas
 
 // Stores the areas (all of them, including the kinds Connect skips, which Write uses) and
 // their flash map in the session. `areas` holds at most kMaxAreas entries; the rest of
-// the area table is cleared.
+// the area table is cleared. The fields these targets do not describe (BlockUnit,
+// RXBlockInfoForm) take the values of a fresh start.
 void StoreFlashMap(std::span<const FlashArea> areas, const FlashMap& map, SessionSettings& s);
 
 }  // namespace pellox

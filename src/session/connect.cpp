@@ -1,14 +1,12 @@
 #include "session/connect.h"
 
-#include "core/messages.h"
 #include "core/target_groups.h"
+#include "session/box_session.h"
 #include "session/connect_areas.h"
 #include "session/connect_rl78.h"
 #include "session/connect_rx.h"
 #include "session/operation_state.h"
-#include "session/session_context.h"
 #include "session/session_settings.h"
-#include "session/wizard_runner.h"
 
 namespace pellox {
 
@@ -18,7 +16,7 @@ namespace {
 // defined.
 constexpr uint32_t kUnknownGroupStepTotal = 4;
 
-// The sequence of `sequence`; false after its message.
+// The sequence of `sequence`; false once it has failed.
 bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
     switch (sequence) {
         case ConnectSequence::RL78:
@@ -32,7 +30,7 @@ bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
         case ConnectSequence::RA:
             return RunRASequence(run);
     }
-    run.Fail(kGroupNotSupportedText);
+    run.Fail(Outcome::GroupNotSupported);
     return false;
 }
 
@@ -43,17 +41,34 @@ uint32_t ConnectStepTotal(const SessionSettings& s) {
     return g ? g->connectSteps : kUnknownGroupStepTotal;
 }
 
-bool ConnectRun::Exchange(int frameLength, const PollSpec& waitFor, const char* failure) {
-    return ReportExchange(session.link.PolledExchange(frameLength, waitFor), failure,
-                          session.messages);
+bool ConnectRun::Stopping() {
+    if (failure.outcome == Outcome::Stopped) return true;
+    if (!observer_ || !observer_->StopRequested()) return false;
+    failure = Result(Outcome::Stopped, kConnectStoppedText);
+    return true;
 }
 
-void ConnectRun::Fail(const char* text) {
-    session.messages.Show(Info(text));
+bool ConnectRun::Exchange(int frameLength, const PollSpec& waitFor, Outcome failureOutcome) {
+    if (Stopping()) return false;
+    return Report(session.link.PolledExchange(frameLength, waitFor), failureOutcome);
+}
+
+bool ConnectRun::Report(ExchangeResult result, Outcome failureOutcome) {
+    // A stop asked for during an exchange the sequence ran itself ends the Connect after it.
+    Result r = ExchangeOutcome(result, failureOutcome);
+    if (r.outcome == Outcome::Ok && Stopping()) return false;
+    if (r.outcome == Outcome::Ok) return true;
+    failure = std::move(r);
+    return false;
+}
+
+void ConnectRun::Fail(Outcome outcome) {
+    failure = outcome;
 }
 
 void ConnectRun::AdvanceProgress() {
-    AdvanceConnectProgress(session.operation, session.window);
+    const int position = AdvanceConnectProgress(session.operation);
+    if (observer_) observer_->Progressed(position);
 }
 
 void ConnectRun::SilentStep() {
@@ -62,66 +77,45 @@ void ConnectRun::SilentStep() {
 
 void ConnectRun::Finish() {
     session.settings.TargetConnected = 1;
-    ShowConnected(session.window, MCUInfo);
 }
 
-ConnectOutcome ClickConnectButton(SessionContext& session, WizardRunner& wizard) {
-    if (session.window.connectText == kConnectText) return Connect(session, wizard);
-    Disconnect(session);
-    return ConnectOutcome::Disconnected;
-}
+ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
+    SessionSettings& s = box.settings;
+    OperationState& state = box.operation;
+    state.connectStep = 0;
+    state.code = op::kConnect;
+    state.connectTotal = ConnectStepTotal(s);
+    state.progressPosition = 0;
+    if (observer) observer->Progressed(0);
 
-ConnectOutcome Connect(SessionContext& session, WizardRunner& wizard) {
-    WindowModel& w = session.window;
-    SessionSettings& s = session.settings;
-    w.connectText = kDisconnectText;
-    w.Changed();
-
-    if (!wizard.Run(s)) {
-        // The window's wizard always ends with OK; a runner that refuses its input (the
-        // command line) leaves the session untouched and the button as it was.
-        w.connectText = kConnectText;
-        w.Changed();
-        return ConnectOutcome::NotStarted;
-    }
-
-    w.progress.visible = true;
-    w.progress.enabled = true;
-    session.operation.connectStep = 0;
-    session.operation.code = op::kConnect;
-    session.operation.connectTotal = ConnectStepTotal(s);
-    session.operation.progressPosition = 0;
-    w.SetProgress(0);
-
-    ConnectRun run(session);
+    ConnectRun run(box, observer);
     const uint8_t supply[] = {s.PowerOutput};
-    if (!run.Exchange(session.link.StoreCommand(cmd::kTargetPower, 1, supply),
-                      AckPoll(kSupplyPolls), kConnectErrorText))
-        return ConnectOutcome::Failed;
-    if (s.PowerOutput != kPowerOutputOff) session.pauser.PauseMs(kSupplySettleMs);
+    if (!run.Exchange(box.link.StoreCommand(cmd::kTargetPower, 1, supply), AckPoll(kSupplyPolls),
+                      Outcome::ConnectError)) {
+        return {run.failure, {}};
+    }
+    if (s.PowerOutput != kPowerOutputOff) box.pauser.PauseMs(kSupplySettleMs);
     run.AdvanceProgress();
 
     const GroupInfo* g = FindGroup(s.TargetGroup);
     if (!g) {
         // No sequence at all for a code outside the table.
-        run.Fail(kGroupNotSupportedText);
-        return ConnectOutcome::Failed;
+        return {Outcome::GroupNotSupported, {}};
     }
-    return RunSequence(g->connect, run) ? ConnectOutcome::Connected : ConnectOutcome::Failed;
+    if (!RunSequence(g->connect, run)) return {run.failure, {}};
+    return {Outcome::Ok, run.MCUInfo};
 }
 
-void Disconnect(SessionContext& session) {
-    ShowDisconnected(session.window);
-
-    session.settings.ResetOnDisconnect();
-    session.operation.code = op::kErase;  // operation code 0
-    session.operation.remainingFrames = 0;
+Result Disconnect(BoxSession& box) {
+    box.settings.ResetOnDisconnect();
+    box.operation.code = op::kErase;  // operation code 0
+    box.operation.remainingFrames = 0;
 
     const uint8_t off[] = {kPowerOutputOff};
-    ReportExchange(
-        session.link.DelayedExchange(session.link.StoreCommand(cmd::kTargetPower, 1, off),
-                                     kSupplyOffReplyPauseMs, kAckLength, kStatusDone),
-        kConnectErrorText, session.messages);
+    return ExchangeOutcome(
+        box.link.DelayedExchange(box.link.StoreCommand(cmd::kTargetPower, 1, off),
+                                 kSupplyOffReplyPauseMs, kAckLength, kStatusDone),
+        Outcome::ConnectError);
 }
 
 }  // namespace pellox

@@ -1,30 +1,20 @@
-// Connect and Disconnect: the click handler of the main window's Connect button.
-//
-// The button's text is the session's state: "Connect" while no target is connected,
-// "Disconnect" from the moment a Connect starts. A Connect that stops on an error keeps
-// "Disconnect", so the next click runs Disconnect and switches the supply off.
-//
-// Connect runs the wizard, switches the box's supply on, and runs the sequence of the
-// chosen group, which reads the target's flash map into the session settings and builds
-// the description MCUInfo that the status text shows at the finish.
+// Connect and Disconnect of a target: the session settings hold the target's description
+// (from the wizard or the command line's options); Connect switches the box's supply on
+// and runs the sequence of the chosen group, which reads the target's flash map into the
+// session settings and builds the description MCUInfo. Neither knows a window: how far a
+// Connect has come goes to its observer, and how it ended is the result it returns.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/outcome.h"
 #include "link/exchange.h"
 
 namespace pellox {
 
-class SessionContext;
-class WizardRunner;
+class BoxSession;
 struct SessionSettings;
-
-inline constexpr const char* kConnectErrorText = "Target board connect error!";
-// A reply that is not what the step expects; also the preparation of Erase and Write.
-inline constexpr const char* kConnectAbnormalText = "Target board connect is abnormal!";
-// A group whose connect sequence this program does not have yet.
-inline constexpr const char* kGroupNotSupportedText = "This target group is not supported yet!";
 
 // Polls and pauses of the common part and of Disconnect.
 inline constexpr int kSupplyPolls = 100;
@@ -34,44 +24,66 @@ inline constexpr int kSupplyOffReplyPauseMs = 50;
 // The denominator of the progress bar while a group connects.
 uint32_t ConnectStepTotal(const SessionSettings& settings);
 
-enum class ConnectOutcome {
-    Connected,     // the sequence ran to its finish
-    Failed,        // stopped on an error after its message: the button says "Disconnect"
-    NotStarted,    // the wizard did not end with OK: nothing was sent, the button says "Connect"
-    Disconnected,  // the click ran Disconnect
+// Hears how far a Connect has come, and may ask it to stop.
+class ConnectObserver {
+public:
+    virtual ~ConnectObserver() = default;
+    // The bar's position after a step (steps × 105 / total; above 100 shows full).
+    virtual void Progressed(int position) { (void)position; }
+    // Asked before every exchange: true stops the Connect there, after the exchange in
+    // flight has ended.
+    virtual bool StopRequested() { return false; }
 };
 
-// The click on the Connect/Disconnect button: Connect when its text is exactly "Connect",
-// Disconnect for any other text.
-ConnectOutcome ClickConnectButton(SessionContext& session, WizardRunner& wizard);
+// How a Connect ended: Ok with the target's description, or the step's failure. After any
+// outcome but Ok the box may be supplying the target: Disconnect switches it off.
+struct ConnectResult {
+    Result result;
+    std::string description;  // MCUInfo, what the status text shows
+};
 
-ConnectOutcome Connect(SessionContext& session, WizardRunner& wizard);
-// Returns to the disconnected state whatever the box answers; then switches the supply off
-// and shows a message when the box does not acknowledge.
-void Disconnect(SessionContext& session);
+inline constexpr const char* kConnectStoppedText =
+    "Connect stopped: the target's supply was switched off.";
+
+// Connects the target that `box.settings` describes.
+ConnectResult Connect(BoxSession& box, ConnectObserver* observer = nullptr);
+
+// Returns the session to the disconnected state whatever the box answers, then switches
+// the supply off: Ok, or the failure when the box does not acknowledge.
+Result Disconnect(BoxSession& box);
 
 // One run of Connect, as the group sequences see it: the exchanges with their failure
-// messages, the progress steps, the description being built, and the finish.
+// outcomes, the progress steps, the description being built, and the finish.
 class ConnectRun {
 public:
-    explicit ConnectRun(SessionContext& session) : session(session) {}
+    ConnectRun(BoxSession& session, ConnectObserver* observer)
+        : session(session), observer_(observer) {}
 
     // Sends the first `frameLength` bytes of the frame buffer and polls per `waitFor`. On a
-    // short write shows "Programmer is broken"; when no valid reply comes, `failure`
-    // (caption "INFO", information icon). Returns true only for a valid reply.
-    bool Exchange(int frameLength, const PollSpec& waitFor, const char* failure);
-    // Shows a failure message that is not tied to an exchange.
-    void Fail(const char* text);
+    // short write the Connect fails with ProgrammerBroken; when no valid reply comes, with
+    // `failure`. Returns true only for a valid reply. A stop asked for before the exchange
+    // fails the Connect with Stopped instead, and nothing is sent.
+    bool Exchange(int frameLength, const PollSpec& waitFor, Outcome failure);
+    // The same for an exchange the sequence ran itself: true only for Ok.
+    bool Report(ExchangeResult result, Outcome failure);
+    // Fails the Connect with an outcome that is not tied to an exchange.
+    void Fail(Outcome outcome);
 
     void AdvanceProgress();
     // A connect step that does not move the bar.
     void SilentStep();
-    // The end of every sequence that runs through: the status text shows MCUInfo, Erase
-    // and Write become available, the bar goes away, TargetConnected := 1.
+    // The end of every sequence that runs through: TargetConnected := 1.
     void Finish();
 
-    SessionContext& session;
+    // True when the observer asks to stop; the Connect then fails with Stopped.
+    bool Stopping();
+
+    BoxSession& session;
     std::string MCUInfo;
+    Result failure;  // how the run failed, once it has
+
+private:
+    ConnectObserver* observer_;
 };
 
 }  // namespace pellox

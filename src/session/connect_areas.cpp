@@ -6,9 +6,9 @@
 #include "core/target_groups.h"
 #include "link/frames.h"
 #include "session/area_map.h"
+#include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
-#include "session/session_context.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -23,7 +23,7 @@ PollSpec Reply(int length, uint8_t status, int budget) {
     return {length, status, budget, PollOrder::PauseFirst, {}};
 }
 
-bool SendIdCode(ConnectRun& run, uint8_t code, int budget, const char* failure) {
+bool SendIdCode(ConnectRun& run, uint8_t code, int budget, Outcome failure) {
     const SessionSettings& s = run.session.settings;
     std::array<uint8_t, kIdCodePayload> payload{};
     PutLE16(payload.data(), s.ForgetIDCode);
@@ -32,7 +32,7 @@ bool SendIdCode(ConnectRun& run, uint8_t code, int budget, const char* failure) 
                         AckPoll(budget), failure);
 }
 
-bool SendBitRate(ConnectRun& run, uint8_t code, int budget, const char* failure) {
+bool SendBitRate(ConnectRun& run, uint8_t code, int budget, Outcome failure) {
     uint8_t rate[2];
     PutBE16(rate, run.session.settings.BitRate / 100);
     return run.Exchange(run.session.link.StoreCommand(code, 2, rate), AckPoll(budget), failure);
@@ -46,7 +46,7 @@ bool ReadAreas(ConnectRun& run, uint8_t code, std::size_t count, int budget,
         uint8_t index[2];
         PutLE16(index, static_cast<uint32_t>(i));
         if (!run.Exchange(link.StoreCommand(code, 2, index), Reply(kAreaReplyLength, code, budget),
-                          kConnectAbnormalText))
+                          Outcome::ConnectAbnormal))
             return false;
         areas[i] = ParseAreaReply(std::span<const uint8_t>(link.Buffer().data(), kAreaReplyLength));
     }
@@ -58,7 +58,7 @@ bool ReadAreas(ConnectRun& run, uint8_t code, std::size_t count, int budget,
 bool TakeAreas(ConnectRun& run, AreaListing listing, std::span<const FlashArea> areas) {
     FlashMap map;
     if (DeriveFlashMap(listing, areas, map) != AreaRefusal::None) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     StoreFlashMap(areas, map, run.session.settings);
@@ -74,19 +74,20 @@ bool RunRX65xSequence(ConnectRun& run) {
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     PollSpec group = AckPoll(kRX65xGroupPolls);
     group.abortStatus = kRX65xGroupRefusedStatus;
-    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), group, kConnectErrorText))
+    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), group,
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     // The signature's content is not used.
     if (!run.Exchange(link.StoreCommand(cmd::kRX65xSignature),
                       Reply(kRX65xSignatureLength, cmd::kRX65xSignature, kRX65xSignaturePolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRX65xBootStart), AckPoll(kRX65xBootStartPolls),
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
@@ -94,32 +95,32 @@ bool RunRX65xSequence(ConnectRun& run) {
     PutLE32(clocks, kRX65xInputClockHz);
     PutLE32(clocks + 4, kRX65xPeripheralClockHz);
     if (!run.Exchange(link.StoreCommand(cmd::kRX65xFrequency, sizeof clocks, clocks),
-                      AckPoll(kRX65xFrequencyPolls), kFrequencySettingErrText))
+                      AckPoll(kRX65xFrequencyPolls), Outcome::FrequencySettingError))
         return false;
     run.AdvanceProgress();
 
-    if (!SendBitRate(run, cmd::kRX65xBitRate, kRX65xBitRatePolls, kBitRateSettingErrText))
+    if (!SendBitRate(run, cmd::kRX65xBitRate, kRX65xBitRatePolls, Outcome::BitRateSettingError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRX65xIdInquiry),
                       Reply(kRX65xIdInquiryLength, cmd::kRX65xIdInquiry, kRX65xIdInquiryPolls),
-                      kIdAuthenticationErrText))
+                      Outcome::IdAuthenticationError))
         return false;
     run.AdvanceProgress();
     if (link.Buffer()[kRX65xIdAskedByte] == 0 &&
-        !SendIdCode(run, cmd::kRX65xIdCode, kRX65xIdCodePolls, kIdCodeErrText))
+        !SendIdCode(run, cmd::kRX65xIdCode, kRX65xIdCodePolls, Outcome::IdCodeErr))
         return false;
     run.AdvanceProgress();  // whether or not the ID code was asked for
 
     if (!run.Exchange(link.StoreCommand(cmd::kRX65xAreaCount),
                       Reply(kRX65xAreaCountLength, cmd::kRX65xAreaCount, kRX65xAreaCountPolls),
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
     const std::size_t count = link.Buffer()[kRX65xAreaCountByte];
     if (count > kMaxAreas) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     std::array<FlashArea, kMaxAreas> areas{};
@@ -143,22 +144,22 @@ bool RunRASequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), AckPoll(kRAGroupPolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     // Always, also for an ID code that was never programmed (all 0xFF).
-    if (!SendIdCode(run, cmd::kRAIdCode, kRAIdCodePolls, kConnectAbnormalText)) return false;
+    if (!SendIdCode(run, cmd::kRAIdCode, kRAIdCodePolls, Outcome::ConnectAbnormal)) return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRASignature),
                       Reply(kRASignatureLength, cmd::kRASignature, kRASignaturePolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
     const std::size_t count = link.Buffer()[kRAAreaCountByte];
     if (count > kMaxAreas) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     std::array<FlashArea, kMaxAreas> areas{};
@@ -170,7 +171,7 @@ bool RunRASequence(ConnectRun& run) {
         return false;
     run.AdvanceProgress();
 
-    if (!SendBitRate(run, cmd::kRABitRate, kRABitRatePolls, kConnectAbnormalText)) return false;
+    if (!SendBitRate(run, cmd::kRABitRate, kRABitRatePolls, Outcome::ConnectAbnormal)) return false;
     run.AdvanceProgress();
 
     s.DeviceName.fill(0);

@@ -44,10 +44,6 @@ inline constexpr uint8_t kRX65xGroupRefusedStatus = 0x00;
 inline constexpr uint32_t kRX65xInputClockHz = 120000000;
 inline constexpr uint32_t kRX65xPeripheralClockHz = 60000000;
 
-inline constexpr const char* kFrequencySettingErrText = "Frequency Setting Err!";
-inline constexpr const char* kBitRateSettingErrText = "Bit Rate Setting Err!";
-inline constexpr const char* kIdAuthenticationErrText = "ID Authentication Err!";
-inline constexpr const char* kIdCodeErrText = "ID Code  Err!";  // two blanks, as always shown
 // Nothing follows the tab on the line.
 inline constexpr const char* kRX65xTypeLine = "MCU Type: RX Group\t";
 

@@ -1,9 +1,9 @@
 #include "session/connect_rl78.h"
 
 #include "link/frames.h"
+#include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
-#include "session/session_context.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -12,6 +12,16 @@ namespace {
 // Device code (signature bytes 4-6) of the parts whose code flash is erased in 2 KB blocks.
 constexpr uint8_t kTwoKbDeviceCode[3] = {0x10, 0x00, 0x0A};
 constexpr std::size_t kDeviceNameBytes = 10;
+
+// The fields that RL78 targets do not describe (areas, the RX block form, and the data
+// flash start of a target without data flash) as a fresh start holds them, so that
+// nothing of the target connected before stays behind in them.
+void ClearFieldsNotDescribed(SessionSettings& s) {
+    s.AreaCount = 0;
+    s.Areas.fill(FlashArea{});
+    s.RXBlockInfoForm = 0;
+    s.DataFlashStart = 0;
+}
 }  // namespace
 
 uint32_t RL78CodeBlockCount(uint32_t codeFlashEnd, uint8_t blockUnit) {
@@ -38,6 +48,7 @@ bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& s) {
     // RL78 part has that much flash, so such a reply is taken as abnormal and not stored.
     if (static_cast<uint64_t>(codeBlocks) + dataBlocks > kMaxBlocks) return false;
 
+    ClearFieldsNotDescribed(s);
     s.BlockUnit = unit;
     s.DeviceName.fill(0);
     s.DeviceName[0] = kDeviceNameBytes;
@@ -65,6 +76,7 @@ bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& s) {
 
 void ApplyRL78G10Signature(std::span<const uint8_t> reply, SessionSettings& s) {
     if (reply.size() < static_cast<std::size_t>(kRL78G10SignatureLength)) return;
+    ClearFieldsNotDescribed(s);
     s.DataFlashEnd = 0;
     s.CodeFlashStart = 0;
     s.CodeFlashEnd = GetLE16(&reply[4]);
@@ -93,27 +105,27 @@ bool RunRL78Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78ConnectPolls), kConnectErrorText))
+                      AckPoll(kRL78ConnectPolls), Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     uint8_t rate[2];
     PutBE16(rate, s.BitRate / 100);
     if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate), AckPoll(kRL78BitRatePolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRL78Signature),
             {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            kConnectAbnormalText))
+            Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (!ApplyRL78Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78SignatureLength),
                             s)) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     run.MCUInfo = BuildMCUInfo(RL78TypeLine(s), s, StartPrefix::RL78AndRA);
@@ -128,14 +140,14 @@ bool RunRL78G10Sequence(ConnectRun& run) {
 
     const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78G10ConnectPolls), kConnectErrorText))
+                      AckPoll(kRL78G10ConnectPolls), Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRL78Signature),
             {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            kConnectAbnormalText))
+            Outcome::ConnectAbnormal))
         return false;
     ApplyRL78G10Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78G10SignatureLength),
                           s);

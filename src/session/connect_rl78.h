@@ -28,7 +28,9 @@ uint32_t RL78DataBlockCount(uint32_t dataFlashEnd);
 
 // The flash map of the 27-byte RL78 signature reply: BlockUnit, DeviceName, the code and
 // data flash ranges and the block table. Returns false and stores nothing when the blocks
-// would not fit the block table.
+// would not fit the block table. Both signatures leave the fields RL78 targets do not
+// describe (the areas, RXBlockInfoForm, and DataFlashStart without data flash) as a fresh
+// start holds them.
 bool ApplyRL78Signature(std::span<const uint8_t> reply, SessionSettings& settings);
 // The flash map of the 9-byte RL78G10 signature reply.
 void ApplyRL78G10Signature(std::span<const uint8_t> reply, SessionSettings& settings);

@@ -4,9 +4,9 @@
 
 #include "link/frames.h"
 #include "link/link.h"
+#include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
-#include "session/session_context.h"
 
 namespace pellox {
 
@@ -37,19 +37,36 @@ constexpr uint8_t kSeriesTwo = '2';
 // An area pair (4-byte big-endian start and end) is 8 bytes.
 constexpr std::size_t kPairBytes = 8;
 constexpr std::size_t kFirstPair = 5;
+// The data bytes of the 0x41 reply that are read: byte 4 and the pair in bytes 5-12.
+constexpr uint16_t kDataAreaCount = 1 + kPairBytes;
+// Where the uniform 0x0B reply carries the code block size and count, and the data block
+// size and count.
+constexpr std::size_t kUniformCodeSize = 9;
+constexpr std::size_t kUniformCodeCount = 13;
+constexpr std::size_t kUniformDataSize = 21;
+constexpr std::size_t kUniformDataCount = 25;
 
-// Count field of a whole variable reply, or nullopt when the reply does not hold its head
-// and count + 1 bytes after it exactly.
-std::optional<uint16_t> WholeCount(std::span<const uint8_t> reply) {
-    if (reply.size() < static_cast<std::size_t>(kReplyHeadLength) + 1) return std::nullopt;
+// Count field of a whole variable reply: nullopt unless the reply holds its head and
+// count + 1 bytes after it exactly, and the count holds at least `read` data bytes (those
+// from byte 4 on that are read).
+std::optional<uint16_t> WholeCount(std::span<const uint8_t> reply, std::size_t read) {
+    if (reply.size() < static_cast<std::size_t>(kReplyHeadLength)) return std::nullopt;
     const uint16_t count = GetLE16(&reply[2]);
     if (reply.size() != static_cast<std::size_t>(kReplyHeadLength) + count + 1) return std::nullopt;
+    if (count < read) return std::nullopt;
     return count;
 }
 
-// Count 1 + 8n for the n pairs announced by byte 4.
-bool CountMatchesPairs(uint16_t count, uint8_t n) {
-    return count == 1 + kPairBytes * n;
+// The data bytes that n pairs after byte 4 take.
+std::size_t PairsCount(std::size_t n) {
+    return 1 + kPairBytes * n;
+}
+
+uint32_t PairStart(std::span<const uint8_t> reply, std::size_t i) {
+    return GetBE32(&reply[kFirstPair + kPairBytes * i]);
+}
+uint32_t PairEnd(std::span<const uint8_t> reply, std::size_t i) {
+    return GetBE32(&reply[kFirstPair + kPairBytes * i + 4]);
 }
 
 }  // namespace
@@ -69,24 +86,22 @@ std::optional<std::vector<RXDeviceRecord>> ParseRXDeviceInquiry(std::span<const 
         records.push_back(record);
         at += 1 + length;
     }
-    // Exactly one closing byte, and the count of byte 4 and the records.
-    if (reply.size() != at + 1) return std::nullopt;
-    if (GetLE16(&reply[2]) != at - kReplyHeadLength) return std::nullopt;
+    // The count holds byte 4 and the records; whatever it adds stands before the closing
+    // byte.
+    if (!WholeCount(reply, at - kReplyHeadLength)) return std::nullopt;
     return records;
 }
 
 std::optional<std::vector<FlashArea>> ParseRXUserAreas(std::span<const uint8_t> reply) {
-    const auto count = WholeCount(reply);
-    if (!count || *count < 1) return std::nullopt;
+    if (!WholeCount(reply, 1)) return std::nullopt;
     const uint8_t k = reply[4];
-    if (k == 0 || k > kMaxAreas || !CountMatchesPairs(*count, k)) return std::nullopt;
+    if (k > kMaxAreas || !WholeCount(reply, PairsCount(k))) return std::nullopt;
     std::vector<FlashArea> areas;
     for (std::size_t i = 0; i < k; ++i) {
         FlashArea a;
         a.Type = area_type::kCode;
-        a.Start = GetBE32(&reply[kFirstPair + kPairBytes * i]);
-        a.End = GetBE32(&reply[kFirstPair + kPairBytes * i + 4]);
-        if (a.Start > a.End) return std::nullopt;
+        a.Start = PairStart(reply, i);
+        a.End = PairEnd(reply, i);
         areas.push_back(a);
     }
     return areas;
@@ -102,57 +117,49 @@ void RXCodeFlashRange(std::span<const FlashArea> areas, uint32_t& start, uint32_
 }
 
 std::optional<FlashArea> ParseRXDataArea(std::span<const uint8_t> reply) {
-    const auto count = WholeCount(reply);
-    if (!count || *count < 1) return std::nullopt;
-    const uint8_t n = reply[4];
-    if (n == 0 || !CountMatchesPairs(*count, n)) return std::nullopt;
+    if (!WholeCount(reply, kDataAreaCount)) return std::nullopt;
     FlashArea a;
     a.Type = area_type::kRXData;
-    a.Start = GetBE32(&reply[kFirstPair]);
-    a.End = GetBE32(&reply[kFirstPair + 4]);
-    if (a.Start > a.End) return std::nullopt;
+    a.Start = PairStart(reply, 0);
+    a.End = PairEnd(reply, 0);
     return a;
 }
 
 std::optional<RXBlockTable> ParseRXBlocks(std::span<const uint8_t> reply, uint32_t codeFlashEnd,
                                           uint32_t dataFlashStart) {
-    const auto count = WholeCount(reply);
-    if (!count || *count < 1) return std::nullopt;
+    const auto count = WholeCount(reply, 1);
+    if (!count) return std::nullopt;
     const uint8_t mark = reply[4];
     RXBlockTable table;
-    if (mark == kRXUniformMark && *count == kRXUniformBlockCount) {
-        const uint64_t s = GetBE32(&reply[9]);
-        const uint64_t c = GetBE32(&reply[13]);
-        const uint64_t d = GetBE32(&reply[21]);
+    if (mark == kRXUniformMark && *count < kRXListedMarkCount) {
+        if (*count < kRXUniformBlockCount) return std::nullopt;
+        const uint32_t s = GetBE32(&reply[kUniformCodeSize]);
+        const uint32_t c = GetBE32(&reply[kUniformCodeCount]);
+        const uint32_t d = GetBE32(&reply[kUniformDataSize]);
         const bool withData = dataFlashStart != 0;
-        const uint64_t e = withData ? GetBE32(&reply[25]) : 0;
-        if (c + e > kMaxBlocks) return std::nullopt;
+        const uint32_t e = withData ? GetBE32(&reply[kUniformDataCount]) : 0;
+        if (static_cast<uint64_t>(c) + e > kMaxBlocks) return std::nullopt;
         if ((c > 0 && s == 0) || (e > 0 && d == 0)) return std::nullopt;
-        // The lowest code block must start at or above 0, the last data block end at or
-        // below 0xFFFFFFFF.
-        if (s * c > static_cast<uint64_t>(codeFlashEnd) + 1) return std::nullopt;
-        if (dataFlashStart + d * e > 0x100000000ull) return std::nullopt;
         table.form = kRXUniformMark;
-        for (uint64_t j = 0; j < c; ++j) {
-            const uint64_t blockEnd = codeFlashEnd - s * j;
-            table.start.push_back(static_cast<uint32_t>(blockEnd + 1 - s));
-            table.end.push_back(static_cast<uint32_t>(blockEnd));
+        // Addresses are 32-bit: a description that runs below 0 or past 0xFFFFFFFF gives
+        // the addresses the target's numbers give, as they stand.
+        for (uint32_t j = 0; j < c; ++j) {
+            const uint32_t blockEnd = codeFlashEnd - s * j;
+            table.start.push_back(blockEnd + 1 - s);
+            table.end.push_back(blockEnd);
         }
-        for (uint64_t j = 0; j < e; ++j) {
-            table.start.push_back(static_cast<uint32_t>(dataFlashStart + d * j));
-            table.end.push_back(static_cast<uint32_t>(dataFlashStart + d * (j + 1) - 1));
+        for (uint32_t j = 0; j < e; ++j) {
+            table.start.push_back(dataFlashStart + d * j);
+            table.end.push_back(dataFlashStart + d * (j + 1) - 1);
         }
         return table;
     }
     // Listed: B blocks; at most 255, always within the table.
-    if (!CountMatchesPairs(*count, mark)) return std::nullopt;
+    if (!WholeCount(reply, PairsCount(mark))) return std::nullopt;
     table.form = 0;
     for (std::size_t j = 0; j < mark; ++j) {
-        const uint32_t start = GetBE32(&reply[kFirstPair + kPairBytes * j]);
-        const uint32_t end = GetBE32(&reply[kFirstPair + kPairBytes * j + 4]);
-        if (start > end) return std::nullopt;
-        table.start.push_back(start);
-        table.end.push_back(end);
+        table.start.push_back(PairStart(reply, j));
+        table.end.push_back(PairEnd(reply, j));
     }
     return table;
 }
@@ -177,47 +184,36 @@ std::string RXTypeLine(const SessionSettings& s) {
     return line;
 }
 
-namespace {
-
-// Reads the records and the closing byte of the device inquiry after its head, each piece
-// waited for with a bounded budget. Returns the length of the whole reply in the buffer,
-// or 0 after the step's message.
-std::size_t CollectDeviceRecords(ConnectRun& run) {
-    Link& link = run.session.link;
+RXDeviceCollect CollectRXDeviceReply(Link& link, std::size_t& length) {
     const uint8_t n = link.Buffer()[4];
-    if (n > kRXMaxDeviceRecords) {
-        run.Fail(kConnectAbnormalText);
-        return 0;
-    }
+    if (n > kRXMaxDeviceRecords) return RXDeviceCollect::Refused;
     std::size_t at = kRXDeviceInquiryHeadLength;
     for (uint8_t i = 0; i < n; ++i) {
-        if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) {
-            run.Fail(kConnectErrorText);
-            return 0;
-        }
-        const uint8_t length = link.Buffer()[at];
-        if (length > kDeviceNameCapacity) {
-            run.Fail(kConnectAbnormalText);
-            return 0;
-        }
-        if (length > 0 && link.CollectInto(at + 1, length, kRXDevicePiecePolls) != length) {
-            run.Fail(kConnectErrorText);
-            return 0;
-        }
-        at += 1 + length;
+        if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) return RXDeviceCollect::Missing;
+        const uint8_t recordLength = link.Buffer()[at];
+        if (recordLength > kDeviceNameCapacity) return RXDeviceCollect::Refused;
+        if (recordLength > 0 &&
+            link.CollectInto(at + 1, recordLength, kRXDevicePiecePolls) != recordLength)
+            return RXDeviceCollect::Missing;
+        at += 1 + recordLength;
     }
-    if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) {
-        run.Fail(kConnectErrorText);
-        return 0;
-    }
-    return at + 1;
+    // The count covers byte 4 and the records, and may add bytes of its own before the
+    // closing byte; at most 65,535 of them, which the buffer always holds.
+    const std::size_t whole =
+        static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Buffer()[2]) + 1;
+    if (whole < at + 1) return RXDeviceCollect::Refused;
+    const int rest = static_cast<int>(whole - at);
+    if (link.CollectInto(at, rest) != rest) return RXDeviceCollect::Missing;
+    length = whole;
+    return RXDeviceCollect::Whole;
 }
 
+namespace {
+
 // A variable reply's head and data; false after the step's message.
-bool VariableStep(ConnectRun& run, uint8_t code, int budget, PollOrder order, const char* failure) {
+bool VariableStep(ConnectRun& run, uint8_t code, int budget, PollOrder order, Outcome failure) {
     Link& link = run.session.link;
-    return ReportExchange(link.VariableReply(link.StoreCommand(code), code, budget, order), failure,
-                          run.session.messages);
+    return run.Report(link.VariableReply(link.StoreCommand(code), code, budget, order), failure);
 }
 
 std::span<const uint8_t> WholeReply(Link& link) {
@@ -236,7 +232,7 @@ bool RunRXSequence(ConnectRun& run) {
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), AckPoll(kRXGroupPolls),
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
 
@@ -247,32 +243,42 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXDeviceInquiryPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectErrorText))
+                      Outcome::ConnectError))
         return false;
     run.AdvanceProgress();
-    const std::size_t inquiryLength = CollectDeviceRecords(run);
-    if (inquiryLength == 0) return false;
+    std::size_t inquiryLength = 0;
+    const RXDeviceCollect collected = CollectRXDeviceReply(link, inquiryLength);
+    if (collected != RXDeviceCollect::Whole) {
+        run.Fail(collected == RXDeviceCollect::Missing ? Outcome::ConnectError
+                                                       : Outcome::ConnectAbnormal);
+        return false;
+    }
     const auto records =
         ParseRXDeviceInquiry(std::span<const uint8_t>(link.Buffer().data(), inquiryLength));
     if (!records) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
 
-    // Device selection: the first record the target accepts becomes DeviceName.
+    // Device selection: the first record the target accepts becomes DeviceName. When the
+    // target accepts none, DeviceName is empty, as at a fresh start: nothing of the target
+    // connected before stays in it.
+    bool accepted = false;
     for (const RXDeviceRecord& record : *records) {
         const uint8_t length = record[0];
         const int frame = link.StoreCommand(cmd::kRXDeviceSelect, length,
                                             std::span<const uint8_t>(&record[1], length));
         if (!run.Exchange(
                 frame, {kAckLength, std::nullopt, kRXDeviceSelectPolls, PollOrder::PauseFirst, {}},
-                kConnectErrorText))
+                Outcome::ConnectError))
             return false;
         if (link.Buffer()[1] == kStatusDone) {
             s.DeviceName = record;
+            accepted = true;
             break;
         }
     }
+    if (!accepted) s.DeviceName.fill(0);
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRXClockModeInquiry),
@@ -281,21 +287,21 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXClockModeInquiryPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (!run.Exchange(
             link.StoreCommand(cmd::kRXClockModeSelect, kClockModeCount, kClockModePayload),
             {kAckLength, kStatusDone, kRXClockModeSelectPolls, PollOrder::ReadFirst, {}},
-            kClockModeErrorText))
+            Outcome::ClockModeError))
         return false;
     run.AdvanceProgress();
 
-    if (!ReportExchange(
+    if (!run.Report(
             link.DelayedExchange(link.StoreCommand(cmd::kRXMultiplierInquiry), kRXMultiplierPauseMs,
                                  kRXMultiplierReplyLength, kStatusDone),
-            kMultiplierErrorText, run.session.messages))
+            Outcome::MultiplierError))
         return false;
     run.AdvanceProgress();
 
@@ -305,7 +311,7 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXFrequencyPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kFrequencyErrorText))
+                      Outcome::FrequencyError))
         return false;
     run.AdvanceProgress();
 
@@ -315,18 +321,18 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXUserBootAreaPolls,
                        PollOrder::PauseFirst,
                        {}},
-                      kUserBootAreaErrorText))
+                      Outcome::UserBootAreaError))
         return false;
     run.AdvanceProgress();
 
     // User areas: the code flash range and the first entries of Areas.
     if (!VariableStep(run, cmd::kRXUserAreaInquiry, kRXUserAreaPolls, PollOrder::ReadFirst,
-                      kUserAreaErrorText))
+                      Outcome::UserAreaError))
         return false;
     run.AdvanceProgress();
     const auto areas = ParseRXUserAreas(WholeReply(link));
     if (!areas) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     RXCodeFlashRange(*areas, s.CodeFlashStart, s.CodeFlashEnd);
@@ -339,19 +345,19 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXDataAvailabilityPolls,
                        PollOrder::ReadFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
     if (link.Buffer()[4] & kDataAreaPresentBit) {
         if (!VariableStep(run, cmd::kRXDataAreaInquiry, kRXDataAreaPolls, PollOrder::ReadFirst,
-                          kConnectAbnormalText))
+                          Outcome::ConnectAbnormal))
             return false;
         const auto data = ParseRXDataArea(WholeReply(link));
         // The data area takes the entry after the user areas; with 8 user areas there is
         // none left.
         if (!data || s.AreaCount >= kMaxAreas) {
-            run.Fail(kConnectAbnormalText);
+            run.Fail(Outcome::ConnectAbnormal);
             return false;
         }
         s.DataFlashStart = data->Start;
@@ -364,16 +370,19 @@ bool RunRXSequence(ConnectRun& run) {
     run.AdvanceProgress();
 
     if (!VariableStep(run, cmd::kRXEraseBlockInquiry, kRXBlockInquiryPolls, PollOrder::PauseFirst,
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
     const auto blocks = ParseRXBlocks(WholeReply(link), s.CodeFlashEnd, s.DataFlashStart);
     if (!blocks) {
-        run.Fail(kConnectAbnormalText);
+        run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     s.RXBlockInfoForm = blocks->form;
-    if (blocks->form != kRXUniformMark) s.BlockUnit = 1;
+    // Listed blocks are named by number with block unit 1; the uniform form leaves the unit
+    // as a fresh start has it (0, which the block dialog makes 1), whatever the target
+    // connected before left in it.
+    s.BlockUnit = blocks->form == kRXUniformMark ? 0 : 1;
     s.BlockCount = static_cast<uint16_t>(blocks->start.size());
     std::copy(blocks->start.begin(), blocks->start.end(), s.BlockStart.begin());
     std::copy(blocks->end.begin(), blocks->end.end(), s.BlockEnd.begin());
@@ -385,7 +394,7 @@ bool RunRXSequence(ConnectRun& run) {
                        kRXProgrammingUnitPolls,
                        PollOrder::PauseFirst,
                        {}},
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
@@ -394,13 +403,13 @@ bool RunRXSequence(ConnectRun& run) {
 
     const std::array<uint8_t, 8> rate = RXBitRateBytes(s);
     if (!run.Exchange(link.StoreCommand(cmd::kRXNewBitRate, kBitRateCount, rate),
-                      AckPoll(kRXBitRatePolls), kConnectAbnormalText))
+                      AckPoll(kRXBitRatePolls), Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
     run.AdvanceProgress();
 
     if (!run.Exchange(link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(kRXProgramStatePolls),
-                      kConnectAbnormalText))
+                      Outcome::ConnectAbnormal))
         return false;
     run.AdvanceProgress();
 
@@ -410,11 +419,11 @@ bool RunRXSequence(ConnectRun& run) {
         std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
         if (!run.Exchange(link.StoreCommand(cmd::kRXIdCodeCheck, kIdCodeCount, id),
                           {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
-                          kConnectErrorText))
+                          Outcome::ConnectError))
             return false;
         const uint8_t status = link.Buffer()[1];
         if (status != kStatusDone && status != kRXIdCodeAccepted2) {
-            run.Fail(kIdCodeErrorText);
+            run.Fail(Outcome::IdCodeError);
             return false;
         }
     }

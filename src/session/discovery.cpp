@@ -2,62 +2,31 @@
 
 #include <algorithm>
 
-#include "core/messages.h"
-#include "core/window_model.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 
 namespace pellox {
 
-const char* DiscoveryMessage(DiscoveryOutcome outcome) {
+Outcome OutcomeOf(DiscoveryOutcome outcome) {
     switch (outcome) {
         case DiscoveryOutcome::NoPortList:
-            return "Can not find USB device!";
+            return Outcome::NoUsbDevice;
         case DiscoveryOutcome::NoBox:
-            return "Can not find Pellox!";
+            return Outcome::NoBox;
         case DiscoveryOutcome::WrongSignature:
         case DiscoveryOutcome::CapacityFailed:
-            return "Pellox is unnormal!";
+            return Outcome::BoxAbnormal;
         case DiscoveryOutcome::FirmwareNotReady:
-            return "Please upgrade the firmware!";
+            return Outcome::FirmwareNotReady;
         case DiscoveryOutcome::Ready:
-            return "Pellox is OK!";
+            return Outcome::BoxReady;
     }
-    return "";
+    return Outcome::NoBox;
 }
-
-namespace {
-
-DiscoveryOutcome Finish(DiscoveryOutcome outcome, WindowModel& window, MessageSink& messages) {
-    const std::string text = DiscoveryMessage(outcome);
-    switch (outcome) {
-        case DiscoveryOutcome::NoPortList:
-        case DiscoveryOutcome::NoBox:
-            window.statusText = text;
-            window.connect.enabled = false;
-            break;
-        case DiscoveryOutcome::FirmwareNotReady:
-            window.firmware.visible = true;
-            break;
-        case DiscoveryOutcome::Ready:
-            window.load.enabled = true;
-            window.firmware.visible = true;
-            break;
-        case DiscoveryOutcome::WrongSignature:
-        case DiscoveryOutcome::CapacityFailed:
-            break;
-    }
-    window.Changed();
-    messages.Show(Info(text));
-    return outcome;
-}
-
-}  // namespace
 
 DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
-                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages,
-                              const PortRefused& refused) {
-    if (!ports) return Finish(DiscoveryOutcome::NoPortList, window, messages);
+                              ProgrammerInfo& info, const PortRefused& refused) {
+    if (!ports) return DiscoveryOutcome::NoPortList;
     CSerialPort& port = link.Port();
     for (const std::string& device : *ports) {
         if (!port.Open(device, CSerialPort::kBoxBitRate)) {
@@ -75,21 +44,21 @@ DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& por
         }
         if (!FullTest(frame, kProbeReplyLength, kProbeReplyLength)) {
             port.Close();
-            return Finish(DiscoveryOutcome::WrongSignature, window, messages);
+            return DiscoveryOutcome::WrongSignature;
         }
         info.firmwareReady = frame[4];
         if (info.firmwareReady == 0) {
-            return Finish(DiscoveryOutcome::FirmwareNotReady, window, messages);
+            return DiscoveryOutcome::FirmwareNotReady;
         }
         length = link.StoreCommand(cmd::kCapacityQuery);
         if (link.QuickExchange(length, kCapacityReplyLength) != ExchangeResult::Ok) {
             port.Close();
-            return Finish(DiscoveryOutcome::CapacityFailed, window, messages);
+            return DiscoveryOutcome::CapacityFailed;
         }
         info.programmerCapacity = std::max<uint32_t>(GetLE16(&frame[4]), kMinimumCapacityKb);
-        return Finish(DiscoveryOutcome::Ready, window, messages);
+        return DiscoveryOutcome::Ready;
     }
-    return Finish(DiscoveryOutcome::NoBox, window, messages);
+    return DiscoveryOutcome::NoBox;
 }
 
 }  // namespace pellox

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "link/port_access.h"
 
 namespace pellox {
 
 class Link;
-class MessageSink;
-struct WindowModel;
 
 inline constexpr uint32_t kMinimumCapacityKb = 640;
 inline constexpr int kProbeReplyLength = 6;
@@ -35,18 +34,17 @@ enum class DiscoveryOutcome {
     Ready,             // "Pellox is OK!"
 };
 
-// The text of the message that ends the outcome.
-const char* DiscoveryMessage(DiscoveryOutcome outcome);
+// What the user is told of the outcome.
+Outcome OutcomeOf(DiscoveryOutcome outcome);
 
 // Told of each port skipped for a reason its user can change (see IsUserFixable).
 using PortRefused = std::function<void(const RefusedPort&)>;
 
 // Tries the ports in order. `ports` is nullopt when the system offers no list of serial
 // ports at all. Ports that do not open are skipped without a message; `refused`, when
-// given, hears of those the user could open after a change. Sets the Load, Connect and
-// Firmware controls and the status text of `window`, and shows one message.
+// given, hears of those the user could open after a change. A ready box (and one that asks
+// for new firmware) stays open on the link's port.
 DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
-                              ProgrammerInfo& info, WindowModel& window, MessageSink& messages,
-                              const PortRefused& refused = {});
+                              ProgrammerInfo& info, const PortRefused& refused = {});
 
 }  // namespace pellox

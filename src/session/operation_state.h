@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "core/window_model.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -39,11 +38,11 @@ struct OperationState {
     uint16_t eraseStepTotal = 0;
 };
 
-// One step of Connect: counter + 1, bar at counter * 105 / total.
-inline void AdvanceConnectProgress(OperationState& state, WindowModel& window) {
+// One step of Connect: counter + 1, bar at counter * 105 / total; returns the position.
+inline int AdvanceConnectProgress(OperationState& state) {
     ++state.connectStep;
     uint32_t total = state.connectTotal ? state.connectTotal : 1;
     state.progressPosition = static_cast<uint16_t>(state.connectStep * 105 / total);
-    window.SetProgress(state.progressPosition);
+    return state.progressPosition;
 }
 }  // namespace pellox

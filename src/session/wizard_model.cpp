@@ -209,6 +209,12 @@ void WizardModel::Back() {
     Enter(true);
 }
 
+bool WizardModel::Escape() {
+    if (page_ == wizard_page::kChipType) return true;
+    Back();
+    return false;
+}
+
 void WizardModel::Enter(bool backward) {
     switch (page_) {
         case wizard_page::kChipType:
@@ -384,57 +390,84 @@ void WizardModel::SetClockText(std::string text) {
     clockEdit.text = std::move(text);
 }
 
-bool WizardModel::CheckIdCode(std::array<uint8_t, kIdCodeSize>& code) {
-    const std::string& text = idEdit.text;
-    if (text.empty()) {
-        messages_.Show(Warning(kNoId, Icon::Error));
-        return false;
-    }
+IdCodeCheck ReadIdCode(const std::string& text, bool characters,
+                       std::array<uint8_t, kIdCodeSize>& code) {
+    if (text.empty()) return IdCodeCheck::Empty;
     code.fill(0xFF);
     const std::size_t n = text.size();
-    if (characterBox.checked) {
-        if (n != kIdCodeSize && messages_.Show(Question(kShortCharacterId)) != Answer::Yes) {
-            return false;
-        }
+    if (characters) {
         std::copy_n(text.begin(), std::min(n, kIdCodeSize), code.begin());
-        return true;
+        return n != kIdCodeSize ? IdCodeCheck::Short : IdCodeCheck::Ok;
     }
     if (text != std::string(kIdHexLimit, 'F')) {
         for (char c : text) {
-            if (ParseHexString(std::string_view(&c, 1)) < 0) {
-                messages_.Show(Error(kNotHex));
-                return false;
-            }
+            if (ParseHexString(std::string_view(&c, 1)) < 0) return IdCodeCheck::NotHex;
         }
     }
-    if (n % 2 != 0) {
-        messages_.Show(Error(kOddDigits));
-        return false;
-    }
-    if (n != kIdHexLimit && messages_.Show(Question(kShortHexId)) != Answer::Yes) return false;
+    if (n % 2 != 0) return IdCodeCheck::OddDigits;
     // Right-aligned: the last two digits become byte 15.
     for (std::size_t k = 0; k < n / 2 && k < kIdCodeSize; ++k) {
         const int high = HexDigitValue(text[n - 2 - 2 * k]);
         const int low = HexDigitValue(text[n - 1 - 2 * k]);
         code[kIdCodeSize - 1 - k] = static_cast<uint8_t>(high * 16 + low);
     }
-    return true;
+    return n != kIdHexLimit ? IdCodeCheck::Short : IdCodeCheck::Ok;
+}
+
+std::optional<Message> IdCodeMessage(IdCodeCheck check, bool characters) {
+    switch (check) {
+        case IdCodeCheck::Ok:
+            return std::nullopt;
+        case IdCodeCheck::Empty:
+            return Warning(kNoId, Icon::Error);
+        case IdCodeCheck::NotHex:
+            return Error(kNotHex);
+        case IdCodeCheck::OddDigits:
+            return Error(kOddDigits);
+        case IdCodeCheck::Short:
+            return Question(characters ? kShortCharacterId : kShortHexId);
+    }
+    return std::nullopt;
+}
+
+ClockCheck ReadClock(const std::string& text, uint16_t& clock) {
+    if (text.empty()) return ClockCheck::Empty;
+    const long value = ReadDecimal(text);
+    if (value < kClockMinMhz || value > kClockMaxMhz) return ClockCheck::OutOfRange;
+    clock = static_cast<uint16_t>(value);
+    return ClockCheck::Ok;
+}
+
+std::optional<Message> ClockMessage(ClockCheck check) {
+    switch (check) {
+        case ClockCheck::Ok:
+            return std::nullopt;
+        case ClockCheck::Empty:
+            return Info(kNoClock);
+        case ClockCheck::OutOfRange:
+            return Error(kClockRange);
+    }
+    return std::nullopt;
+}
+
+bool WizardModel::CheckIdCode(std::array<uint8_t, kIdCodeSize>& code) {
+    const IdCodeCheck check = ReadIdCode(idEdit.text, characterBox.checked, code);
+    const std::optional<Message> message = IdCodeMessage(check, characterBox.checked);
+    if (!message) return true;
+    // A short code is filled with 0xFF when the user agrees.
+    return messages_.Show(*message) == Answer::Yes && check == IdCodeCheck::Short;
 }
 
 bool WizardModel::Ok() {
     if (!ok.visible) return false;
     if (settings_.TargetFamily == family::kRL78) return true;
     if (settings_.TargetFamily == family::kRX) {
-        if (clockEdit.text.empty()) {
-            messages_.Show(Info(kNoClock));
+        uint16_t clock = 0;
+        if (auto message = ClockMessage(ReadClock(clockEdit.text, clock))) {
+            messages_.Show(*message);
             return false;
         }
-        const long clock = ReadDecimal(clockEdit.text);
-        if (clock < kClockMinMhz || clock > kClockMaxMhz) {
-            messages_.Show(Error(kClockRange));
-            return false;
-        }
-        settings_.ExternalClock = static_cast<uint16_t>(clock);
+        settings_.ExternalClock = clock;
     }
     // The code is built in a copy and stored only once accepted, so that a refused or
     // declined input leaves the stored ID code as it was.
@@ -444,34 +477,33 @@ bool WizardModel::Ok() {
     return true;
 }
 
-WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages,
-                                const WizardChoices& c) {
-    auto invalid = [](std::string error) { return WizardResult{WizardOutcome::Invalid, error}; };
+WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& c) {
+    auto invalid = [](std::string error) {
+        return WizardResult{WizardOutcome::Invalid, std::move(error), std::nullopt};
+    };
     const uint8_t family = FamilyOfGroup(c.group);
     if (family == 0xFF) return invalid("unknown target group");
     const std::string label = GroupLabel(c.group);
 
-    int supplyIndex = -1, modeIndex = -1, rateIndex = -1;
-    if (c.powerOutput) {
-        auto* it = std::find(std::begin(kSupplies), std::end(kSupplies), *c.powerOutput);
-        if (it == std::end(kSupplies)) return invalid("the supply is 50 (5 V), 33 (3 V) or 0");
-        supplyIndex = static_cast<int>(it - std::begin(kSupplies));
+    if (c.powerOutput && std::find(std::begin(kSupplies), std::end(kSupplies), *c.powerOutput) ==
+                             std::end(kSupplies)) {
+        return invalid("the supply is 50 (5 V), 33 (3 V) or 0");
     }
     if (c.interfaceMode) {
         if (*c.interfaceMode > kInterfaceFine) return invalid("the mode is SCI or FINE");
-        modeIndex = *c.interfaceMode;
-        if (SupplyPageLast(c.group) && modeIndex != kInterfaceFine) {
+        if (SupplyPageLast(c.group) && *c.interfaceMode != kInterfaceFine) {
             return invalid(label + " always uses FINE Mode");
         }
-        if (SciOnly(c.group) && modeIndex != kInterfaceSci) {
+        if (SciOnly(c.group) && *c.interfaceMode != kInterfaceSci) {
             return invalid(label + " offers only SCI Mode");
         }
     }
     if (c.bitRate) {
-        auto* it = std::find(std::begin(kBitRates), std::end(kBitRates), *c.bitRate);
-        if (it == std::end(kBitRates)) return invalid("the bit rate is 115200, 250000 or 500000");
-        rateIndex = static_cast<int>(it - std::begin(kBitRates));
-        if (SupplyPageLast(c.group) && rateIndex != 0) {
+        if (std::find(std::begin(kBitRates), std::end(kBitRates), *c.bitRate) ==
+            std::end(kBitRates)) {
+            return invalid("the bit rate is 115200, 250000 or 500000");
+        }
+        if (SupplyPageLast(c.group) && *c.bitRate != kBitRates[0]) {
             return invalid(label + " always uses 115200 bps");
         }
     }
@@ -487,28 +519,45 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages
         return invalid("the ID code has at most " + std::to_string(idLimit) + " characters");
     }
 
-    WizardModel wizard(settings, messages);
-    wizard.ClickRadio(wizard_id::kRadio1 + family);
-    wizard.Next();
-    wizard.ClickRadio(wizard_id::kRadio1 + FindGroup(c.group)->position);
-    wizard.Next();
-    if (supplyIndex >= 0) wizard.ClickRadio(wizard_id::kRadio1 + supplyIndex);
-    if (wizard.Page() < wizard.LastPage()) {
-        wizard.Next();
-        if (modeIndex >= 0) wizard.ClickRadio(wizard_id::kRadio1 + modeIndex);
-        wizard.Next();
-        if (rateIndex >= 0) wizard.ClickRadio(wizard_id::kRadio1 + rateIndex);
+    // The values the wizard's pages preselect when they are passed with Next>.
+    SessionSettings chosen = settings;
+    chosen.TargetFamily = family;
+    chosen.TargetGroup = c.group;
+    const bool areas = family == family::kRX || family == family::kRA;
+    chosen.PowerOutput = c.powerOutput ? *c.powerOutput : areas ? kPowerOutput3V : kPowerOutput5V;
+    if (SupplyPageLast(c.group)) {
+        chosen.InterfaceMode = kInterfaceFine;
+        chosen.BitRate = kBitRates[0];
+    } else {
+        chosen.InterfaceMode = c.interfaceMode    ? *c.interfaceMode
+                               : SciOnly(c.group) ? kInterfaceSci
+                                                  : kInterfaceFine;
+        const bool keep = chosen.BitRate == kBitRates[0] || chosen.BitRate == kBitRates[2];
+        chosen.BitRate = c.bitRate ? *c.bitRate : keep ? chosen.BitRate : kBitRates[1];
     }
-    if (wizard.Page() < wizard.LastPage()) {
-        wizard.Next();
-        if ((settings.ForgetIDCode == 1) != c.forgetIdCode) wizard.ClickForgetId();
-        if (c.characterInput) wizard.ClickCharacterBox();
-        if (c.idCode) wizard.SetIdText(*c.idCode);
-        if (c.clock) wizard.SetClockText(*c.clock);
+    WizardResult result{WizardOutcome::Accepted, {}, std::nullopt};
+    if (areas) {
+        chosen.ForgetIDCode = c.forgetIdCode ? 1 : 0;
+        if (family == family::kRX) {
+            if (auto message = ClockMessage(
+                    ReadClock(c.clock.value_or(kDefaultClockText), chosen.ExternalClock))) {
+                return {WizardOutcome::Refused, {}, message};
+            }
+        }
+        // The character box clears the ID edit; without it the edit offers 32 F.
+        const std::string text = c.idCode           ? *c.idCode
+                                 : c.characterInput ? std::string()
+                                                    : std::string(kIdHexLimit, 'F');
+        const IdCodeCheck check = ReadIdCode(text, c.characterInput, chosen.IDCode);
+        result.message = IdCodeMessage(check, c.characterInput);
+        // A short code is taken filled with 0xFF, as the dialog's question answered Yes.
+        if (check != IdCodeCheck::Ok && check != IdCodeCheck::Short) {
+            result.outcome = WizardOutcome::Refused;
+            return result;
+        }
     }
-    if (wizard.Page() != wizard.LastPage())
-        return invalid("the wizard did not reach its last page");
-    return {wizard.Ok() ? WizardOutcome::Accepted : WizardOutcome::Refused, {}};
+    settings = chosen;
+    return result;
 }
 
 }  // namespace pellox

@@ -1,7 +1,7 @@
 // The target setup wizard as plain state: one page index and the controls of the wizard
 // dialog (visible, checked, text), changed by the dialog's handlers. The Qt dialog renders
-// it; the command line drives it through ApplyWizardChoices so that its checks and
-// messages are exactly the dialog's.
+// it; the command line applies its options with ApplyWizardChoices, which keeps the pages'
+// preselections and the checks of OK.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/messages.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -19,7 +20,7 @@ class MessageSink;
 // Control ids of the wizard dialog.
 namespace wizard_id {
 inline constexpr int kOk = 1;
-inline constexpr int kBack = 2;  // also the dialog's cancel identity: Escape, close box
+inline constexpr int kBack = 2;
 inline constexpr int kNext = 3;
 inline constexpr int kRadio1 = 1009;
 inline constexpr int kRadio2 = 1010;
@@ -64,6 +65,23 @@ struct WizardEdit {
     std::size_t limit = 0;
 };
 
+// What the ID edit's text makes: Ok (a whole code), Short (a code filled with 0xFF, which
+// the dialog asks about first), or a refusal.
+enum class IdCodeCheck { Ok, Short, Empty, NotHex, OddDigits };
+// Reads the ID edit's text into `code`: characters, one byte each, or hexadecimal digits
+// right-aligned; unused bytes 0xFF.
+IdCodeCheck ReadIdCode(const std::string& text, bool characters,
+                       std::array<uint8_t, kIdCodeSize>& code);
+// The dialog's message for `check` (the question for Short), or nullopt for Ok.
+std::optional<Message> IdCodeMessage(IdCodeCheck check, bool characters);
+
+enum class ClockCheck { Ok, Empty, OutOfRange };
+// Reads the clock edit's text (MHz, 1 to 20) into `clock`.
+ClockCheck ReadClock(const std::string& text, uint16_t& clock);
+std::optional<Message> ClockMessage(ClockCheck check);
+
+inline constexpr const char* kDefaultClockText = "12";
+
 // The wizard dialog of one run. Every choice is stored in `settings` at the click; the
 // typed clock and ID code are checked and stored by Ok().
 class WizardModel {
@@ -79,8 +97,11 @@ public:
     // Handlers of the dialog's controls.
     void ClickRadio(int id);  // kRadio1..kRadio3; clicks on a hidden radio are ignored
     void Next();
-    void Back();  // <Back, Escape and the close box
-    bool Ok();    // true when the wizard ends; false leaves it on its page
+    void Back();  // <Back
+    // Escape and the close box: on the first page the wizard ends without OK, and nothing is
+    // sent (true); on the others they act as <Back (false).
+    bool Escape();
+    bool Ok();  // true when the wizard ends; false leaves it on its page
     void ClickCharacterBox();
     void ClickForgetId();
     // Typed text; longer text is cut to the edit's limit, as the edit would.
@@ -145,12 +166,15 @@ enum class WizardOutcome {
 
 struct WizardResult {
     WizardOutcome outcome = WizardOutcome::Invalid;
-    std::string error;
+    std::string error;  // for Invalid: what is wrong
+    // The message the dialog would have shown: the refusal, or the question about a short
+    // ID code, which counts as answered Yes.
+    std::optional<Message> message;
 };
 
-// Walks the wizard's pages with the given choices and presses OK. Questions are put to
-// `messages` as the dialog would put them.
-WizardResult ApplyWizardChoices(SessionSettings& settings, MessageSink& messages,
-                                const WizardChoices& choices);
+// Stores the choices in `settings` as the wizard would after its OK: each absent value as
+// the wizard's page preselects it when passed with Next>, the clock and the ID code checked
+// by the rules of the wizard's OK. Settings are changed only when the outcome is Accepted.
+WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& choices);
 
 }  // namespace pellox

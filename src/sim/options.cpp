@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -96,16 +97,128 @@ SimUniformBlocks UniformOfAreas(const std::vector<SimArea>& areas) {
     return u;
 }
 
+const LawfulReplyInfo* FindLawfulReply(LawfulReply reply) {
+    for (const LawfulReplyInfo& info : LawfulReplyTable())
+        if (info.reply == reply) return &info;
+    return nullptr;
+}
+
+bool IsCode(const SimArea& a) {
+    return a.type == sim_area::kCode;
+}
+
+// A code area from the highest end of the code areas down to their lowest start: its first
+// address lies above its last, and it widens neither end of the code flash.
+void AddAreaStartingAboveItsEnd(TargetConfig& config) {
+    uint32_t lowest = 0xFFFFFFFF, highest = 0, blockSize = 0;
+    for (const SimArea& a : config.areas) {
+        if (!IsCode(a) || a.end < a.start) continue;
+        lowest = std::min(lowest, a.start);
+        highest = std::max(highest, a.end);
+        blockSize = a.blockSize;
+    }
+    if (highest <= lowest) return;
+    config.areas.push_back({sim_area::kCode, highest, lowest, blockSize});
+    const bool rx12 = config.kind == TargetKind::RX1xx || config.kind == TargetKind::RX61x;
+    if (rx12 && !config.rxUniform) config.blocks.push_back({highest, lowest});
+}
+
+// Code blocks of 24 KB in the default code area of RX65x-RX72x (1 MB at the top of the
+// address space) and in the second one of RA (448 KB from 0x10000), and for RA a data
+// area of 6.5 KB in blocks of 64 bytes, listed in units of 1 KB: none of them is a whole
+// number of its blocks, so the last block of each reaches beyond its area.
+void MakeAreasOfPartBlocks(TargetConfig& config) {
+    constexpr uint32_t kPartBlockSize = 0x6000;
+    constexpr uint32_t kRADataBytes = 0x1A00;
+    bool firstCode = true;
+    for (SimArea& a : config.areas) {
+        if (IsCode(a)) {
+            if (config.kind == TargetKind::RX65x || !firstCode) a.blockSize = kPartBlockSize;
+            firstCode = false;
+        } else if (IsRA(config.kind) && a.type == sim_area::kRAData) {
+            a.end = a.start + kRADataBytes - 1;
+        }
+    }
+    config.blocks.clear();  // the blocks follow from the areas
+}
+
+void ApplyLawfulReply(LawfulReply reply, TargetConfig& config) {
+    constexpr std::size_t kSpareBytes = 4;
+    constexpr uint8_t kDataAreaInquiry = 0x41;
+    constexpr uint8_t kCountedInquiries[] = {0x02, 0x0A, 0x0B};
+    switch (reply) {
+        case LawfulReply::DataAreaCount:
+            config.rxDataAreaByte4 = 0;
+            config.spareReplyBytes[kDataAreaInquiry] = kSpareBytes;
+            break;
+        case LawfulReply::NoUserArea:
+            config.rxNoUserAreas = true;
+            break;
+        case LawfulReply::LongCounts:
+            for (uint8_t code : kCountedInquiries) config.spareReplyBytes[code] = kSpareBytes;
+            break;
+        case LawfulReply::StartAboveEnd:
+            AddAreaStartingAboveItsEnd(config);
+            break;
+        case LawfulReply::PartBlocks:
+            MakeAreasOfPartBlocks(config);
+            break;
+    }
+}
+
 }  // namespace
 
-bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
-    std::string arg = argv[i];
-    auto value = [&](long& out, long lo, long hi) {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
+const std::vector<LawfulReplyInfo>& LawfulReplyTable() {
+    using K = TargetKind;
+    static const std::vector<LawfulReplyInfo> table = {
+        {LawfulReply::DataAreaCount,
+         "data-area-count",
+         {K::RX1xx, K::RX61x},
+         "0x41: 0 in byte 4, spare bytes"},
+        {LawfulReply::NoUserArea,
+         "no-user-area",
+         {K::RX1xx, K::RX61x},
+         "0x0A: no user area (listed blocks)"},
+        {LawfulReply::LongCounts,
+         "long-counts",
+         {K::RX1xx, K::RX61x},
+         "0x02, 0x0A, 0x0B: spare bytes"},
+        {LawfulReply::StartAboveEnd,
+         "start-above-end",
+         {K::RX1xx, K::RX61x, K::RX65x, K::RA2, K::RA4, K::RA6},
+         "a code area with start above end"},
+        {LawfulReply::PartBlocks,
+         "part-blocks",
+         {K::RX65x, K::RA2, K::RA4, K::RA6},
+         "rx65x, ra: areas not whole blocks"},
+    };
+    return table;
+}
+
+namespace {
+
+// The help of --lawful-reply: one line per row of the table.
+const char* LawfulReplyHelp() {
+    static const std::string text = [] {
+        constexpr std::size_t kNameColumn = 17;
+        std::string t =
+            "rx1xx, rx61x, rx65x, ra: send a lawful form of the\n"
+            "replies; repeat for more. NAME is one of:";
+        for (const LawfulReplyInfo& r : LawfulReplyTable()) {
+            std::string name = r.name;
+            name.resize(std::max(kNameColumn, name.size() + 1), ' ');
+            t += "\n" + name + r.help;
         }
-        std::string text = argv[++i];
+        return t;
+    }();
+    return text.c_str();
+}
+
+}  // namespace
+
+bool ApplySimOption(const std::string& arg, const std::string& text, SimOptions& options,
+                    std::string& error) {
+    auto value = [&](long& out, long lo, long hi) {
         if (!ParseNumber(text, out) || out < lo || out > hi) {
             error = "bad value '" + text + "' for " + arg;
             return false;
@@ -126,11 +239,7 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
     } else if (arg == "--paced") {
         options.box.pacedBitRate = 1000000;
     } else if (arg == "--target") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string name = argv[++i];
+        const std::string& name = text;
         auto kind = TargetKindFromName(name);
         if (!kind) {
             error = "unknown target '" + name + "'";
@@ -148,48 +257,41 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         options.target.deviceCode = std::array<uint8_t, 3>{
             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
     } else if (arg == "--device-name") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string name = argv[++i];
+        const std::string& name = text;
         if (name.size() > kRL78DeviceNameLength) {
             error = "--device-name takes at most 10 characters";
             return false;
         }
         options.target.deviceName = name;
     } else if (arg == "--rx-blocks") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        const std::string form = argv[++i];
+        const std::string& form = text;
         if (form != "uniform" && form != "listed") {
             error = "--rx-blocks takes uniform or listed";
             return false;
         }
         options.target.rxUniformBlocks = form == "uniform";
+    } else if (arg == "--lawful-reply") {
+        const std::string& name = text;
+        const auto& table = LawfulReplyTable();
+        auto it = std::find_if(table.begin(), table.end(),
+                               [&name](const LawfulReplyInfo& r) { return name == r.name; });
+        if (it == table.end()) {
+            error = "unknown lawful reply '" + name + "'";
+            return false;
+        }
+        options.target.lawfulReplies.push_back(it->reply);
     } else if (arg == "--no-data-area") {
         options.target.noDataArea = true;
     } else if (arg == "--refused-device-first") {
         options.target.refusedDeviceFirst = true;
     } else if (arg == "--area") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        if (!ParseArea(argv[++i], options.target.areas, error)) return false;
+        if (!ParseArea(text, options.target.areas, error)) return false;
     } else if (arg == "--area-count") {
         if (!value(v, 0, 255)) return false;
         options.target.areaCount = static_cast<uint8_t>(v);
     } else if (arg == "--no-id-code") {
         options.target.noIdCode = true;
     } else if (arg == "--target-id-code") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        std::string text = argv[++i];
         std::array<uint8_t, 16> code{};
         bool ok = text.size() == 32;
         for (std::size_t k = 0; ok && k < 16; ++k) {
@@ -213,10 +315,6 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
         if (!value(v, 0, 10000)) return false;
         options.target.pageProgramMs = static_cast<int>(v);
     } else if (arg == "--fault" || arg == "--fault-pause" || arg == "--fault-after") {
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
         if (arg != "--fault") {
             if (!value(v, 0, 60000)) return false;
             if (options.faults.empty()) {
@@ -229,13 +327,27 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
                 options.faults.back().after = static_cast<int>(v);
         } else {
             Fault fault;
-            if (!ParseFault(argv[++i], fault, error)) return false;
+            if (!ParseFault(text, fault, error)) return false;
             options.faults.push_back(fault);
         }
     } else {
         return false;
     }
     return true;
+}
+
+bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
+    const std::string arg = argv[i];
+    const auto& table = SimOptionTable();
+    const auto info = std::find_if(table.begin(), table.end(),
+                                   [&arg](const SimOptionInfo& o) { return arg == o.name; });
+    if (info == table.end()) return false;
+    if (!info->value) return ApplySimOption(arg, {}, options, error);
+    if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+    }
+    return ApplySimOption(arg, argv[++i], options, error);
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error) {
@@ -284,6 +396,23 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
             "targets";
         return false;
     }
+    for (LawfulReply reply : t.lawfulReplies) {
+        const LawfulReplyInfo* info = FindLawfulReply(reply);
+        if (std::find(info->kinds.begin(), info->kinds.end(), kind) == info->kinds.end()) {
+            error = std::string("--lawful-reply ") + info->name + " does not describe a " +
+                    TargetKindName(kind) + " target";
+            return false;
+        }
+        const bool uniform = t.rxUniformBlocks.value_or(kind == TargetKind::RX1xx);
+        if (reply == LawfulReply::NoUserArea && uniform) {
+            error = "--lawful-reply no-user-area needs listed blocks (--rx-blocks listed)";
+            return false;
+        }
+        if (reply == LawfulReply::PartBlocks && !t.areas.empty()) {
+            error = "--lawful-reply part-blocks changes the default areas: no --area with it";
+            return false;
+        }
+    }
     if (kind == TargetKind::RL78G10) {
         if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
             error = "an rl78g10 target reports its code flash end in 16 bits";
@@ -324,6 +453,7 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
         config.rxDevices.insert(config.rxDevices.begin(), refused);
         config.rxAcceptedDevice = 1;
     }
+    for (LawfulReply reply : options.lawfulReplies) ApplyLawfulReply(reply, config);
     return config;
 }
 
@@ -363,6 +493,7 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
         {"--refused-device-first", nullptr,
          "rx1xx, rx61x: offer a device record that is refused\n"
          "before the accepted one"},
+        {"--lawful-reply", "NAME", LawfulReplyHelp()},
         {"--page-program-ms", "N", "time the target takes to program one page (default 0)"},
         {"--fault", "KIND[:CODE]",
          "misbehave on every reply (or on replies to CODE):\n"

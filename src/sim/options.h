@@ -16,6 +16,25 @@ namespace pellox::sim {
 
 class PtySimulator;
 
+// Lawful forms of the replies an RX or RA target may give, which a host must take like the
+// plain ones (--lawful-reply NAME).
+enum class LawfulReply {
+    DataAreaCount,  // 0x41 with byte 4 = 0 and spare bytes after the area
+    NoUserArea,     // 0x0A listing no user area (K = 0)
+    LongCounts,     // 0x02, 0x0A and 0x0B with counts larger than what they describe
+    StartAboveEnd,  // a code area (and a listed block) whose first address lies above its last
+    PartBlocks,     // areas that are not a whole number of their erase blocks
+};
+struct LawfulReplyInfo {
+    LawfulReply reply;
+    const char* name;
+    std::vector<TargetKind> kinds;  // the kinds that can give it
+    const char* help;
+};
+// One row per lawful form: its name on the command line, the kinds that give it, and what
+// the target then sends.
+const std::vector<LawfulReplyInfo>& LawfulReplyTable();
+
 // The simulated target: its kind and what the options change of its default description.
 struct SimTargetOptions {
     std::optional<TargetKind> kind;  // --target; rl78 when not given
@@ -35,6 +54,8 @@ struct SimTargetOptions {
     std::optional<bool> rxUniformBlocks;
     bool noDataArea = false;
     bool refusedDeviceFirst = false;
+    // rx1xx, rx61x, rx65x, ra: lawful forms of the replies (LawfulReplyTable).
+    std::vector<LawfulReply> lawfulReplies;
     int pageProgramMs = 0;
 };
 
@@ -52,6 +73,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
 // Parses one option at argv[i] (advancing i past a value); false with an empty error
 // when the option is not a simulator option.
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error);
+// Applies the setting `name` (one of SimOptionTable) with its value (empty for a switch);
+// false with `error` set when the value is wrong, or with `error` empty for an unknown name.
+bool ApplySimOption(const std::string& name, const std::string& value, SimOptions& options,
+                    std::string& error);
 // Checks the target options against each other (sizes that the chosen kind can report).
 bool CheckSimOptions(const SimOptions& options, std::string& error);
 // The description of the simulated target that the options ask for.

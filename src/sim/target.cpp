@@ -61,6 +61,7 @@ constexpr uint64_t kMaxSimRegionBytes = 64ull << 20;
 
 constexpr uint8_t kWriteStartMode = 0x43;             // byte 4 of AA 0F 01 00 43
 constexpr uint8_t kUniformMark = 0xDD;                // byte 4 of the uniform 0x0B reply
+constexpr uint8_t kSpareByte = 0x5A;                  // what spare reply bytes hold
 constexpr uint8_t kIdCodeAsked = 0x16;                // byte 4 of the 0x0D reply
 constexpr uint8_t kClockModeBytes[2] = {0x00, 0x50};  // bytes 4-5 of the clock mode frame
 constexpr std::size_t kRL78SignatureLength = 27;
@@ -463,25 +464,34 @@ Bytes FlashTarget::Signature() const {
     return reply;
 }
 
+// A variable reply with the spare bytes the description gives for its code after the data.
+Bytes FlashTarget::Variable(uint8_t status, Bytes data) const {
+    if (auto it = config_.spareReplyBytes.find(status); it != config_.spareReplyBytes.end())
+        data.insert(data.end(), it->second, kSpareByte);
+    return VariableReply(status, data);
+}
+
 Bytes FlashTarget::RXDeviceList() const {
     Bytes data{static_cast<uint8_t>(config_.rxDevices.size())};
     for (const Bytes& record : config_.rxDevices) {
         data.push_back(static_cast<uint8_t>(record.size()));
         data.insert(data.end(), record.begin(), record.end());
     }
-    return VariableReply(kDeviceInquiry, data);
+    return Variable(kDeviceInquiry, data);
 }
 
 Bytes FlashTarget::RXAreaReply(uint8_t status, bool data) const {
     Bytes body{0};
     for (const SimArea& a : config_.areas) {
         if ((a.type == sim_area::kRXData) != data) continue;
+        if (!data && config_.rxNoUserAreas) break;
         ++body[0];
         PutBE(body, a.start);
         PutBE(body, a.end);
         if (data) break;
     }
-    return VariableReply(status, body);
+    if (data && config_.rxDataAreaByte4) body[0] = *config_.rxDataAreaByte4;
+    return Variable(status, body);
 }
 
 Bytes FlashTarget::RXBlockReply() const {
@@ -498,7 +508,7 @@ Bytes FlashTarget::RXBlockReply() const {
             PutBE(body, b.end);
         }
     }
-    return VariableReply(kBlockInquiry, body);
+    return Variable(kBlockInquiry, body);
 }
 
 std::optional<Bytes> FlashTarget::RXConnectReply(const Frame& frame) {

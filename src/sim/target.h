@@ -107,6 +107,13 @@ struct TargetConfig {
     // Replies sent as they stand in place of the ones the description gives, by command
     // code: malformed replies for tests of their refusal.
     std::map<uint8_t, Bytes> rxReplies;
+    // Lawful forms of the replies, which a host must take like the plain ones: byte 4 of the
+    // 0x41 reply (unset: 1, the one data area it lists), a 0x0A reply that lists no user
+    // area, and bytes that the variable replies (0x02, 0x0A, 0x0B, 0x41) carry after what
+    // they describe, counted in their count, by command code.
+    std::optional<uint8_t> rxDataAreaByte4;
+    bool rxNoUserAreas = false;
+    std::map<uint8_t, std::size_t> spareReplyBytes;
 
     // RX65x-RX72x and RA: the area count the target reports (the number of areas when
     // unset; areas beyond the list are refused when asked for), whether the RX65x-RX72x ID
@@ -190,6 +197,7 @@ private:
     Bytes RXDeviceList() const;
     Bytes RXAreaReply(uint8_t status, bool data) const;
     Bytes RXBlockReply() const;
+    Bytes Variable(uint8_t status, Bytes data) const;
     std::optional<Bytes> HandleAreaTarget(const Frame& frame);
     Bytes AreaReply(uint8_t code, uint16_t index);
     Bytes TakeIdCode(const Frame& frame);

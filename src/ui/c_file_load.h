@@ -45,6 +45,7 @@ private:
 class QtLoadingDialog final : public LoadingDialog {
 public:
     explicit QtLoadingDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
     bool Run(const ImageRead& read) override;
 
 private:

@@ -3,21 +3,19 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/application.h"
+#include "app/main_presenter.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
-#include "ui/main_window_actions_factory.h"
-#include "ui/qt_message_sink.h"
-#include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
+#include "ui/main_window_wiring.h"
 
 namespace pellox {
 
 CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("NewPellox");
     setApplicationVersion(PELLOX_VERSION);
-    // The profile the program has always named; nothing is ever stored under it.
+    // The profile the program has always named. The file dialogs keep the folders of the
+    // last files chosen under it (QSettings), and nothing else.
     setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
     setWindowIcon(WindowIcon());
     InstallFontSubstitutes();
@@ -32,23 +30,13 @@ int CNewPelloxApp::Run(const StartOptions& options) {
         return 1;
     }
 
-    QtMessageSink messages;
-    QtPauser pauser;
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    messages.SetParent(&dialog);
-    // The buttons' work: the main controller, its dialogs modal to the window.
-    const std::unique_ptr<WindowActions> actions =
-        MakeWindowActions(app, messages, timers, &dialog);
-    forwarding.SetTarget(&actions->Actions());
-
+    MainWindowWiring wiring;
+    // Without a box the window waits for one: it looks at the ports again now and then.
+    wiring.Presenter().SetPortLister(
+        [&options, &simulator] { return PortsToTryAgain(options, simulator); });
     // Discovery ends the initialisation, before the window shows.
-    dialog.Discover(ports);
-    dialog.exec();
-    timers.Stop(kMonitorTimerId);
-    forwarding.SetTarget(nullptr);
+    wiring.Discover(ports);
+    wiring.Window().exec();
     return 0;
 }
 

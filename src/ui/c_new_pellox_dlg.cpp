@@ -3,19 +3,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSocketNotifier>
 #include <QStyle>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
-#include "app/application.h"
 #include "core/main_window_actions.h"
+#include "ui/answer_watch.h"
 #include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
@@ -66,9 +71,9 @@ QIcon WindowIcon() {
     return icon;
 }
 
-CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
+CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTimerService& timers,
                              QWidget* parent)
-    : QDialog(parent, kWindowFlags), app_(app), actions_(actions), timers_(timers) {
+    : QDialog(parent, kWindowFlags), model_(model), actions_(actions), timers_(timers) {
     setWindowTitle("NewPellox");
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));
@@ -130,25 +135,47 @@ CNewPelloxDlg::CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTim
         FontFittingWidth(CellHeightFont(kConnectFace, kConnectHeight, kConnectWeight, false),
                          {kConnectText, kDisconnectText}, connect_->width() - 2 * margin));
 
+    // Stop stands where the hidden Connect stood while an operation runs; Escape does the
+    // same.
+    stop_ = MakeButton(this, kStopText, main_id::kStop, connect_->geometry());
+    stop_->setFont(connect_->font());
+    stop_->setAutoDefault(false);
+    stop_->hide();
+
     connect(load_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Load); });
     connect(erase_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Erase); });
     connect(write_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Write); });
     connect(connect_, &QPushButton::clicked, this, [this] { Handle(&MainWindowActions::Connect); });
     connect(firmware_, &QPushButton::clicked, this,
             [this] { Handle(&MainWindowActions::Firmware); });
+    connect(stop_, &QPushButton::clicked, this, [this] { actions_.Stop(); });
     timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
+    answerWatch_ = new AnswerWatch(this);
+    connect(answerWatch_, &AnswerWatch::Arrived, this, [this] { OnPortReadable(); });
+
+    setAcceptDrops(true);
+    portWatch_ = new QTimer(this);
+    portWatch_->setInterval(kPortWatchPeriodMs);
+    connect(portWatch_, &QTimer::timeout, this, &CNewPelloxDlg::OnPortWatch);
+    portWatch_->start();
+
     // The window follows its model; a change during a blocking exchange repaints at once.
-    app_.window.listener = [this] {
+    model_.listener = [this] {
         Render();
+        // A click that waits for the box (Connect) blocks the event loop: paint at once. While
+        // the monitor runs an operation the loop runs between its steps and paints what
+        // changed once per turn.
+        if (actions_.OperationRunning()) return;
         if (progress_->isVisible()) progress_->repaint();
         if (status_->isVisible()) status_->repaint();
     };
     Render();
+    connect_->setFocus();  // the first key press goes to Connect, not to Load
 }
 
 CNewPelloxDlg::~CNewPelloxDlg() {
-    app_.window.listener = nullptr;
+    model_.listener = nullptr;
     timers_.SetTickHandler(nullptr);
 }
 
@@ -159,20 +186,8 @@ void CNewPelloxDlg::PlaceOnScreen() {
     setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
 }
 
-DiscoveryOutcome CNewPelloxDlg::Discover(const std::optional<std::vector<std::string>>& ports) {
-    // The window shows after the discovery, but its message is centred over the window: the
-    // window takes its place first.
-    if (!isVisible()) PlaceOnScreen();
-    const DiscoveryOutcome outcome = app_.Discover(ports);
-    Render();
-    // The port stays open for the rest of the run: watch it for answers.
-    if (app_.port.NativeHandle() >= 0 && !answerNotifier_) {
-        answerNotifier_ =
-            new QSocketNotifier(app_.port.NativeHandle(), QSocketNotifier::Read, this);
-        answerNotifier_->setEnabled(false);
-        connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
-    }
-    return outcome;
+void CNewPelloxDlg::WatchPort(intptr_t handle) {
+    answerWatch_->Watch(handle);
 }
 
 void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
@@ -187,15 +202,50 @@ void CNewPelloxDlg::OnTick(int timerId) {
     --handling_;
     // Armed again at every period while an operation runs; OnPortReadable switches it off
     // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
-    if (answerNotifier_) answerNotifier_->setEnabled(actions_.OperationRunning());
+    const bool running = actions_.OperationRunning();
+    if (running) WatchPort(actions_.ArmAnswerWatch());
+    answerWatch_->SetEnabled(running);
+}
+
+void CNewPelloxDlg::OnPortWatch() {
+    // Never inside a click that waits for the box, nor while an operation runs.
+    if (handling_ > 0 || actions_.OperationRunning()) return;
+    Handle(&MainWindowActions::WatchPorts);
+    WatchPort(actions_.ArmAnswerWatch());
+}
+
+void CNewPelloxDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CNewPelloxDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString()
+                                          : std::string());
+    }
+    event->acceptProposedAction();
+    // Handled after the drop has ended, so that the source of the drag is not kept waiting
+    // by the questions and the Write.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            ++handling_;
+            actions_.DropFiles(paths);
+            --handling_;
+            WatchPort(actions_.ArmAnswerWatch());
+        },
+        Qt::QueuedConnection);
 }
 
 void CNewPelloxDlg::OnPortReadable() {
     if (actions_.AnswerWaiting()) {
         actions_.Tick(kMonitorTimerId);
+        // The next answer is watched for anew (on Windows the wait has ended with this one).
+        if (actions_.OperationRunning()) WatchPort(actions_.ArmAnswerWatch());
         return;
     }
-    answerNotifier_->setEnabled(false);
+    answerWatch_->SetEnabled(false);
 }
 
 QWidget* CNewPelloxDlg::Control(int id) const {
@@ -207,21 +257,25 @@ void CNewPelloxDlg::ShowAbout() {
     about.exec();
 }
 
-bool CNewPelloxDlg::MayEnd() const {
-    return handling_ == 0 && !actions_.OperationRunning();
-}
-
 void CNewPelloxDlg::reject() {
-    if (!MayEnd()) return;
-    QDialog::reject();
+    if (actions_.OperationRunning()) actions_.Stop();
 }
 
 void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
-    if (!MayEnd()) {
+    // A click being handled waits for the box with the window repainting: it ends first.
+    if (handling_ > 0) {
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    ++handling_;
+    const bool mayClose = actions_.CloseRequested();
+    --handling_;
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Rejected);
 }
 
 void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -229,19 +283,24 @@ void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CNewPelloxDlg::Render() {
-    const WindowModel& w = app_.window;
+    const WindowModel& w = model_;
     Apply(load_, w.load);
     Apply(erase_, w.erase);
     Apply(write_, w.write);
+    const bool connectComesBack = !connect_->isVisibleTo(this) || !connect_->isEnabled();
     Apply(connect_, w.connect);
     const QString connectText = QString::fromStdString(w.connectText);
     if (connect_->text() != connectText) connect_->setText(connectText);
     Apply(firmware_, w.firmware);
+    Apply(stop_, w.stop);
     Apply(progress_, w.progress);
     progress_->setValue(std::clamp(w.progressPosition, 0, 100));
     const QString status = QString::fromStdString(w.statusText);
     if (status_->text() != status) status_->setText(status);
     if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
+    // The focus left the buttons as they were disabled or hidden; it comes back with Connect.
+    if (connectComesBack && connect_->isVisibleTo(this) && connect_->isEnabled())
+        connect_->setFocus();
 }
 
 }  // namespace pellox

@@ -1,24 +1,23 @@
 // CNewPelloxDlg: the main window (dialog 110). It renders the core's window model and
-// hands every click and timer tick to the MainWindowActions it was given.
+// hands every click, key and timer tick to the MainWindowActions it was given (the
+// presenter, in the program).
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
-#include <optional>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-#include "session/discovery.h"
+#include "core/window_model.h"
 
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSocketNotifier;
+class QTimer;
 
 namespace pellox {
 
-class Application;
+class AnswerWatch;
 class MainWindowActions;
 class QtTimerService;
 
@@ -31,7 +30,10 @@ inline constexpr int kProgress = 1004;
 inline constexpr int kConnect = 1006;
 inline constexpr int kStatus = 1010;
 inline constexpr int kFirmware = 2033;  // created at run time
+inline constexpr int kStop = 2034;      // created at run time, where Connect stands
 }  // namespace main_id
+
+inline constexpr const char* kStopText = "Stop";
 
 // Icon 130 in the sizes the resources hold.
 QIcon WindowIcon();
@@ -42,15 +44,16 @@ inline constexpr const char* kAboutEntry = "关于 NewPellox(&A)...";
 class CNewPelloxDlg final : public QDialog {
     Q_OBJECT
 public:
-    CNewPelloxDlg(Application& app, MainWindowActions& actions, QtTimerService& timers,
+    CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTimerService& timers,
                   QWidget* parent = nullptr);
     ~CNewPelloxDlg() override;
 
     // Centres the window on its screen, where it will appear.
     void PlaceOnScreen();
-    // The last step of the initialisation: places the window, finds the box among `ports`
-    // (nullopt: the system lists no serial ports) and shows the outcome.
-    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports);
+    // Watches the box's port for answers while an operation runs (`handle` as the port's
+    // ArmInputWatch gives it; 0: none), so that the next step goes out as soon as an answer
+    // is in.
+    void WatchPort(intptr_t handle);
 
     // The control with this id (main_id), or null.
     QWidget* Control(int id) const;
@@ -60,26 +63,30 @@ public:
     // Runs the about box modally.
     void ShowAbout();
 
-    // Escape (the dialog's Cancel) ends the program, except while an operation runs or a
-    // click is being handled (its waits repaint the window, and a close box could be pressed).
+    // Escape (the dialog's Cancel) stops the operation that runs; it never ends the program.
     void reject() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The close box ends the program, except while an operation runs or a click is handled.
+    // A file dragged over the window and dropped goes to the actions (which ask before
+    // writing it, or say why not).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The close box ends the program once the actions agree (they ask first while an
+    // operation runs, and disconnect a connected target); never while a click is handled.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Render();
     // Runs one of the actions; the window cannot end meanwhile.
     void Handle(void (MainWindowActions::*action)());
-    bool MayEnd() const;
     // Tick handling: the ticks of the timers, and an early tick of timer 102 when the
     // box's answer arrives between two periods.
     void OnTick(int timerId);
     void OnPortReadable();
+    void OnPortWatch();
 
-    Application& app_;
+    WindowModel& model_;
     MainWindowActions& actions_;
     QtTimerService& timers_;
     QPushButton* write_ = nullptr;
@@ -87,11 +94,13 @@ private:
     QPushButton* erase_ = nullptr;
     QPushButton* connect_ = nullptr;
     QPushButton* firmware_ = nullptr;
+    QPushButton* stop_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
-    QSocketNotifier* answerNotifier_ = nullptr;
+    AnswerWatch* answerWatch_ = nullptr;
+    QTimer* portWatch_ = nullptr;  // kPortWatchPeriodMs: a box plugged in, or gone away
     int handling_ = 0;  // actions running (a handler may run inside another's message box)
 };
 

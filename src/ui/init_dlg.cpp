@@ -114,7 +114,10 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* pare
         model_.Next();
         Render();
     });
-    connect(back_, &QPushButton::clicked, this, &InitDlg::reject);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        model_.Back();
+        Render();
+    });
     connect(ok_, &QPushButton::clicked, this, &InitDlg::OnOk);
     // The character box's mark follows the model, which also empties the edit.
     connect(characterBox_, &QCheckBox::clicked, this, [this] {
@@ -138,7 +141,10 @@ QWidget* InitDlg::Control(int id) const {
 }
 
 void InitDlg::reject() {
-    model_.Back();
+    if (model_.Escape()) {
+        QDialog::reject();
+        return;
+    }
     Render();
 }
 

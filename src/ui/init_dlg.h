@@ -39,8 +39,8 @@ public:
     QWidget* Control(int id) const;
 
 public slots:
-    // <Back holds the dialog's cancel identity: Escape and the close box go back a page
-    // and never close the wizard.
+    // Escape and the close box: on the first page they close the wizard without OK; on the
+    // others they go back a page, as <Back does.
     void reject() override;
 
 private:

@@ -16,9 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/application.h"
-#include "app/main_controller.h"
-#include "operations/write.h"
+#include "app/main_presenter.h"
+#include "operations/block_selection.h"
 #include "session/wizard_model.h"
 #include "session/wizard_runner.h"
 #include "sim/options.h"
@@ -28,11 +27,9 @@
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/c_rx_block.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
-#include "ui/qt_file_dialog.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
 
 namespace pellox {
 
@@ -146,11 +143,9 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     for (const auto& fault : c.faults) simulator.AddFault(fault);
     if (!simulator.Start()) return;
     KeptMessages messages;
-    Application app(messages);
-    QtTimerService timers;
-    ForwardingActions nothing;  // no button is clicked here
-    CNewPelloxDlg dialog(app, nothing, timers);
-    dialog.Discover(c.ports(simulator));
+    MainWindowWiring wiring({&messages});
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(c.ports(simulator));
     if (!messages.shown.empty()) {
         // The discovery's message shows before the window, over the place where the window
         // will appear; on a screen the picture of that place shows where the box stands.
@@ -212,19 +207,12 @@ void ShootConnected(Shooter& shooter) {
     if (!simulator.Start()) return;
     KeptMessages messages;
     ShootingPauser pauser(shooter);
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    QtWizardRunner wizard(messages);
-    wizard.SetParent(&dialog);
-    QtBlockSelector blocks(messages);
-    QtFileDialog files(&dialog);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    MainWindowWiring::Options options;
+    options.messages = &messages;
+    options.pauser = &pauser;
+    MainWindowWiring wiring(options);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
 
@@ -246,12 +234,11 @@ void ShootConnected(Shooter& shooter) {
     dialog.hide();
 
     // The block dialog of that target, as Erase opens it, with two blocks ticked.
-    BlockSelection selection(app.settings, app.operation);
+    BlockSelection selection(wiring.TheBox().settings, wiring.TheBox().operation);
     selection.SetChecked(3, true);
     selection.SetChecked(7, true);
     CRxBlock blockDialog(selection, messages, &dialog);
     shooter.Save(blockDialog, "block_dialog");
-    forwarding.SetTarget(nullptr);
 }
 
 // The file-open dialog answered with one path, and the wizard ended with OK on its
@@ -300,11 +287,30 @@ std::string FirmwarePictureImage() {
     return bytes;
 }
 
+// `message` as its box shows it over `window`, the window's frame and the box's together.
+void SaveMessageOver(Shooter& shooter, QWidget& window, const Message& message,
+                     const QString& name) {
+    auto box = MakeMessageBox(message, &window);
+    box->show();
+    shooter.Settle(*box);
+    shooter.SaveArea(window, Shooter::Frame(window).united(Shooter::Frame(*box)), name);
+    box->hide();
+}
+
+// The first question among `messages`, or nullptr.
+const Message* FirstQuestion(const std::vector<Message>& messages) {
+    for (const Message& m : messages) {
+        if (m.yesNo) return &m;
+    }
+    return nullptr;
+}
+
 // The window while the simulated box takes `fileText` (after a click on `button`), and its
-// message at the end: the Load into the box's store and the firmware update.
+// message at the end: the Load into the box's store and the firmware update. With `question`
+// also the question the click asked first (answered Yes).
 void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
-                        const std::string& fileText, const char* inProgress,
-                        const char* completed) {
+                        const std::string& fileText, const char* inProgress, const char* completed,
+                        const char* question = nullptr) {
     QTemporaryDir folder;
     if (!folder.isValid()) return;
     const std::string path = folder.filePath(fileName).toStdString();
@@ -312,18 +318,16 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     sim::PtySimulator simulator;
     if (!simulator.Start()) return;
     KeptMessages messages;
-    Application app(messages);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
     DefaultWizard wizard;
-    QtBlockSelector blocks(messages);
     GivenPath files(path);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    MainWindowWiring::Options options;
+    options.messages = &messages;
+    options.wizard = &wizard;
+    options.files = &files;
+    MainWindowWiring wiring(options);
+    CNewPelloxDlg& dialog = wiring.Window();
+    MainPresenter& presenter = wiring.Presenter();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
     auto* control = static_cast<QPushButton*>(dialog.Control(button));
@@ -336,32 +340,28 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     };
-    runUntil([&] { return !controller.OperationRunning() || app.window.progressPosition >= 60; });
-    if (controller.OperationRunning()) shooter.SaveNow(dialog, inProgress);
-    runUntil([&] { return !controller.OperationRunning(); });
-    if (!messages.shown.empty()) {
-        auto box = MakeMessageBox(messages.shown.back(), &dialog);
-        box->show();
-        shooter.Settle(*box);
-        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(Shooter::Frame(*box)), completed);
-        box->hide();
+    runUntil(
+        [&] { return !presenter.OperationRunning() || presenter.Window().progressPosition >= 60; });
+    if (presenter.OperationRunning()) shooter.SaveNow(dialog, inProgress);
+    runUntil([&] { return !presenter.OperationRunning(); });
+    if (!messages.shown.empty()) SaveMessageOver(shooter, dialog, messages.shown.back(), completed);
+    if (const Message* asked = question ? FirstQuestion(messages.shown) : nullptr) {
+        SaveMessageOver(shooter, dialog, *asked, question);
     }
     dialog.hide();
-    forwarding.SetTarget(nullptr);
 }
 
 // The wizard's choices for one group, given directly.
 class GroupChoices final : public WizardRunner {
 public:
-    GroupChoices(MessageSink& messages, uint8_t group) : messages_(messages), group_(group) {}
+    explicit GroupChoices(uint8_t group) : group_(group) {}
     bool Run(SessionSettings& settings) override {
         WizardChoices choices;
         choices.group = group_;
-        return ApplyWizardChoices(settings, messages_, choices).outcome == WizardOutcome::Accepted;
+        return ApplyWizardChoices(settings, choices).outcome == WizardOutcome::Accepted;
     }
 
 private:
-    MessageSink& messages_;
     uint8_t group_;
 };
 
@@ -374,25 +374,84 @@ void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& nam
     sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
     KeptMessages messages;
-    QtPauser pauser;
-    Application app(messages, &pauser);
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    CNewPelloxDlg dialog(app, forwarding, timers);
-    GroupChoices wizard(messages, sim::GroupOf(kind));
-    QtBlockSelector blocks(messages);
-    QtFileDialog files(&dialog);
-    QtLoadingDialog loading(&dialog);
-    DialogImageChooser images(app, files, loading);
-    MainController controller(app, wizard, timers, blocks, images);
-    forwarding.SetTarget(&controller);
-    dialog.Discover(std::vector<std::string>{simulator.DevicePath()});
+    GroupChoices wizard(sim::GroupOf(kind));
+    MainWindowWiring::Options seams;
+    seams.messages = &messages;
+    seams.wizard = &wizard;
+    MainWindowWiring wiring(seams);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
     shooter.SaveShown(dialog, name);
     dialog.hide();
-    forwarding.SetTarget(nullptr);
+}
+
+// A Write whose file lies outside the flash of a connected RX61x-RX64x target: the question
+// that names the ranges, then (answered Yes) the target's refusal, and the window after it,
+// its buttons back.
+void ShootFailedWrite(Shooter& shooter) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return;
+    const std::string path = folder.filePath("blink.mot").toStdString();
+    std::ofstream(path) << LoadPictureImage();  // from address 0: outside an RX61x's flash
+    sim::PtySimulator simulator;
+    sim::SimOptions rx;
+    rx.target.kind = sim::TargetKind::RX61x;
+    sim::ApplyOptions(rx, simulator);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    GroupChoices wizard(sim::GroupOf(sim::TargetKind::RX61x));
+    GivenPath files(path);
+    MainWindowWiring::Options seams;
+    seams.messages = &messages;
+    seams.wizard = &wizard;
+    seams.files = &files;
+    MainWindowWiring wiring(seams);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    shooter.Settle(dialog);
+    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    messages.shown.clear();
+    static_cast<QPushButton*>(dialog.Control(main_id::kWrite))->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (wiring.Presenter().OperationRunning() && clock.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (const Message* asked = FirstQuestion(messages.shown)) {
+        SaveMessageOver(shooter, dialog, *asked, "outside_flash_question");
+    }
+    if (!messages.shown.empty()) {
+        SaveMessageOver(shooter, dialog, messages.shown.back(), "write_failed");
+    }
+    shooter.SaveShown(dialog, "main_after_failed_write");
+    dialog.hide();
+}
+
+// No box at the start: the window that waits for one, and the box found when its terminal
+// appears.
+void ShootWaitingForBox(Shooter& shooter) {
+    KeptMessages messages;
+    MainWindowWiring wiring({&messages});
+    std::optional<std::vector<std::string>> ports = std::vector<std::string>{};
+    wiring.Presenter().SetPortLister([&ports] { return ports; });
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(ports);
+    shooter.Save(dialog, "main_waiting_for_box");
+    sim::PtySimulator simulator;  // plugged in now
+    if (!simulator.Start()) return;
+    ports->push_back(simulator.DevicePath());
+    dialog.show();
+    shooter.Settle(dialog);
+    messages.shown.clear();
+    wiring.Presenter().WatchPorts();  // what the window's watch does every second
+    if (!messages.shown.empty()) {
+        SaveMessageOver(shooter, dialog, messages.shown.back(), "box_found_later");
+    }
+    dialog.hide();
 }
 
 QPushButton* Button(InitDlg& dialog, int id) {
@@ -453,7 +512,9 @@ int TakeScreenshots(const std::string& dir) {
     ShootStoreTransfer(shooter, main_id::kLoad, "blink.mot", LoadPictureImage(), "load_in_progress",
                        "load_completed");
     ShootStoreTransfer(shooter, main_id::kFirmware, "pellox_fw.bin", FirmwarePictureImage(),
-                       "firmware_in_progress", "firmware_completed");
+                       "firmware_in_progress", "firmware_completed", "firmware_question");
+    ShootFailedWrite(shooter);
+    ShootWaitingForBox(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

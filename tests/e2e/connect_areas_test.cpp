@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/application.h"
 #include "session/connect.h"
 #include "session/operation_state.h"
 #include "session/wizard_runner.h"
@@ -41,16 +40,20 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         pauser.capMs = 60;
-        app->window.listener = [this] {
-            if (positions.empty() || positions.back() != app->window.progressPosition)
-                positions.push_back(app->window.progressPosition);
-        };
+        wizardRunner = &wizard;
+        Fresh();
+    }
+    // A window as a new run finds it after discovery: a presenter made anew, its bar's
+    // positions recorded.
+    void Fresh() {
+        presenter.reset();
+        RecordPositions();
+        Window().statusText = "Pellox is OK!";
     }
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));
         simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
         OpenPort();
-        app->window.statusText = "Pellox is OK!";
     }
     std::vector<Bytes> Wire() const {
         std::vector<Bytes> frames;
@@ -64,10 +67,9 @@ protected:
     }
     // A fresh Connect after a failed one: the button as a new run finds it.
     ConnectOutcome Click() {
-        app->window.connectText = "Connect";
-        app->window.progressPosition = 0;
+        Fresh();
         positions.clear();
-        return ClickConnectButton(*app, wizard);
+        return Presenter().ClickConnect();
     }
     void Fault(uint8_t code, K kind, uint8_t status = 0x15) {
         simulator->WithBox([&](sim::Box& box) {
@@ -85,7 +87,6 @@ protected:
 
     AreaWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 Bytes IdFrame(uint8_t code, uint8_t forget, const std::array<uint8_t, 16>& id) {
@@ -119,7 +120,7 @@ TEST_F(ConnectAreasTest, RX65xEveryFrameTheFlashMapAndTheDescription) {
     EXPECT_EQ(target->GetState().bitRate, 500000u);
     EXPECT_TRUE(target->GetState().idCodeAccepted);
 
-    const SessionSettings& s = app->settings;
+    const SessionSettings& s = box->settings;
     ASSERT_EQ(s.BlockCount, 32);
     EXPECT_EQ(s.BlockStart[0], 0xFFFF8000u);
     EXPECT_EQ(s.BlockEnd[0], 0xFFFFFFFFu);
@@ -133,17 +134,17 @@ TEST_F(ConnectAreasTest, RX65xEveryFrameTheFlashMapAndTheDescription) {
     EXPECT_EQ(s.DeviceName[0], 0);
     EXPECT_EQ(s.ProgramStateEntered, 1);
     EXPECT_EQ(s.TargetConnected, 1);
-    EXPECT_EQ(app->window.statusText,
+    EXPECT_EQ(Window().statusText,
               "MCU Type: RX Group\t\n"
               "Code Flash Start Address:\t0xFFF00000\n"
               "Code Flash End Address:\t0xFFFFFFFF\n"
               "Data Flash Start Address:\t0x100000\n"
               "Data Flash End Address:\t0x107FFF\n");
-    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
-    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
+    EXPECT_FALSE(Window().progress.visible);
     // Nine steps of 105 / 11 after the supply and one silent step: the bar ends full.
     EXPECT_EQ(positions, (std::vector<int>{0, 9, 19, 28, 38, 47, 57, 66, 76, 85, 105}));
-    EXPECT_EQ(app->operation.connectStep, 11u);
+    EXPECT_EQ(box->operation.connectStep, 11u);
 }
 
 // Byte 4 of the ID inquiry not 0: no ID code frame, and the progress still advances for
@@ -193,10 +194,10 @@ TEST_F(ConnectAreasTest, RX65xEveryStepsMessageWhenItsReplyIsMissing) {
         const int polls = pauser.Count(1);
         EXPECT_GE(polls, c.budget);
         EXPECT_LT(polls, c.budget + 30);
-        EXPECT_EQ(app->settings.TargetConnected, 0);
-        EXPECT_EQ(app->window.connectText, "Disconnect");
+        EXPECT_EQ(box->settings.TargetConnected, 0);
+        EXPECT_EQ(Window().connectText, "Disconnect");
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));
-        app->port.Read(app->link.Frame(), 300);
+        box->port.Read(box->link.Frame(), 300);
     }
 }
 
@@ -218,14 +219,14 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
                  {sim::TargetKind::RA6, "MCU Type: RA6 Series\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeLine);
-        app->port.Close();
+        box->port.Close();
         pauser.StopWatching();
         simulator = std::make_unique<sim::PtySimulator>();
         ASSERT_TRUE(simulator->Start());
         pauser.Watch(*simulator);
         Target(sim::TargetConfig::Default(c.kind));
         wizard.group = sim::GroupOf(c.kind);
-        app->settings.DeviceName[0] = 5;
+        box->settings.DeviceName[0] = 5;
         ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
 
         // The ID code frame goes out even for an ID code never programmed.
@@ -240,7 +241,7 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
                               {0xAA, 0x9A, 0x02, 0x00, 0x03, 0x00},
                               {0xAA, 0x91, 0x02, 0x00, 0x04, 0x80},
                           }));
-        const SessionSettings& s = app->settings;
+        const SessionSettings& s = box->settings;
         ASSERT_EQ(s.BlockCount, 8 + 14 + 8);
         EXPECT_EQ(s.BlockStart[7], 0xE000u);
         EXPECT_EQ(s.BlockEnd[21], 0x7FFFFu);
@@ -250,11 +251,11 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
         EXPECT_EQ(s.Areas[3].Type, 2);
         EXPECT_EQ(s.DeviceName[0], 0);
         EXPECT_EQ(s.ProgramStateEntered, 1);
-        EXPECT_EQ(app->window.statusText, std::string(c.typeLine) +
-                                              "Code Flash Start Address:\t0x00000\n"
-                                              "Code Flash End Address:\t0x7FFFF\n"
-                                              "Data Flash Start Address:\t0x8000000\n"
-                                              "Data Flash End Address:\t0x8001FFF\n");
+        EXPECT_EQ(Window().statusText, std::string(c.typeLine) +
+                                           "Code Flash Start Address:\t0x00000\n"
+                                           "Code Flash End Address:\t0x7FFFF\n"
+                                           "Data Flash Start Address:\t0x8000000\n"
+                                           "Data Flash End Address:\t0x8001FFF\n");
         // Eight steps of 105 / 6 after the supply: the bar is full before the end.
         EXPECT_EQ(positions, (std::vector<int>{0, 17, 35, 52, 70, 87, 105, 122, 140, 157}));
     }
@@ -311,15 +312,16 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
          std::vector<sim::SimArea>(9, {0, 0, 0x1FFF, 0x2000}),
          0},
         {"rx65x block size 0", sim::TargetKind::RX65x, {}, {{0, 0xFFF00000, 0xFFFFFFFF, 0}}, 1},
-        {"ra code starting at 0 in part blocks",
-         sim::TargetKind::RA2,
+        // The lowest block would start below address 0.
+        {"rx65x code at 0 in part blocks",
+         sim::TargetKind::RX65x,
          {},
-         {{0, 0, 0x2FFF, 0x2000}, {2, 0x100, 0x1FF, 0}},
+         {{0, 0, 0x2FFF, 0x2000}, {0x20, 0x100000, 0x107FFF, 0x40}},
          2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app->port.Close();
+        box->port.Close();
         pauser.StopWatching();
         simulator = std::make_unique<sim::PtySimulator>();
         ASSERT_TRUE(simulator->Start());
@@ -330,7 +332,7 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
         Target(config);
         wizard.group = sim::GroupOf(c.kind);
         messages.shown.clear();
-        SessionSettings& s = app->settings;
+        SessionSettings& s = box->settings;
         s.AreaCount = 1;
         s.Areas[0] = {7, 1, 2, 3};
         s.BlockCount = 3;
@@ -349,7 +351,7 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
         EXPECT_EQ(s.BlockCount, 3);
         EXPECT_EQ(s.CodeFlashEnd, 0xABCDu);
         EXPECT_EQ(s.TargetConnected, 0);
-        EXPECT_EQ(app->window.statusText, "Pellox is OK!");
+        EXPECT_EQ(Window().statusText, "Pellox is OK!");
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/application.h"
 #include "session/connect.h"
 #include "session/operation_state.h"
 #include "session/wizard_runner.h"
@@ -41,10 +40,8 @@ class ConnectRXTest : public testing::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        app->window.listener = [this] {
-            if (positions.empty() || positions.back() != app->window.progressPosition)
-                positions.push_back(app->window.progressPosition);
-        };
+        wizardRunner = &wizard;
+        RecordPositions();
     }
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));
@@ -58,7 +55,7 @@ protected:
         positions.clear();
         SetUp();
     }
-    ConnectOutcome Click() { return ClickConnectButton(*app, wizard); }
+    ConnectOutcome Click() { return Presenter().ClickConnect(); }
     std::vector<Bytes> Frames(uint8_t code) const {
         std::vector<Bytes> frames;
         for (const auto& f : simulator->FramesReceived())
@@ -71,13 +68,12 @@ protected:
         return codes;
     }
     std::string DeviceName() const {
-        const auto& n = app->settings.DeviceName;
+        const auto& n = box->settings.DeviceName;
         return std::string(n.begin() + 1, n.begin() + 1 + n[0]);
     }
 
     RXWizard wizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 sim::TargetConfig RX(sim::TargetKind kind) {
@@ -100,12 +96,12 @@ TEST_F(ConnectRXTest, RX61xListedBlocksFromFirstFrameToFinish) {
 
     // One common step and 19 of the sequence over a total of 14: the bar is full at the
     // 14th and stays there.
-    EXPECT_EQ(app->operation.connectStep, 20u);
+    EXPECT_EQ(box->operation.connectStep, 20u);
     ASSERT_GE(positions.size(), 14u);
     EXPECT_EQ(positions[1], 7);  // 1 x 105 / 14
     EXPECT_EQ(*std::max_element(positions.begin(), positions.end()), 20 * 105 / 14);
 
-    const SessionSettings& s = app->settings;
+    const SessionSettings& s = box->settings;
     EXPECT_EQ(DeviceName(), std::string("\x35\x36\x31\x30RX631SIM"));
     EXPECT_EQ(s.ProgramStateEntered, 1);
     EXPECT_EQ(s.TargetConnected, 1);
@@ -119,7 +115,7 @@ TEST_F(ConnectRXTest, RX61xListedBlocksFromFirstFrameToFinish) {
         EXPECT_EQ(s.BlockStart[i], target->Blocks()[i].start) << i;
         EXPECT_EQ(s.BlockEnd[i], target->Blocks()[i].end) << i;
     }
-    EXPECT_EQ(app->window.statusText,
+    EXPECT_EQ(Window().statusText,
               "MCU Type:RX\t\x35\x36\x31\x30RX631SIM\n"
               "Code Flash Start Address:\t0xFFF80000\n"
               "Code Flash End Address:\t0xFFFFFFFF\n"
@@ -143,7 +139,7 @@ TEST_F(ConnectRXTest, RX1xxUniformWithoutDataAreaAndTheSeriesTwoRule) {
     EXPECT_TRUE(Frames(0x41).empty());
     EXPECT_EQ(Frames(0x08).at(0),
               (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x0C, 0x80, 0x02, 0x01, 0x01, 0xC9}));
-    const SessionSettings& s = app->settings;
+    const SessionSettings& s = box->settings;
     EXPECT_EQ(s.RXBlockInfoForm, 0xDD);
     ASSERT_EQ(s.BlockCount, 2);
     EXPECT_EQ(s.BlockStart[0], 0xFFFFC000u);
@@ -152,7 +148,7 @@ TEST_F(ConnectRXTest, RX1xxUniformWithoutDataAreaAndTheSeriesTwoRule) {
     EXPECT_EQ(s.BlockEnd[1], 0xFFFFBFFFu);
     EXPECT_EQ(s.DataFlashEnd, 0u);
     EXPECT_EQ(s.AreaCount, 1);
-    EXPECT_NE(app->window.statusText.find("Data FLash: None \n"), std::string::npos);
+    EXPECT_NE(Window().statusText.find("Data FLash: None \n"), std::string::npos);
 }
 
 TEST_F(ConnectRXTest, TheSecondOfThreeRecordsIsAcceptedAndTheThirdNeverOffered) {
@@ -162,26 +158,29 @@ TEST_F(ConnectRXTest, TheSecondOfThreeRecordsIsAcceptedAndTheThirdNeverOffered) 
     c.rxAcceptedDevice = 1;
     Target(c);
     // The device inquiry arrives in pieces of 3 bytes: the same result as in one piece.
-    simulator->AddFault({sim::Fault::Kind::Pieces, 0x02, -1, 0, 0x15, 0, 2, 3});
+    simulator->AddFault({sim::Fault::Kind::Pieces, 0x02, -1, 0, 0x15, 0, 2, 3, std::nullopt});
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     ASSERT_EQ(Frames(0x03).size(), 2u);
     EXPECT_EQ(Frames(0x03)[1], (Bytes{0xAA, 0x03, 0x08, 0x00, 1, 2, 3, 5, 'R', 'X', '6', '3'}));
     EXPECT_EQ(DeviceName(), (std::string{1, 2, 3, 5, 'R', 'X', '6', '3'}));
 }
 
-TEST_F(ConnectRXTest, NoRecordAcceptedKeepsTheEarlierDeviceName) {
+// No record accepted: the sequence goes on with an empty device name, whatever an earlier
+// Connect left in it, and the bit-rate frame takes the external clock.
+TEST_F(ConnectRXTest, NoRecordAcceptedLeavesTheDeviceNameEmpty) {
     auto c = RX(sim::TargetKind::RX61x);
     c.rxAcceptedDevice = -1;
     Target(c);
     const std::string earlier = "abcdRX210";
-    app->settings.DeviceName[0] = static_cast<uint8_t>(earlier.size());
-    std::copy(earlier.begin(), earlier.end(), app->settings.DeviceName.begin() + 1);
+    box->settings.DeviceName[0] = static_cast<uint8_t>(earlier.size());
+    std::copy(earlier.begin(), earlier.end(), box->settings.DeviceName.begin() + 1);
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     EXPECT_EQ(Frames(0x03).size(), 1u);
-    EXPECT_EQ(DeviceName(), earlier);
-    EXPECT_EQ(app->window.statusText.rfind("MCU Type:RX\tabcdRX210\n", 0), 0u);
-    // Built from the earlier name: '2' is its third series character.
-    EXPECT_EQ(Frames(0x08).at(0)[6], 0x0C);
+    EXPECT_EQ(box->settings.DeviceName[0], 0);
+    EXPECT_EQ(box->settings.DeviceName[7], 0);
+    EXPECT_EQ(Window().statusText.rfind("MCU Type:RX\t\n", 0), 0u);
+    EXPECT_EQ(Frames(0x08).at(0),
+              (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
 }
 
 TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {
@@ -222,7 +221,7 @@ TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {
             EXPECT_EQ(Bytes(frames[0].begin() + 6, frames[0].end()),
                       Bytes(wizard.idCode.begin(), wizard.idCode.end()));
         }
-        EXPECT_EQ(app->settings.ProgramStateEntered, k.message ? 0 : 1);
+        EXPECT_EQ(box->settings.ProgramStateEntered, k.message ? 0 : 1);
         if (k.message) {
             EXPECT_EQ(messages.Last(), k.message);
             EXPECT_EQ(messages.shown.back().caption, "INFO");
@@ -263,15 +262,17 @@ TEST_F(ConnectRXTest, EachStepsMessageWhenItsReplyIsMissing) {
         c.rxIdCode = code;
         Target(c);
         wizard.idCode = code;
-        simulator->AddFault({sim::Fault::Kind::NoAnswer, k.code});
+        sim::Fault silent;
+        silent.code = k.code;
+        simulator->AddFault(silent);
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.Last(), k.message);
         EXPECT_EQ(messages.shown.back().caption, "INFO");
         EXPECT_EQ(Codes().back(), k.code) << "nothing is sent after the step";
-        EXPECT_EQ(app->settings.TargetConnected, 0);
-        EXPECT_EQ(app->settings.ProgramStateEntered, 0);
-        EXPECT_EQ(app->window.connectText, "Disconnect");
+        EXPECT_EQ(box->settings.TargetConnected, 0);
+        EXPECT_EQ(box->settings.ProgramStateEntered, 0);
+        EXPECT_EQ(Window().connectText, "Disconnect");
     }
 }
 
@@ -302,13 +303,15 @@ TEST_F(ConnectRXTest, RefusedRepliesStoreNothing) {
         auto c = RX(sim::TargetKind::RX61x);
         c.rxReplies[k.code] = k.reply;
         Target(c);
-        app->settings.BlockCount = 7;
-        app->settings.CodeFlashEnd = 0x1234;
+        box->settings.BlockCount = 7;
+        box->settings.CodeFlashEnd = 0x1234;
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
         EXPECT_EQ(Codes().back(), k.code);
-        EXPECT_EQ(app->settings.BlockCount, 7);
-        if (k.code != 0x0B) EXPECT_EQ(app->settings.CodeFlashEnd, 0x1234u);
+        EXPECT_EQ(box->settings.BlockCount, 7);
+        if (k.code != 0x0B) {
+            EXPECT_EQ(box->settings.CodeFlashEnd, 0x1234u);
+        }
     }
 }
 
@@ -335,9 +338,9 @@ TEST_F(ConnectRXTest, TheSimulatorsOptionsDescribeTheTarget) {
     EXPECT_EQ(Frames(0x03).size(), 2u);
     EXPECT_TRUE(Frames(0x41).empty());
     EXPECT_EQ(Frames(0x0E).size(), 1u);
-    EXPECT_EQ(app->settings.RXBlockInfoForm, 0xDD);
-    EXPECT_EQ(app->settings.BlockCount, 32);
-    EXPECT_EQ(app->settings.DataFlashEnd, 0u);
+    EXPECT_EQ(box->settings.RXBlockInfoForm, 0xDD);
+    EXPECT_EQ(box->settings.BlockCount, 32);
+    EXPECT_EQ(box->settings.DataFlashEnd, 0u);
 
     const char* wrong[] = {"pellox-sim", "--target", "rl78", "--no-data-area"};
     sim::SimOptions rl78;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/application.h"
 #include "session/operation_state.h"
 #include "session/wizard_runner.h"
 #include "sim/target.h"
@@ -44,27 +43,30 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         pauser.capMs = 60;  // the 500 ms supply pause costs little
-        app->window.listener = [this] {
-            if (positions.empty() || positions.back() != app->window.progressPosition)
-                positions.push_back(app->window.progressPosition);
-        };
+        wizardRunner = &fakeWizard;
+        Fresh();
+    }
+    // A window just started: its presenter made anew, its bar's positions recorded.
+    void Fresh() {
+        presenter.reset();
+        RecordPositions();
     }
     // Puts a target on the box and opens the port; the window as discovery leaves it.
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));
         simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
         OpenPort();
-        app->window.load.enabled = true;
-        app->window.statusText = "Pellox is OK!";
+        Window().load.enabled = true;
+        Window().statusText = "Pellox is OK!";
     }
     std::vector<Bytes> Wire() const {
         std::vector<Bytes> frames;
         for (const auto& f : simulator->FramesReceived()) frames.push_back(f.bytes);
         return frames;
     }
-    ConnectOutcome Click() { return ClickConnectButton(*app, wizard); }
+    ConnectOutcome Click() { return Presenter().ClickConnect(); }
     void ExpectConnectedWindow() {
-        const WindowModel& w = app->window;
+        const WindowModel& w = Window();
         EXPECT_EQ(w.connectText, "Disconnect");
         EXPECT_TRUE(w.statusVisible);
         EXPECT_TRUE(w.erase.enabled);
@@ -72,13 +74,13 @@ protected:
         EXPECT_FALSE(w.firmware.visible);
         EXPECT_FALSE(w.progress.visible);
         EXPECT_FALSE(w.progress.enabled);
-        EXPECT_EQ(app->settings.TargetConnected, 1);
-        EXPECT_EQ(app->operation.code, op::kConnect);
+        EXPECT_EQ(box->settings.TargetConnected, 1);
+        EXPECT_EQ(box->operation.code, op::kConnect);
     }
 
-    FakeWizard wizard;
+    FakeWizard fakeWizard;
+    FakeWizard& wizard = fakeWizard;
     std::shared_ptr<sim::FlashTarget> target;
-    std::vector<int> positions;
 };
 
 sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t dataEnd) {
@@ -95,9 +97,9 @@ sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t
 TEST_F(ConnectTest, ASignatureHoldingXonAndXoffBytesArrivesWhole) {
     Target(RL78({0x10, 0x00, 0x06}, 0x113FF, 0xF13FF));
     EXPECT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
-    EXPECT_EQ(app->settings.DataFlashEnd, 0xF13FFu);
-    EXPECT_NE(app->window.statusText.find("Code Flash End Address:\t0x113FF\n"), std::string::npos);
-    EXPECT_NE(app->window.statusText.find("Data Flash End Address:\t0xF13FF\n"), std::string::npos);
+    EXPECT_EQ(box->settings.DataFlashEnd, 0xF13FFu);
+    EXPECT_NE(Window().statusText.find("Code Flash End Address:\t0x113FF\n"), std::string::npos);
+    EXPECT_NE(Window().statusText.find("Data Flash End Address:\t0xF13FF\n"), std::string::npos);
 }
 
 TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
@@ -113,7 +115,7 @@ TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
                                           {0xAA, 0x60}}));
     EXPECT_EQ(pauser.Count(500), 1);
 
-    const SessionSettings& s = app->settings;
+    const SessionSettings& s = box->settings;
     EXPECT_EQ(s.BlockUnit, 2);
     ASSERT_EQ(s.BlockCount, 64 + 4);
     EXPECT_EQ(s.BlockStart[63], 0x1F800u);
@@ -123,7 +125,7 @@ TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
     EXPECT_EQ(s.BlockEnd[67], 0xF1FFFu);
     EXPECT_EQ(s.DataFlashStart, 0xF1000u);
     EXPECT_EQ(s.DeviceName[0], 10);
-    EXPECT_EQ(app->window.statusText,
+    EXPECT_EQ(Window().statusText,
               "MCU Type: RL78_R5F1TEST01\n"
               "Code Flash Start Address:\t0x00000\n"
               "Code Flash End Address:\t0x1FFFF\n"
@@ -132,7 +134,7 @@ TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
     ExpectConnectedWindow();
     // Four steps of 105 / 4, the last after the finish.
     EXPECT_EQ(positions, (std::vector<int>{0, 26, 52, 78, 105, 131}));
-    EXPECT_EQ(app->operation.connectStep, 5u);
+    EXPECT_EQ(box->operation.connectStep, 5u);
 }
 
 TEST_F(ConnectTest, RL78OtherDeviceCodeWithoutDataFlash) {
@@ -143,10 +145,10 @@ TEST_F(ConnectTest, RL78OtherDeviceCodeWithoutDataFlash) {
     EXPECT_EQ(Wire()[1], (Bytes{0xAA, 0x01, 0x02, 0x00, 0x10, 0x01}));
     EXPECT_EQ(Wire()[2], (Bytes{0xAA, 0x63, 0x02, 0x00, 0x13, 0x88}));
     EXPECT_EQ(target->GetState().bitRate, 500000u);
-    EXPECT_EQ(app->settings.BlockUnit, 1);
-    ASSERT_EQ(app->settings.BlockCount, 128);
-    EXPECT_EQ(app->settings.BlockEnd[127], 0x1FFFFu);
-    EXPECT_EQ(app->window.statusText,
+    EXPECT_EQ(box->settings.BlockUnit, 1);
+    ASSERT_EQ(box->settings.BlockCount, 128);
+    EXPECT_EQ(box->settings.BlockEnd[127], 0x1FFFFu);
+    EXPECT_EQ(Window().statusText,
               "MCU Type: RL78_R5F1TEST01\n"
               "Code Flash Start Address:\t0x00000\n"
               "Code Flash End Address:\t0x1FFFF\n"
@@ -169,14 +171,13 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codeEnd);
         // A fresh box with this target.
-        app->port.Close();
+        box->port.Close();
         pauser.StopWatching();
         simulator = std::make_unique<sim::PtySimulator>();
         ASSERT_TRUE(simulator->Start());
         pauser.Watch(*simulator);
         positions.clear();
-        app->window.connectText = "Connect";
-        app->window.progressPosition = 0;
+        Fresh();
         auto config = sim::TargetConfig::Default(sim::TargetKind::RL78G10);
         config.codeFlashEnd = c.codeEnd;
         Target(config);
@@ -186,9 +187,9 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
         EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 50},
                                               {0xAA, 0x01, 0x02, 0x00, 0x11, 0x01},
                                               {0xAA, 0x60}}));
-        EXPECT_EQ(app->settings.BlockCount, c.blocks);
-        EXPECT_EQ(app->settings.DeviceName[0], 0);
-        EXPECT_EQ(app->window.statusText, c.info);
+        EXPECT_EQ(box->settings.BlockCount, c.blocks);
+        EXPECT_EQ(box->settings.DeviceName[0], 0);
+        EXPECT_EQ(Window().statusText, c.info);
         ExpectConnectedWindow();
         // The signature step counts without moving the bar.
         EXPECT_EQ(positions, (std::vector<int>{0, 26, 52, 105}));
@@ -201,7 +202,7 @@ TEST_F(ConnectTest, SupplyDoNotOutputSendsZeroAndSkipsThePause) {
     ASSERT_EQ(Click(), ConnectOutcome::Connected);
     EXPECT_EQ(Wire()[0], (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(pauser.Count(500), 0);
-    EXPECT_EQ(app->window.statusText,
+    EXPECT_EQ(Window().statusText,
               "MCU Type: RL78_R5F1TEST01\nCode Flash Start Address:\t0x000\n"
               "Code Flash End Address:\t0xFFF\nData FLash: None \n");
 }
@@ -238,10 +239,10 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
         });
         messages.shown.clear();
         pauser.pauses.clear();
-        app->settings.TargetConnected = 0;
+        box->settings.TargetConnected = 0;
         const int runs = wizard.runs;
 
-        ASSERT_EQ(app->window.connectText, "Connect");
+        ASSERT_EQ(Window().connectText, "Connect");
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, c.message);
@@ -252,9 +253,9 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
         EXPECT_GE(polls, c.budget);
         EXPECT_LT(polls, c.budget + 60);
         // Failed state: "Disconnect", the bar visible, not connected.
-        EXPECT_EQ(app->window.connectText, "Disconnect");
-        EXPECT_TRUE(app->window.progress.visible);
-        EXPECT_EQ(app->settings.TargetConnected, 0);
+        EXPECT_EQ(Window().connectText, "Disconnect");
+        EXPECT_TRUE(Window().progress.visible);
+        EXPECT_EQ(box->settings.TargetConnected, 0);
 
         // The next click runs Disconnect (no wizard) and switches the supply off.
         simulator->WithBox([](sim::Box& box) {
@@ -262,11 +263,11 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
             box.ClearLog();
         });
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));  // late pieces go
-        app->port.Read(app->link.Frame(), 300);
+        box->port.Read(box->link.Frame(), 300);
         EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
         EXPECT_EQ(wizard.runs, runs + 1);
         EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}}));
-        EXPECT_EQ(app->window.connectText, "Connect");
+        EXPECT_EQ(Window().connectText, "Connect");
         EXPECT_EQ(messages.shown.size(), 1u) << messages.Last();
     }
 }
@@ -290,7 +291,7 @@ TEST_F(ConnectTest, RL78G10GroupFramePollsLongerAndItsSignatureFailureIsAbnormal
         });
         messages.shown.clear();
         pauser.pauses.clear();
-        app->window.connectText = "Connect";
+        Fresh();
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         EXPECT_EQ(messages.Last(), c.message);
         EXPECT_GE(pauser.Count(1), c.budget);
@@ -304,12 +305,12 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     wizard.mode = 1;
     wizard.bitRate = 500000;
     ASSERT_EQ(Click(), ConnectOutcome::Connected);
-    SessionSettings& s = app->settings;
+    SessionSettings& s = box->settings;
     s.ExternalClock = 12;
     s.IDCode.fill(0x5A);
     s.ForgetIDCode = 1;
     s.ProgramStateEntered = 1;
-    app->operation.remainingFrames = 9;
+    box->operation.remainingFrames = 9;
     const SessionSettings before = s;
     simulator->ClearLog();
 
@@ -323,8 +324,8 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     EXPECT_EQ(s.TargetConnected, 0);
     EXPECT_EQ(s.ProgramStateEntered, 0);
     EXPECT_EQ(s.ForgetIDCode, 0);
-    EXPECT_EQ(app->operation.code, op::kErase);
-    EXPECT_EQ(app->operation.remainingFrames, 0);
+    EXPECT_EQ(box->operation.code, op::kErase);
+    EXPECT_EQ(box->operation.remainingFrames, 0);
     // Kept: the wizard's defaults for the next run, and the last target's flash map.
     EXPECT_EQ(s.TargetFamily, before.TargetFamily);
     EXPECT_EQ(s.PowerOutput, 33);
@@ -338,7 +339,7 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     EXPECT_EQ(s.DataFlashEnd, before.DataFlashEnd);
     EXPECT_EQ(s.DeviceName, before.DeviceName);
 
-    const WindowModel& w = app->window;
+    const WindowModel& w = Window();
     EXPECT_EQ(w.connectText, "Connect");
     EXPECT_FALSE(w.statusVisible);
     EXPECT_FALSE(w.erase.enabled);
@@ -359,36 +360,43 @@ TEST_F(ConnectTest, DisconnectWithoutAnAnswerStillDisconnects) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Target board connect error!");
     EXPECT_EQ(messages.shown[0].caption, "INFO");
-    EXPECT_EQ(app->window.connectText, "Connect");
-    EXPECT_EQ(app->settings.TargetConnected, 0);
+    EXPECT_EQ(Window().connectText, "Connect");
+    EXPECT_EQ(box->settings.TargetConnected, 0);
 }
 
 TEST_F(ConnectTest, ShortWriteIsProgrammerIsBrokenForConnectAndDisconnect) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
-    app->port.Close();
+    box->port.Close();
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Programmer is broken");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
     EXPECT_EQ(messages.shown[0].icon, Icon::Error);
-    EXPECT_EQ(app->window.connectText, "Disconnect");
+    EXPECT_EQ(Window().connectText, "Disconnect");
     EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, "Programmer is broken");
-    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_EQ(Window().connectText, "Connect");
 }
 
-TEST_F(ConnectTest, ButtonTextDecides) {
+// What a click does follows what the session has sent, not the button's text: after a
+// Connect that sent anything the next click switches the supply off; after a wizard left
+// without OK it connects.
+TEST_F(ConnectTest, TheSessionDecidesBetweenConnectAndDisconnect) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
-    for (const char* text : {"Disconnect", "", "connect", "Connect "}) {
-        app->window.connectText = text;
-        simulator->ClearLog();
-        EXPECT_EQ(Click(), ConnectOutcome::Disconnected) << text;
-        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}})) << text;
-    }
-    EXPECT_EQ(wizard.runs, 0);
+    Window().connectText = "Disconnect";  // whatever the button says
+    wizard.ok = false;
+    EXPECT_EQ(Click(), ConnectOutcome::NotStarted);
+    EXPECT_TRUE(Wire().empty());
+    wizard.ok = true;
+    Window().connectText = "something else";
     EXPECT_EQ(Click(), ConnectOutcome::Connected);
-    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(wizard.runs, 2);
+    simulator->ClearLog();
+    Window().connectText = "Connect";
+    EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
+    EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}}));
+    EXPECT_EQ(wizard.runs, 2);
 }
 
 TEST_F(ConnectTest, WizardWithoutOkSendsNothing) {
@@ -396,8 +404,8 @@ TEST_F(ConnectTest, WizardWithoutOkSendsNothing) {
     wizard.ok = false;
     EXPECT_EQ(Click(), ConnectOutcome::NotStarted);
     EXPECT_TRUE(Wire().empty());
-    EXPECT_EQ(app->window.connectText, "Connect");
-    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_EQ(Window().connectText, "Connect");
+    EXPECT_FALSE(Window().progress.visible);
 }
 
 // A group code outside the table has no sequence: after the supply frame it is refused
@@ -412,7 +420,7 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
         SCOPED_TRACE(int(c.group));
         simulator->ClearLog();
         messages.shown.clear();
-        app->window.connectText = "Connect";
+        Fresh();
         wizard.group = c.group;
         wizard.power = 33;
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
@@ -420,9 +428,9 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
         EXPECT_EQ(messages.shown[0].text, "This target group is not supported yet!");
         EXPECT_EQ(messages.shown[0].caption, "INFO");
         EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 33}}));
-        EXPECT_EQ(app->window.progressPosition, c.firstPosition);
-        EXPECT_EQ(app->window.connectText, "Disconnect");
-        EXPECT_EQ(app->settings.TargetConnected, 0);
+        EXPECT_EQ(Window().progressPosition, c.firstPosition);
+        EXPECT_EQ(Window().connectText, "Disconnect");
+        EXPECT_EQ(box->settings.TargetConnected, 0);
     }
 }
 
@@ -430,14 +438,14 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
 // blocks) is refused; the table and the window keep their state.
 TEST_F(ConnectTest, SignatureBeyondTheBlockTableIsRefused) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFFFF, 0));
-    app->settings.BlockCount = 3;
+    box->settings.BlockCount = 3;
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Target board connect is abnormal!");
-    EXPECT_EQ(app->settings.BlockCount, 3);
-    EXPECT_EQ(app->settings.TargetConnected, 0);
-    EXPECT_EQ(app->window.statusText, "Pellox is OK!");
-    EXPECT_FALSE(app->window.erase.enabled);
+    EXPECT_EQ(box->settings.BlockCount, 3);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(Window().statusText, "Pellox is OK!");
+    EXPECT_FALSE(Window().erase.enabled);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/application.h"
+#include "app/main_presenter.h"
+#include "operations/tick_loop.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
+#include "support/test_dialogs.h"
 
 namespace pellox {
 namespace {
@@ -92,12 +94,18 @@ void RunCase(const Case& c) {
     for (auto& s : sims) {
         if (s) pauser.Watch(*s);
     }
-    Application app(messages, &pauser);
+    Box app(&pauser);
+    testing::ScriptedWizard wizard;
+    testing::ScriptedBlocks blocks;
+    testing::PathDialog files;
+    testing::InstantLoading loading;
+    TickLoop loop;
+    MainPresenter presenter(app, {wizard, blocks, files, loading, messages}, loop);
     const Expected& e = c.expected;
-    EXPECT_EQ(app.Discover(paths), e.outcome);
+    EXPECT_EQ(presenter.Discover(paths), e.outcome);
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, DiscoveryMessage(e.outcome));
+    EXPECT_EQ(messages.shown[0].text, Result(OutcomeOf(e.outcome)).Text());
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
 
@@ -105,12 +113,12 @@ void RunCase(const Case& c) {
     if (e.openedPort >= 0) {
         EXPECT_EQ(app.port.Device(), (*paths)[static_cast<std::size_t>(e.openedPort)]);
     }
-    EXPECT_EQ(app.window.load.enabled, e.loadEnabled);
-    EXPECT_EQ(app.window.connect.enabled, e.connectEnabled);
-    EXPECT_EQ(app.window.firmware.visible, e.firmwareShown);
-    EXPECT_FALSE(app.window.erase.enabled);
-    EXPECT_FALSE(app.window.write.enabled);
-    EXPECT_EQ(app.window.statusText, e.statusText);
+    EXPECT_EQ(presenter.Window().load.enabled, e.loadEnabled);
+    EXPECT_EQ(presenter.Window().connect.enabled, e.connectEnabled);
+    EXPECT_EQ(presenter.Window().firmware.visible, e.firmwareShown);
+    EXPECT_FALSE(presenter.Window().erase.enabled);
+    EXPECT_FALSE(presenter.Window().write.enabled);
+    EXPECT_EQ(presenter.Window().statusText, e.statusText);
     EXPECT_EQ(app.programmer.programmerCapacity, e.capacity);
 
     for (std::size_t i = 0; i < sims.size(); ++i) {
@@ -130,18 +138,19 @@ TEST(Discovery, OutcomesFromPortLists) {
     sim::BoxSettings needsFirmware;
     needsFirmware.firmwareReady = 0;
 
+    const std::string kWaiting = kWaitingForBoxText;
     const Case cases[] = {
         {"no port list",
          std::nullopt,
-         {O::NoPortList, -1, false, false, false, "Can not find USB device!", 0, {}}},
+         {O::NoPortList, -1, false, false, false, "Can not find USB device!\n" + kWaiting, 0, {}}},
         {"empty list",
          std::vector<PortSpec>{},
-         {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {}}},
+         {O::NoBox, -1, false, false, false, "Can not find Pellox!\n" + kWaiting, 0, {}}},
         {"missing, silent and short ports are skipped",
          std::vector<PortSpec>{Missing(),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer)); }),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::Split)); })},
-         {O::NoBox, -1, false, false, false, "Can not find Pellox!", 0, {1, 2}}},
+         {O::NoBox, -1, false, false, false, "Can not find Pellox!\n" + kWaiting, 0, {1, 2}}},
         {"the first box wins",
          std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},
@@ -176,8 +185,8 @@ TEST(Discovery, FirmwareNotReadySendsNoCapacityQuery) {
     ASSERT_TRUE(box.Start());
     testing::RecordingMessages messages;
     testing::SimPauser pauser(box);
-    Application app(messages, &pauser);
-    app.Discover(std::vector<std::string>{box.DevicePath()});
+    Box app(&pauser);
+    RunDiscovery(std::vector<std::string>{box.DevicePath()}, app.link, app.programmer);
     auto frames = box.FramesReceived();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bytes, (sim::Bytes{0xAA, 0x00}));

@@ -19,7 +19,7 @@ protected:
     }
     void Start(std::vector<std::size_t> rows) {
         blocks.rows = std::move(rows);
-        StartErase(*app, *monitor, blocks);
+        Presenter().Erase();
     }
 };
 
@@ -28,9 +28,9 @@ TEST_F(EraseTest, RL78Blocks3And7GoOutAsTwoFramesThenCompleteAtTheNextSendTick) 
     for (std::size_t i : {2, 3, 7, 8}) Fill(i, 0x00);
     Start({7, 3});
     ASSERT_TRUE(monitor->Running());
-    EXPECT_TRUE(app->window.progress.visible);
-    EXPECT_FALSE(app->window.connect.visible);
-    EXPECT_FALSE(app->window.erase.enabled);
+    EXPECT_TRUE(Window().progress.visible);
+    EXPECT_FALSE(Window().connect.visible);
+    EXPECT_FALSE(Window().erase.enabled);
 
     for (int step = 0; step < 2; ++step) {
         SendTick();
@@ -50,9 +50,9 @@ TEST_F(EraseTest, RL78Blocks3And7GoOutAsTwoFramesThenCompleteAtTheNextSendTick) 
     EXPECT_EQ(messages.shown[0].text, "Erase successfully completed.");
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
-    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 }
 
 TEST_F(EraseTest, RL78ProgressOfThreeBlocks) {
@@ -64,24 +64,23 @@ TEST_F(EraseTest, RL78ProgressOfThreeBlocks) {
     EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
 }
 
-TEST_F(EraseTest, RX61xEndsWithTheMarkerAndPreparesOncePerConnection) {
-    Connect(sim::TargetKind::RX61x);
+// Connect entered the program and erase state: each Erase sends 0xAA 0x11, never 0xAA 0x0D.
+TEST_F(EraseTest, RX61xEndsWithTheMarkerAndStartsWith0x11EachTime) {
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
     for (std::size_t i : {2, 3, 7}) Fill(i, 0x00);
     Start({3, 7});
     ASSERT_TRUE(monitor->Running());
     std::vector<int> positions;
     RunByHand(&positions);
     EXPECT_EQ(positions, (std::vector<int>{75, 150, 225}));
-    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D},
-                                            {0xAA, 0x11},
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x11},
                                             {0xAA, 0x12, 0x01, 0x00, 0x03, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0x07, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}}));
-    EXPECT_EQ(app->settings.ProgramStateEntered, 1);
+    EXPECT_EQ(box->settings.ProgramStateEntered, 1);
     EXPECT_TRUE(Holds(3, 0xFF) && Holds(7, 0xFF) && Holds(2, 0x00));
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
 
-    // A second Erase on the same connection: no 0x0D, but 0x11 again.
     simulator->ClearLog();
     Start({1});
     RunByHand();
@@ -109,7 +108,7 @@ TEST_P(EveryGroupErase, TheChosenBlocksAndNoOthers) {
         EXPECT_TRUE(Holds(i, chosen ? 0xFF : 0x00)) << "block " << i;
     }
     auto frames = Frames({0x61, 0x12, 0x78, 0x95});
-    const bool marker = GroupHasEndMarker(app->settings.TargetGroup);
+    const bool marker = GroupHasEndMarker(box->settings.TargetGroup);
     ASSERT_EQ(frames.size(), marker ? 3u : 2u);
     if (GetParam() == sim::TargetKind::RX65x) {
         for (const Bytes& f : frames) {
@@ -136,7 +135,7 @@ TEST_F(EraseTest, NoAnswerTimesOutAfter200TicksAndResetsTheBar) {
     simulator->AddFault(silent);
     Start({0});
     SendTick();
-    app->window.SetProgress(33);
+    Window().SetProgress(33);
     for (int i = 0; i < 199; ++i) monitor->Tick(kMonitorTimerId);
     EXPECT_TRUE(monitor->Running());
     EXPECT_TRUE(messages.shown.empty());
@@ -145,9 +144,11 @@ TEST_F(EraseTest, NoAnswerTimesOutAfter200TicksAndResetsTheBar) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Time out error!");
     EXPECT_EQ(messages.shown[0].icon, Icon::Error);
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_EQ(app->window.progressPosition, 0);
-    EXPECT_FALSE(app->window.connect.visible);  // the operation layout stays
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_EQ(Window().progressPosition, 0);
+    // No dead end: Disconnect and another try are a click away.
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_TRUE(Window().erase.enabled);
 }
 
 TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
@@ -163,11 +164,12 @@ TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
     EXPECT_EQ(messages.shown[0].text, "Erase error!");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
-    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_FALSE(Window().progress.visible);
 }
 
 TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
-    Connect(sim::TargetKind::RX61x);
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
+    box->settings.ProgramStateEntered = 0;  // Erase's own 0xAA 0x0D
     sim::Fault silent;
     silent.code = 0x0D;
     simulator->AddFault(silent);
@@ -178,9 +180,14 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}}));
-    EXPECT_EQ(app->settings.ProgramStateEntered, 0);
-    EXPECT_TRUE(app->window.progress.visible);
-    EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_EQ(box->settings.ProgramStateEntered, 0);
+    // No dead end: the buttons of the connected window come back, Disconnect among them;
+    // the bar stays as the failure left it.
+    EXPECT_TRUE(Window().progress.visible);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 
     // 0x0D answered, 0x11 not: the state is entered, the erase start fails.
     simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
@@ -192,12 +199,12 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_FALSE(monitor->Running());
     EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x11}}));
-    EXPECT_EQ(app->settings.ProgramStateEntered, 1);
+    EXPECT_EQ(box->settings.ProgramStateEntered, 1);
 }
 
 TEST_F(EraseTest, ACancelledDialogOrNoChoiceDoesNothing) {
     Connect(sim::TargetKind::RX61x);
-    const WindowModel before = app->window;
+    const WindowModel before = Window();
     blocks.cancel = true;
     Start({0});
     blocks.cancel = false;
@@ -207,8 +214,8 @@ TEST_F(EraseTest, ACancelledDialogOrNoChoiceDoesNothing) {
     EXPECT_FALSE(monitor->Running());
     EXPECT_TRUE(Frames().empty());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(app->window.progress, before.progress);
-    EXPECT_EQ(app->window.connect, before.connect);
+    EXPECT_EQ(Window().progress, before.progress);
+    EXPECT_EQ(Window().connect, before.connect);
 }
 
 }  // namespace

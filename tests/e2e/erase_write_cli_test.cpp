@@ -9,6 +9,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/process.h"
+#include "support/srecord_text.h"
 
 namespace pellox {
 namespace {
@@ -235,6 +236,35 @@ TEST_F(CliOperationTest, AreaTargetsInfoEraseAndWrite) {
         60000);
     EXPECT_EQ(own.exitCode, 0) << own.err;
     EXPECT_TRUE(Has(own.err, "Write successfully completed.")) << own.err;
+}
+
+// An image with data outside the target's flash: refused with its ranges before anything
+// is written (the target disconnected), unless --allow-outside-flash says to go on.
+TEST_F(CliOperationTest, DataOutsideTheFlashIsRefusedUnlessAllowed) {
+    const std::string path = ::testing::TempDir() + "pellox_outside.mot";
+    // 16 bytes at 0x0100 (code flash) and 16 at 0x50000 (past the code flash, before the data
+    // flash of the default RL78 target).
+    std::ofstream(path) << testing::SRecords(0x0100, testing::Pattern(16, 1))
+                        << testing::SRecords(0x50000, testing::Pattern(16, 2));
+    auto r = Run({"write", path});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // The block of 1 KB that the RL78 layout gives the data.
+    EXPECT_TRUE(Has(r.err,
+                    "The image has data outside the target's flash: "
+                    "0x00050000-0x000503FF"))
+        << r.err;
+    EXPECT_TRUE(Has(r.err, "--allow-outside-flash")) << r.err;
+    auto frames = simulator.FramesReceived();
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
+                             [](const sim::Frame& f) { return f.code == 0x62; }));
+    EXPECT_EQ(LastFrame(), kSupplyOff);
+
+    // Allowed, the pages go out; this target itself refuses the one beyond its flash.
+    r = Run({"write", path, "--allow-outside-flash", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Has(r.out, "\"message\":\"Write error!\"")) << r.out;
+    EXPECT_EQ(target->ReadFlash(0x0100, 16), testing::Pattern(16, 1));
+    std::remove(path.c_str());
 }
 
 }  // namespace

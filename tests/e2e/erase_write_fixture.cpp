@@ -2,13 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 
 #include "core/target_groups.h"
-#include "core/window_model.h"
-#include "session/connect.h"
-#include "session/wizard_runner.h"
 
 namespace pellox::testing {
 
@@ -17,87 +13,43 @@ namespace {
 // The wizard's outcome for a group, given directly: the supply stays off (the simulated
 // box does not need it, and Connect then skips its settle pause), FINE Mode where the group
 // has only that, 115200 bps.
-class GroupWizard final : public WizardRunner {
-public:
-    explicit GroupWizard(uint8_t group) : group_(group) {}
-    bool Run(SessionSettings& s) override {
-        s.TargetFamily = FamilyOfGroup(group_);
-        s.TargetGroup = group_;
-        s.PowerOutput = kPowerOutputOff;
-        const GroupInfo* g = FindGroup(group_);
-        s.InterfaceMode = g && g->supplyPageLast ? kInterfaceFine : kInterfaceSci;
-        s.BitRate = 115200;
-        s.IDCode.fill(0xFF);  // the wizard's ID code when none is typed
-        return true;
-    }
-
-private:
-    uint8_t group_;
-};
+void ChooseGroup(SessionSettings& s, uint8_t group) {
+    s.TargetFamily = FamilyOfGroup(group);
+    s.TargetGroup = group;
+    s.PowerOutput = kPowerOutputOff;
+    const GroupInfo* g = FindGroup(group);
+    s.InterfaceMode = g && g->supplyPageLast ? kInterfaceFine : kInterfaceSci;
+    s.BitRate = 115200;
+    s.IDCode.fill(0xFF);  // the wizard's ID code when none is typed
+}
 
 }  // namespace
 
-std::shared_ptr<sim::FlashTarget> OperationFixture::Connect(const sim::TargetConfig& config) {
-    target = std::make_shared<sim::FlashTarget>(config);
-    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-
-    SessionSettings& s = app->settings;
-    if (sim::IsRL78(config.kind) || config.kind == sim::TargetKind::RX65x ||
-        sim::IsRA(config.kind)) {
-        // The program's own Connect reads the flash map from the target.
-        GroupWizard wizard(sim::GroupOf(config.kind));
-        EXPECT_EQ(pellox::Connect(*app, wizard), ConnectOutcome::Connected) << messages.Last();
-        simulator->ClearLog();
-        return target;
-    }
-
-    // The RX1xx-RX2xx and RX61x-RX64x connect sequence is not part of the program yet: the
-    // box connects the target with its group frame, and the session takes the map the
-    // target describes.
-    s.TargetGroup = sim::GroupOf(config.kind);
-    s.TargetFamily = FamilyOfGroup(s.TargetGroup);
-    s.InterfaceMode = kInterfaceSci;
-    const uint8_t payload[] = {s.TargetGroup, s.InterfaceMode};
-    EXPECT_EQ(app->link.PolledExchange(app->link.StoreCommand(cmd::kConnectTarget, 2, payload),
-                                       AckPoll(500)),
-              ExchangeResult::Ok);
-    s.AreaCount = 0;
-    s.CodeFlashStart = 0xFFFFFFFF;
-    s.CodeFlashEnd = 0;
-    for (const sim::SimArea& a : config.areas) {
-        if (s.AreaCount < kMaxAreas) s.Areas[s.AreaCount++] = {a.type, a.start, a.end, a.blockSize};
-        if (a.type == sim::sim_area::kCode) {
-            s.CodeFlashStart = std::min(s.CodeFlashStart, a.start);
-            s.CodeFlashEnd = std::max(s.CodeFlashEnd, a.end);
-        }
-    }
-    s.BlockUnit = 1;
-    s.RXBlockInfoForm = config.kind == sim::TargetKind::RX1xx ? kRXBlockInfoUniform : 0;
-    // The RX65x-RX72x and RA connects end in the program and erase state.
-    s.ProgramStateEntered = config.kind == sim::TargetKind::RX65x || sim::IsRA(config.kind);
-    const auto& table = target->Blocks();
-    s.BlockCount = static_cast<uint16_t>(std::min<std::size_t>(table.size(), kMaxBlocks));
-    for (std::size_t i = 0; i < s.BlockCount; ++i) {
-        s.BlockStart[i] = table[i].start;
-        s.BlockEnd[i] = table[i].end;
-    }
-    s.TargetConnected = 1;
-    ShowConnected(app->window, "");
-    simulator->ClearLog();
-    return target;
+bool OperationFixture::ConnectWithGroupWizard(uint8_t group) {
+    // A target connected before is disconnected first, as a user would.
+    if (box->settings.TargetConnected) Presenter().ClickConnect();
+    ScriptedWizard groupWizard;
+    groupWizard.choose = [group](SessionSettings& settings) { ChooseGroup(settings, group); };
+    WizardRunner* const testWizard = wizardRunner;
+    wizardRunner = &groupWizard;
+    const bool connected = Presenter().ClickConnect() == ConnectOutcome::Connected;
+    wizardRunner = testWizard;
+    return connected;
 }
 
-bool OperationFixture::ConnectByProgram(const sim::TargetConfig& config) {
+bool OperationFixture::Connect(const sim::TargetConfig& config) {
     target = std::make_shared<sim::FlashTarget>(config);
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    GroupWizard wizard(sim::GroupOf(config.kind));
-    const bool ok = pellox::Connect(*app, wizard) == ConnectOutcome::Connected;
     simulator->ClearLog();
-    return ok;
+    const bool connected = ConnectWithGroupWizard(sim::GroupOf(config.kind));
+    EXPECT_TRUE(connected) << messages.Last();
+    connectFrames = Frames();
+    simulator->ClearLog();
+    return connected;
 }
 
 bool OperationFixture::AnswerTick() {
-    if (!WaitForQueued(app->port, kAckLength, 3000)) return false;
+    if (!WaitForQueued(box->port, kAckLength, 3000)) return false;
     monitor->Tick(kMonitorTimerId);
     return true;
 }
@@ -110,8 +62,8 @@ int OperationFixture::RunByHand(std::vector<int>* positions, int maxSteps) {
         if (!monitor->Running()) break;
         if (!AnswerTick()) return -1;
         ++ticks;
-        if (positions && app->operation.awaitingReply == 0 && monitor->Running())
-            positions->push_back(app->window.progressPosition);
+        if (positions && box->operation.awaitingReply == 0 && monitor->Running())
+            positions->push_back(Window().progressPosition);
     }
     return ticks;
 }

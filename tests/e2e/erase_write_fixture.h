@@ -1,9 +1,7 @@
 // Erase and Write end to end: the core with the real CSerialPort against a simulated box
-// and a target with flash memory. RL78, RX65x-RX72x and RA targets are connected by the
-// program's own Connect, and RX1xx-RX2xx and RX61x-RX64x ones with ConnectByProgram; Connect
-// fills the session settings of the RX1xx-RX2xx and RX61x-RX64x groups from the target's
-// own description without entering the program and erase state, so that Erase's and
-// Write's own preparation can be tried.
+// and a target with flash memory, connected by the program's own Connect. The RX1xx-RX2xx
+// and RX61x-RX64x Connect ends in the program and erase state; a test of Erase's and
+// Write's own preparation clears ProgramStateEntered after it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,68 +26,28 @@ namespace pellox::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// The block dialog as a user who ticks some rows (or none) and presses OK, or cancels.
-class ScriptedBlocks final : public BlockSelector {
-public:
-    bool Run(BlockSelection& selection) override {
-        ++runs;
-        if (cancel) return false;
-        for (std::size_t row : rows) selection.SetChecked(row, true);
-        return selection.Accept(sink);
-    }
-    std::vector<std::size_t> rows;
-    bool cancel = false;
-    int runs = 0;
-    RecordingMessages sink;
-};
-
-// The file-open dialog answering with one path, and a loading dialog that reads at once.
-class PathDialog final : public FileDialog {
-public:
-    std::optional<std::string> Open(const OpenFileRequest&) override { return path; }
-    std::optional<std::string> path;
-};
-class InstantLoading final : public LoadingDialog {
-public:
-    bool Run(const ImageRead& read) override {
-        NoProgress progress;
-        ++runs;
-        return read(progress);
-    }
-    int runs = 0;
-};
-
 class OperationFixture : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
         OpenPort();
-        app->programmer.programmerCapacity = 2048;
-        monitor = std::make_unique<OperationMonitor>(*app, loop);
-        erase = std::make_unique<EraseOperation>(*app);
-        write = std::make_unique<WriteOperation>(*app);
-        monitor->Attach(op::kErase, *erase);
-        monitor->Attach(op::kWrite, *write);
-        chooser = std::make_unique<DialogImageChooser>(*app, files, loading);
+        box->programmer.programmerCapacity = 2048;
+        monitor = &Presenter().Monitor();
     }
     void TearDown() override {
-        chooser.reset();
-        monitor.reset();
-        erase.reset();
-        write.reset();
+        monitor = nullptr;
         for (const std::string& path : tempFiles) std::remove(path.c_str());
         SimFixture::TearDown();
     }
 
-    // Puts a target of `config` on the box and connects it, leaving its flash map in the
-    // session settings.
-    std::shared_ptr<sim::FlashTarget> Connect(const sim::TargetConfig& config);
-    std::shared_ptr<sim::FlashTarget> Connect(sim::TargetKind kind) {
-        return Connect(sim::TargetConfig::Default(kind));
-    }
-    // Puts a target of `config` on the box and connects it with the program's own Connect
-    // (RL78, RL78G10, RX1xx-RX2xx and RX61x-RX64x); false after a failed Connect.
-    bool ConnectByProgram(const sim::TargetConfig& config);
+    // Puts a target of `config` on the box and connects it with the program's own Connect,
+    // through the window's button with the wizard's choices for its group, which leaves its
+    // flash map in the session settings; false after a failed Connect. The frames of the
+    // Connect go from the box's log into connectFrames.
+    bool Connect(const sim::TargetConfig& config);
+    bool Connect(sim::TargetKind kind) { return Connect(sim::TargetConfig::Default(kind)); }
+    // Connect through the window's button, with the wizard's choices for `group`.
+    bool ConnectWithGroupWizard(uint8_t group);
 
     // Ticks by hand: one send tick, then answer ticks until the reply has been taken
     // (waiting, bounded, for it to arrive). Returns false when no reply came.
@@ -106,14 +64,8 @@ protected:
     std::string WriteTempFile(const std::string& name, const std::string& content);
 
     std::shared_ptr<sim::FlashTarget> target;
-    TickLoop loop;
-    std::unique_ptr<OperationMonitor> monitor;
-    std::unique_ptr<EraseOperation> erase;
-    std::unique_ptr<WriteOperation> write;
-    ScriptedBlocks blocks;
-    PathDialog files;
-    InstantLoading loading;
-    std::unique_ptr<DialogImageChooser> chooser;
+    std::vector<Bytes> connectFrames;
+    OperationMonitor* monitor = nullptr;  // the presenter's
     std::vector<std::string> tempFiles;
 };
 

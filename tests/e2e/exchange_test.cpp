@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         OpenPort();
-        link = std::make_unique<Link>(app->port, pauser);
+        link = std::make_unique<Link>(box->port, pauser);
         pauser.count = 0;
     }
     int Supply(uint8_t code) {
@@ -63,7 +63,7 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     EXPECT_EQ(link->Buffer()[0], 0x55);
     EXPECT_EQ(link->Buffer()[1], 0x06);
     EXPECT_GT(pauser.count, 1);  // the polls that found only the first piece
-    EXPECT_EQ(app->port.BytesWaiting(), 0);
+    EXPECT_EQ(box->port.BytesWaiting(), 0);
 
     // The rest never comes: the budget is spent and the piece stays queued, unread.
     split.cutAfter = 3;
@@ -71,7 +71,7 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     pauser.count = 0;
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::NoReply);
     EXPECT_EQ(pauser.count, 100);
-    EXPECT_EQ(app->port.BytesWaiting(), 3);
+    EXPECT_EQ(box->port.BytesWaiting(), 3);
 }
 
 TEST_F(ExchangeTest, WrongStatusKeepsPollingToTheEndOfTheBudget) {
@@ -96,7 +96,7 @@ TEST_F(ExchangeTest, AbortStatusEndsThePollsAtOnce) {
 TEST_F(ExchangeTest, ReadFirstOrderTakesAQueuedReplyWithoutPausing) {
     for (PollOrder order : {PollOrder::ReadFirst, PollOrder::PauseFirst}) {
         ASSERT_TRUE(link->SendFrame(Supply(33)));
-        ASSERT_TRUE(testing::WaitForQueued(app->port, 6));
+        ASSERT_TRUE(testing::WaitForQueued(box->port, 6));
         pauser.count = 0;
         EXPECT_EQ(link->Poll({6, kStatusDone, 10, order, {}}), ExchangeResult::Ok);
         EXPECT_EQ(pauser.count, order == PollOrder::ReadFirst ? 0 : 1);
@@ -198,7 +198,8 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
                     .code = 0x0B,
                     .times = 1,
                     .pauseMs = 1,
-                    .splitAt = 64},
+                    .splitAt = 64,
+                    .cutAfter = std::nullopt},
          ExchangeResult::Ok, 6000},
         {"stopping short",
          sim::Fault{.kind = sim::Fault::Kind::Pieces,
@@ -223,14 +224,18 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
         for (int i = 0; i < std::min(tail, 5999); ++i) {
             ASSERT_EQ(link->Buffer()[4 + i], target->data[i]) << i;
         }
-        if (c.tail == 6000) EXPECT_EQ(link->Buffer()[4 + 5999], 0xEE);
+        if (c.tail == 6000) {
+            EXPECT_EQ(link->Buffer()[4 + 5999], 0xEE);
+        }
         EXPECT_EQ(link->Buffer()[4 + 6000], 0x77);
-        if (c.result == ExchangeResult::NoReply) EXPECT_GE(pauser.count, kReplyTailPolls);
+        if (c.result == ExchangeResult::NoReply) {
+            EXPECT_GE(pauser.count, kReplyTailPolls);
+        }
     }
 }
 
 TEST_F(ExchangeTest, ShortWriteIsReportedAsWriteFailed) {
-    app->port.Close();
+    box->port.Close();
     EXPECT_EQ(link->PolledExchange(Supply(0), {}), ExchangeResult::WriteFailed);
     EXPECT_EQ(link->RetriedStart(cmd::kLoadStart), ExchangeResult::WriteFailed);
 }

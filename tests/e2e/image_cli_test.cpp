@@ -54,11 +54,10 @@ std::string Data(const std::string& name) {
 std::string ExpectedJson(const std::string& path, uint8_t group, uint32_t capacity) {
     auto image = std::make_unique<ProgramImage>();
     image->FilePath = path;
-    testing::RecordingMessages messages;
     NoProgress progress;
-    bool ok = ReadImageFile(*image, group, capacity, messages, progress);
-    std::string json = std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"message\":" +
-                       (messages.shown.empty() ? "null" : "\"" + messages.Last() + "\"") +
+    const Result read = ReadImageFile(*image, group, capacity, progress);
+    std::string json = std::string("{\"ok\":") + (read.Succeeded() ? "true" : "false") +
+                       ",\"message\":" + (read.HasMessage() ? "\"" + read.Text() + "\"" : "null") +
                        ",\"pageCount\":" + std::to_string(image->PageCount) + ",\"pageList\":[";
     for (int i = 0; i < image->PageCount; ++i) {
         json += (i ? "," : "") + std::to_string(image->PageList[i]);

@@ -1,9 +1,12 @@
 // pellox load and pellox firmware as a user runs them, against a simulated box of this test
 // whose store the test reads back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "sim/box_store.h"
 #include "sim/pty_simulator.h"
@@ -78,6 +81,25 @@ TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) 
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_TRUE(Has(r.err, "Load successfully completed.")) << r.err;
     EXPECT_TRUE(Has(r.out, "\"ok\":false,\"message\":\"Reset The Pellox GUI!\"")) << r.out;
+}
+
+// A firmware file whose last page would have no box address is refused before anything is
+// sent to the box, with its message and exit status 1.
+TEST_F(CliStoreTest, FirmwareBeyondTheBoxAddressesIsRefused) {
+    Start();
+    const std::string path =
+        ::testing::TempDir() + "pellox_firmware_" + std::to_string(::getpid()) + ".bin";
+    std::ofstream(path, std::ios::binary) << std::string(741377, '\xFF');
+    auto r = Run({"firmware", path, "--json"});
+    std::remove(path.c_str());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out,
+                    "\"ok\":false,\"message\":\"Firmware file is too large for the Pellox: "
+                    "741376 bytes at most!\""))
+        << r.out;
+    for (const sim::Frame& f : simulator->FramesReceived())
+        EXPECT_TRUE(f.code == 0x00 || f.code == 0x1D) << "only discovery: " << int(f.code);
+    EXPECT_FALSE(Store(true).started);
 }
 
 TEST_F(CliStoreTest, BadUsage) {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main_controller.h"
+#include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "firmware/firmware_update.h"
 #include "operations/load.h"
@@ -40,25 +40,22 @@ uint32_t LE32(const Bytes& b, std::size_t at) {
 class LoadFirmwareTest : public OperationFixture {
 protected:
     void SetUp() override {
+        wizardRunner = &wizard;
         OperationFixture::SetUp();
-        load = std::make_unique<LoadOperation>(*app);
-        firmware = std::make_unique<FirmwareUpdateOperation>(*app);
-        monitor->Attach(op::kLoad, *load);
-        monitor->Attach(op::kFirmware, *firmware);
-    }
-    void TearDown() override {
-        monitor.reset();
-        load.reset();
-        firmware.reset();
-        OperationFixture::TearDown();
     }
     void StartLoadOf(const std::string& name, const std::string& content) {
         files.path = WriteTempFile(name, content);
-        StartLoad(*app, *monitor, wizard, *chooser);
+        Presenter().Load();
     }
+    // The Firmware button with the file chosen, and its question answered Yes; the question
+    // is left out of the messages that follow.
     void StartFirmwareOf(const std::string& name, const std::string& content) {
         files.path = WriteTempFile(name, content);
-        StartFirmwareUpdate(*app, *monitor, *chooser);
+        const std::size_t before = messages.shown.size();
+        Presenter().Firmware();
+        if (messages.shown.size() > before && messages.shown[before].yesNo) {
+            messages.shown.erase(messages.shown.begin() + static_cast<std::ptrdiff_t>(before));
+        }
     }
     sim::StoreTransfer LoadStore() {
         return simulator->WithBox([](sim::Box& box) { return box.Store().Load(); });
@@ -89,13 +86,11 @@ protected:
     }
     // The image pages of `count` pages as the store should hold them.
     Bytes ImagePages(std::size_t count) {
-        return Bytes(app->image.ImageBuffer.begin(),
-                     app->image.ImageBuffer.begin() + static_cast<std::ptrdiff_t>(count * 256));
+        return Bytes(box->image.ImageBuffer.begin(),
+                     box->image.ImageBuffer.begin() + static_cast<std::ptrdiff_t>(count * 256));
     }
 
     CountingWizard wizard;
-    std::unique_ptr<LoadOperation> load;
-    std::unique_ptr<FirmwareUpdateOperation> firmware;
 };
 
 // One page of an RX session: the wizard first, then the records in order, each where the
@@ -113,8 +108,8 @@ TEST_F(LoadFirmwareTest, OnePageLoadLeavesEveryRecordInTheStore) {
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
     EXPECT_EQ(positions, (std::vector<int>{0, 0, 0, 150, 300}));
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
 
     EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x20, 0x21, 0x21, 0x21, 0x21, 0x21, 0x22}));
     EXPECT_EQ(RecordAddresses(0x21),
@@ -175,14 +170,14 @@ TEST_F(LoadFirmwareTest, SixtyFivePagesSendTheirPageListInOneTick) {
 TEST_F(LoadFirmwareTest, ConnectedRL78LoadsWithoutTheWizardAndAgainAfterAWrite) {
     Connect(sim::TargetKind::RL78);
     files.path = PELLOX_TEST_DATA_DIR "/image/params.mot";
-    StartWrite(*app, *monitor, *chooser);
+    Presenter().Write();
     ASSERT_TRUE(RunTimed());
     ASSERT_EQ(messages.Last(), "Write successfully completed.");
-    const uint16_t pages = app->image.LoadedPageCount;
+    const uint16_t pages = box->image.LoadedPageCount;
     ASSERT_GT(pages, 0);
     simulator->ClearLog();
 
-    StartLoad(*app, *monitor, wizard, *chooser);
+    Presenter().Load();
     EXPECT_EQ(wizard.runs, 0);
     EXPECT_EQ(loading.runs, 1);  // the Write's read is reused
     ASSERT_TRUE(RunTimed());
@@ -191,13 +186,13 @@ TEST_F(LoadFirmwareTest, ConnectedRL78LoadsWithoutTheWizardAndAgainAfterAWrite) 
     EXPECT_EQ(store.Pages(), ImagePages(pages));
     EXPECT_EQ(LE32(*store.Record(sim::kStoreParameters), 52), pages);
     const Bytes& title = *store.Record(sim::kStoreTitle);
-    EXPECT_EQ(LE32(title, 112), app->image.PL);
-    EXPECT_NE(app->image.PL, kNoParameter);
+    EXPECT_EQ(LE32(title, 112), box->image.PL);
+    EXPECT_NE(box->image.PL, kNoParameter);
     const Bytes& target = *store.Record(sim::kStoreTarget);
     EXPECT_EQ(LE32(target, 0), group::kRL78);
     EXPECT_EQ(target[8], 0);  // the device name cleared
-    EXPECT_EQ(app->settings.DeviceName[0], 0);
-    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
+    EXPECT_EQ(box->settings.DeviceName[0], 0);
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 }
 
 TEST_F(LoadFirmwareTest, CancelledWizardOrEmptyImageSendNothing) {
@@ -228,13 +223,17 @@ TEST_F(LoadFirmwareTest, ImageTooLargeForThePageListIsRefusedBeforeAnythingIsSen
         messages.shown.clear();
         simulator->ClearLog();
         StartLoadOf("pages" + std::to_string(pages) + ".mot", text);
-        ASSERT_EQ(app->image.PageCount, pages);
+        ASSERT_EQ(box->image.PageCount, pages);
         if (pages == kLoadMaxPages) {
             // The largest image that fits starts; its page list ends below 0xFFF4B000.
             EXPECT_TRUE(monitor->Running()) << messages.Last();
-            loop.Stop(kMonitorTimerId);
-            monitor = std::make_unique<OperationMonitor>(*app, loop);
-            monitor->Attach(op::kLoad, *load);
+            // Stopped before its first record: nothing more goes out.
+            Presenter().Stop();
+            monitor->Tick(kMonitorTimerId);
+            EXPECT_FALSE(monitor->Running());
+            EXPECT_EQ(messages.Last(), "Load stopped after 0 of " + std::to_string(pages) +
+                                           " pages: the box's store holds an incomplete image.");
+            EXPECT_EQ(Codes(), std::vector<uint8_t>{0x20});
             continue;
         }
         EXPECT_FALSE(monitor->Running());
@@ -279,10 +278,10 @@ TEST_F(LoadFirmwareTest, LoadFailuresEndWithTheirMessages) {
         EXPECT_EQ(messages.shown[0].text, c.text);
         EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_EQ(messages.shown[0].icon, c.icon);
-        EXPECT_EQ(app->window.progress.visible, c.barVisible);
-        // The window stays in the operation layout.
-        EXPECT_FALSE(app->window.connect.visible);
-        EXPECT_FALSE(app->window.load.enabled);
+        EXPECT_EQ(Window().progress.visible, c.barVisible);
+        // No dead end: Load and Connect come back.
+        EXPECT_TRUE(Window().connect.visible);
+        EXPECT_TRUE(Window().load.enabled);
         // Only the silent closing leaves a store the box itself closed.
         EXPECT_EQ(LoadStore().closed, c.code == 0x22);
     }
@@ -304,7 +303,7 @@ TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
     StartFirmwareOf("pellox_fw.bin", content);
     ASSERT_TRUE(monitor->Running()) << messages.Last();
-    EXPECT_FALSE(app->window.firmware.visible);
+    EXPECT_FALSE(Window().firmware.visible);
     ASSERT_TRUE(RunTimed());
     EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
     ASSERT_EQ(messages.shown.size(), 1u) << messages.Last();
@@ -324,8 +323,8 @@ TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
     EXPECT_EQ(title[name.size()], 0);
     EXPECT_EQ(Bytes(title.begin() + 64, title.begin() + 68), (Bytes{0x55, 0xAA, 0x00, 0x00}));
     EXPECT_EQ(Restarts(), 1);
-    EXPECT_TRUE(app->window.firmware.visible);  // no target connected
-    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_TRUE(Window().firmware.visible);  // no target connected
+    EXPECT_FALSE(Window().progress.visible);
 }
 
 TEST_F(LoadFirmwareTest, TenFirmwarePagesMoveTheBarFromTenTo115) {
@@ -382,11 +381,114 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
         EXPECT_EQ(messages.Texts(), c.texts);
         ASSERT_FALSE(messages.shown.empty());
         EXPECT_EQ(messages.shown.back().icon, c.lastIcon);
-        EXPECT_EQ(app->window.progress.visible, c.barVisible);
+        EXPECT_EQ(Window().progress.visible, c.barVisible);
         // The time-out keeps the position the title record's answer gave.
         if (c.code == 0x24 && c.kind == K::NoAnswer) {
-            EXPECT_EQ(app->window.progressPosition, 35);
+            EXPECT_EQ(Window().progressPosition, 35);
         }
+    }
+}
+
+// The box's firmware is not replaced without a question that names the file and its size and
+// says that the box restarts; No (also the default) sends nothing.
+TEST_F(LoadFirmwareTest, TheFirmwareIsReplacedOnlyAfterAYes) {
+    files.path = WriteTempFile("new_fw.bin", std::string(1500, 'f'));
+    const WindowModel before = Window();
+    messages.answers = {Answer::No};
+    Presenter().Firmware();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const Message& question = messages.shown[0];
+    EXPECT_NE(question.text.find("new_fw.bin (1500 bytes)"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("The Pellox restarts afterwards."), std::string::npos);
+    EXPECT_TRUE(question.yesNo);
+    EXPECT_TRUE(question.defaultNo);
+    EXPECT_FALSE(monitor->Running());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(Window().firmware, before.firmware);
+    EXPECT_EQ(Window().connect, before.connect);
+    EXPECT_EQ(Window().progress, before.progress);
+
+    messages.answers = {Answer::Yes};
+    Presenter().Firmware();
+    ASSERT_TRUE(monitor->Running());
+    ASSERT_TRUE(RunTimed(8000));
+    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+}
+
+// Page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages reach 0xFFFFFFFF; a file of
+// one byte more is refused before anything is sent, rather than wrapped to address 0.
+TEST_F(LoadFirmwareTest, FirmwareBeyondTheBoxAddressesIsRefusedBeforeAnythingIsSent) {
+    ASSERT_EQ(kFirmwareMaxPages, 2896u);
+    const WindowModel before = Window();
+    StartFirmwareOf("over.bin", std::string(741377, 'f'));
+    EXPECT_FALSE(monitor->Running());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Firmware file is too large for the Pellox: 741376 bytes at most!");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(Window().firmware, before.firmware);
+    EXPECT_EQ(Window().progress, before.progress);
+    EXPECT_EQ(Window().connect, before.connect);
+
+    // The largest file that fits: its last page at the top of the box's addresses.
+    messages.shown.clear();
+    std::string largest(741376, 'f');
+    largest.replace(largest.size() - 4, 4, "last");
+    StartFirmwareOf("largest.bin", largest);
+    ASSERT_TRUE(monitor->Running()) << messages.Last();
+    ASSERT_TRUE(RunTimed(60000));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Load successfully completed."});
+    const sim::StoreTransfer store = FirmwareStore();
+    EXPECT_EQ(store.records.size(), 1u + 2896u);
+    const Bytes* last = store.Record(0xFFFFFF00);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Bytes(last->end() - 4, last->end()), (Bytes{'l', 'a', 's', 't'}));
+    EXPECT_EQ(store.Record(0x00000000), nullptr);
+}
+
+// Only a connected RL78 target (RL78 or RL78G10) is taken as it is; with any other target
+// connected the wizard runs first, and a wizard left without OK sends nothing.
+TEST_F(LoadFirmwareTest, AConnectedTargetOtherThanRL78GoesThroughTheWizardFirst) {
+    struct Case {
+        sim::TargetKind kind;
+        bool wizardFirst;
+    } cases[] = {{sim::TargetKind::RL78, false}, {sim::TargetKind::RL78G10, false},
+                 {sim::TargetKind::RX1xx, true}, {sim::TargetKind::RX61x, true},
+                 {sim::TargetKind::RX65x, true}, {sim::TargetKind::RA4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sim::TargetKindName(c.kind));
+        TearDown();
+        SetUp();
+        messages.shown.clear();
+        loading.runs = 0;
+        ASSERT_TRUE(Connect(c.kind));
+        wizard.runs = 0;
+        wizard.group = group::kRX61x;
+        wizard.cancel = true;
+        files.path = WriteTempFile("load.mot", SRecords(0x800, Pattern(16, 2)));
+        Presenter().Load();
+        if (c.wizardFirst) {
+            EXPECT_EQ(wizard.runs, 1);
+            EXPECT_EQ(loading.runs, 0);
+            EXPECT_FALSE(monitor->Running());
+            EXPECT_TRUE(messages.shown.empty()) << messages.Last();
+            EXPECT_TRUE(Frames().empty());
+            // With OK the Load runs with the wizard's session.
+            wizard.cancel = false;
+            Presenter().Load();
+            EXPECT_EQ(wizard.runs, 2);
+        } else {
+            EXPECT_EQ(wizard.runs, 0);
+        }
+        ASSERT_TRUE(monitor->Running()) << messages.Last();
+        ASSERT_TRUE(RunTimed());
+        EXPECT_EQ(messages.Last(), "Load successfully completed.");
+        const sim::StoreTransfer store = LoadStore();
+        const Bytes* record = store.Record(sim::kStoreTarget);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ((*record)[0], c.wizardFirst ? group::kRX61x : sim::GroupOf(c.kind));
     }
 }
 
@@ -398,12 +500,12 @@ TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
     EXPECT_TRUE(Frames().empty());
 }
 
-// The window's buttons: Load and Firmware through the controller.
-TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughTheController) {
+// The window's buttons: Load and Firmware through the presenter.
+TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     wizard.group = group::kRL78;
-    MainController controller(*app, wizard, loop, blocks, *chooser);
+    MainPresenter& controller = Presenter();
     auto run = [&] {
         return loop.Run(
             kMonitorTimerId, [&](int id) { controller.Tick(id); },
@@ -414,7 +516,7 @@ TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughTheController) {
     EXPECT_EQ(wizard.runs, 1);  // not connected: the wizard first
     ASSERT_TRUE(run());
     EXPECT_EQ(messages.Last(), "Load successfully completed.");
-    EXPECT_EQ(LoadStore().Pages(), ImagePages(app->image.LoadedPageCount));
+    EXPECT_EQ(LoadStore().Pages(), ImagePages(box->image.LoadedPageCount));
 
     files.path = PELLOX_TEST_DATA_DIR "/image/sample.bin";
     controller.Firmware();

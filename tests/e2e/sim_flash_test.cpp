@@ -386,7 +386,7 @@ TEST_F(SimPageTimeTest, ReplyToAPageComesAfterTheProgrammingTime) {
     auto target = std::make_shared<sim::FlashTarget>(config);
     simulator->WithBox([&](sim::Box& box) { box.AddTarget(target); });
     OpenPort();
-    Link& link = app->link;
+    Link& link = box->link;
     const uint8_t connect[] = {0x10, 0x00};
     ASSERT_EQ(link.PolledExchange(link.StoreCommand(0x01, 2, connect),
                                   {6, 0x06, 500, PollOrder::PauseFirst, {}}),

@@ -1,12 +1,13 @@
 // The main window's path without the widgets: Connect, Erase, Write and Disconnect through
-// the controller that the window's buttons and timer call.
+// the presenter that the window's buttons and timer call.
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
-#include "app/main_controller.h"
+#include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "session/wizard_runner.h"
+#include "support/srecord_text.h"
 
 namespace pellox::testing {
 namespace {
@@ -28,31 +29,35 @@ public:
 
 class ControllerTest : public OperationFixture {
 protected:
+    void SetUp() override {
+        wizardRunner = &wizard;
+        OperationFixture::SetUp();
+        controller = &Presenter();
+    }
     void RunTicks() {
         ASSERT_TRUE(loop.Run(
             kMonitorTimerId, [this](int id) { controller->Tick(id); },
             [this] { return controller->Monitor().AnswerWaiting(); }, std::chrono::seconds(30)));
     }
     RL78Wizard wizard;
-    std::unique_ptr<MainController> controller;
+    MainPresenter* controller = nullptr;
 };
 
 TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
 
     controller->Connect();
-    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
-    EXPECT_EQ(app->window.connectText, "Disconnect");
-    EXPECT_EQ(app->settings.BlockCount, 260);
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_EQ(box->settings.BlockCount, 260);
 
     ASSERT_TRUE(target->Preload(0x0C00, Bytes(0x400, 0x00)));
     ASSERT_TRUE(target->Preload(0x0800, Bytes(0x400, 0x00)));
     blocks.rows = {3};
     EXPECT_FALSE(controller->OperationRunning());
     controller->Erase();
-    EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_FALSE(Window().connect.visible);
     EXPECT_TRUE(controller->OperationRunning());  // the window may not end now
     RunTicks();
     EXPECT_FALSE(controller->OperationRunning());
@@ -67,8 +72,8 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(target->ReadFlash(0x1080, sample.size()), sample);
-    EXPECT_TRUE(app->window.erase.enabled && app->window.write.enabled);
-    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
 
     // Ticks of other timers change nothing.
     const std::size_t frames = simulator->FramesReceived().size();
@@ -76,20 +81,20 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(simulator->FramesReceived().size(), frames);
 
     controller->Connect();
-    EXPECT_EQ(app->settings.TargetConnected, 0);
-    EXPECT_EQ(app->window.connectText, "Connect");
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(Window().connectText, "Connect");
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(wizard.runs, 1);
 }
 
-// The box pulled out in the middle: the step ends with its message within its budget and
-// no tick keeps running, so the window may be closed.
+// The box pulled out in the middle: the step ends with its message within its budget, no
+// tick keeps running, and the window waits for a box (the session forgotten, Connect off)
+// instead of offering a connection that is gone.
 TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
     controller->Connect();
-    ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
 
     sim::Fault gone;
     gone.kind = sim::Fault::Kind::Unplug;
@@ -105,7 +110,14 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     EXPECT_EQ(messages.Last(), "Time out error!");
     EXPECT_FALSE(controller->OperationRunning());
     EXPECT_LT(took, std::chrono::seconds(15));  // 5000 ticks of 1 ms, and no more
-    EXPECT_FALSE(app->window.connect.visible);  // a failed operation keeps its layout
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->port.IsOpen());
+    EXPECT_EQ(Window().connectText, "Connect");
+    EXPECT_FALSE(Window().connect.enabled);
+    EXPECT_FALSE(Window().write.enabled);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
 }
 
 TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
@@ -115,18 +127,201 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     gone.kind = sim::Fault::Kind::Unplug;
     gone.code = 0x60;
     simulator->AddFault(gone);
-    controller = std::make_unique<MainController>(*app, wizard, loop, blocks, *chooser);
     const auto started = std::chrono::steady_clock::now();
     controller->Connect();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(simulator->Unplugged());
-    EXPECT_EQ(app->settings.TargetConnected, 0);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");
     // Disconnect cannot reach the box any more and says so.
     controller->Connect();
     EXPECT_EQ(messages.Last(), "Programmer is broken");
     EXPECT_FALSE(controller->OperationRunning());
+}
+
+// Stop in the window (the Stop button or Escape): the step in flight ends, the target is
+// disconnected, the window gives its buttons back and says how far the Write got; the next
+// Connect works.
+TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    const Bytes data = Pattern(64 * 1024, 9);  // 256 pages
+    files.path = WriteTempFile("stop.mot", SRecords(0, data));
+    controller->Write();
+    ASSERT_TRUE(controller->OperationRunning());
+    EXPECT_TRUE(Window().stop.visible);
+    // Seven pages acknowledged, the eighth in flight when Stop is pressed.
+    for (int page = 0; page < 7; ++page) {
+        SendTick();
+        ASSERT_TRUE(AnswerTick());
+    }
+    SendTick();
+    controller->Stop();
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_EQ(messages.Last(),
+              "Write stopped after 8 of 256 pages: the target's flash is incomplete.");
+    EXPECT_EQ(messages.shown.back().caption, "WARNING");
+    EXPECT_EQ(Frames({0x62}).size(), 8u);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(target->ReadFlash(0, 8 * 256), Bytes(data.begin(), data.begin() + 8 * 256));
+    EXPECT_EQ(target->ReadFlash(8 * 256, 256), Bytes(256, 0xFF));
+    // Disconnected, every button back, Stop gone.
+    const WindowModel& w = Window();
+    EXPECT_EQ(w.connectText, "Connect");
+    EXPECT_EQ(w.connect, (ControlState{true, true}));
+    EXPECT_FALSE(w.stop.visible);
+    EXPECT_FALSE(w.progress.visible);
+    EXPECT_TRUE(w.load.enabled);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+
+    controller->Connect();
+    EXPECT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+}
+
+// Closing the window: with a target connected it is disconnected first; during an
+// operation the user is asked, No leaves everything running, Yes stops the operation and
+// the window closes once it has ended.
+TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    int closes = 0;
+    controller->SetCloseHandler([&closes] { ++closes; });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
+    controller->Write();
+    ASSERT_TRUE(controller->OperationRunning());
+    SendTick();
+
+    messages.answers = {Answer::No};
+    EXPECT_FALSE(controller->CloseRequested());
+    EXPECT_EQ(messages.shown.back().text, "An operation is running.\nStop it and close NewPellox?");
+    EXPECT_TRUE(messages.shown.back().yesNo);
+    EXPECT_TRUE(controller->OperationRunning());
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_TRUE(controller->OperationRunning());
+
+    messages.answers = {Answer::Yes};
+    EXPECT_FALSE(controller->CloseRequested());  // not yet: the page in flight ends first
+    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(AnswerTick());
+    SendTick();
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+    EXPECT_TRUE(controller->CloseRequested());
+
+    // Connected and idle: the window closes after Disconnect, without a question.
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1);
+    const std::size_t asked = messages.shown.size();
+    EXPECT_TRUE(controller->CloseRequested());
+    EXPECT_EQ(messages.shown.size(), asked);
+    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
+}
+
+// Data outside the target's flash: the window names the ranges and asks before anything is
+// sent, No being the default; No leaves the connected window as it was.
+TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    simulator->ClearLog();
+    files.path = WriteTempFile(
+        "outside.mot", SRecords(0x0100, Pattern(16, 1)) + SRecords(0x50000, Pattern(16, 2)));
+    messages.answers = {Answer::No};
+    controller->Write();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The image has data outside the target's flash: 0x00050000-0x000503FF\n"
+              "Write it anyway?");
+    EXPECT_TRUE(messages.shown[0].yesNo && messages.shown[0].defaultNo);
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(Window().connect.visible && Window().write.enabled);
+
+    messages.answers = {Answer::Yes};
+    controller->Write();
+    EXPECT_TRUE(controller->OperationRunning());
+    RunTicks();
+    EXPECT_FALSE(Frames({0x62}).empty());
+}
+
+// A file dropped on the window: refused without a connected target or with more than one
+// file; with a target, asked first, then written as the file dialog's choice would be.
+TEST_F(ControllerTest, ADroppedImageIsWrittenAfterAQuestion) {
+    target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+    simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
+    const Bytes data = Pattern(600, 4);
+    const std::string path = WriteTempFile("dropped.mot", SRecords(0x1000, data));
+
+    controller->DropFiles({path});
+    EXPECT_EQ(messages.Last(),
+              "Connect a target first: an image file dropped on the window is written to it.");
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    simulator->ClearLog();
+    controller->DropFiles({path, path});
+    EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
+    controller->DropFiles({""});  // something that is no local file
+    EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
+
+    messages.answers = {Answer::No};
+    controller->DropFiles({path});
+    EXPECT_TRUE(messages.shown.back().yesNo);
+    EXPECT_NE(messages.Last().find("Write pellox_"), std::string::npos);
+    EXPECT_NE(messages.Last().find("dropped.mot to the target?"), std::string::npos);
+    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_TRUE(Frames().empty());
+
+    messages.answers = {Answer::Yes};
+    controller->DropFiles({path});
+    ASSERT_TRUE(controller->OperationRunning()) << messages.Last();
+    RunTicks();
+    EXPECT_EQ(messages.Last(), "Write successfully completed.");
+    EXPECT_EQ(target->ReadFlash(0x1000, data.size()), data);
+}
+
+// No box at the start: the window waits for one and finds it when its port appears; a box
+// that goes away while the window is idle leaves a window that waits again.
+TEST_F(ControllerTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
+    box->port.Close();
+    std::optional<std::vector<std::string>> listed = std::vector<std::string>{};
+    controller->SetPortLister([&listed] { return listed; });
+    controller->Discover(listed);
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(messages.Last(), "Can not find Pellox!");
+    EXPECT_EQ(Window().statusText, std::string("Can not find Pellox!\n") + kWaitingForBoxText);
+    EXPECT_FALSE(Window().connect.enabled);
+
+    messages.shown.clear();
+    controller->WatchPorts();  // nothing new: nothing tried, nothing said
+    EXPECT_TRUE(messages.shown.empty());
+    listed = std::vector<std::string>{simulator->DevicePath()};
+    controller->WatchPorts();
+    EXPECT_FALSE(controller->WaitingForBox());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_TRUE(Window().connect.enabled);
+    EXPECT_TRUE(Window().load.enabled);
+    EXPECT_TRUE(box->port.IsOpen());
+
+    controller->WatchPorts();  // idle with the box there: nothing changes
+    EXPECT_FALSE(controller->WaitingForBox());
+    simulator->Unplug();
+    controller->WatchPorts();
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
+    EXPECT_FALSE(Window().connect.enabled);
+    EXPECT_FALSE(Window().load.enabled);
 }
 
 }  // namespace

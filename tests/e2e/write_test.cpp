@@ -17,11 +17,11 @@ protected:
     // Writes `content` as the image file and presses Write.
     void Start(const std::string& content) {
         files.path = WriteTempFile("image.mot", content);
-        StartWrite(*app, *monitor, *chooser);
+        Presenter().Write();
     }
     void StartFile(const std::string& path) {
         files.path = path;
-        StartWrite(*app, *monitor, *chooser);
+        Presenter().Write();
     }
     Bytes Flash(uint32_t address, std::size_t length) {
         auto bytes = target->ReadFlash(address, length);
@@ -46,8 +46,8 @@ TEST_F(WriteTest, AnSRecordFileLandsInTheRL78FlashAsTheFileHoldsIt) {
     EXPECT_EQ(Flash(0x1FC00, 0x380), Bytes(0x380, 0xFF));
     EXPECT_EQ(target->GetState().pagesWritten, 12u);
     EXPECT_EQ(Frames({0x62}).size(), 12u);
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_EQ(app->window.connect, (ControlState{true, true}));
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
 }
 
 TEST_F(WriteTest, RL78FramesSplitThePageNumber) {
@@ -62,8 +62,10 @@ TEST_F(WriteTest, RL78FramesSplitThePageNumber) {
     EXPECT_EQ(Flash(0x3FF00, 2), (Bytes{0x33, 0xFF}));
 }
 
-TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
-    Connect(sim::TargetKind::RX61x);
+// Connect entered the program and erase state: each Write sends the write start, never
+// 0xAA 0x0D.
+TEST_F(WriteTest, RX61xWithEndMarkerProgressAndTheWriteStartEachTime) {
+    ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
     const Bytes data = Pattern(3 * 256, 1);
     Start(SRecords(0xFFFFF000, data));
     ASSERT_TRUE(monitor->Running());
@@ -72,19 +74,18 @@ TEST_F(WriteTest, RX61xWithEndMarkerProgressAndPreparationOncePerConnection) {
     EXPECT_EQ(positions, (std::vector<int>{50, 100, 150, 200}));
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     auto frames = Frames();
-    ASSERT_EQ(frames.size(), 6u);
-    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0D}));
-    EXPECT_EQ(frames[1], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0], (Bytes{0xAA, 0x0F, 0x01, 0x00, 0x43}));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(frames[2 + i].size(), 264u);
+        ASSERT_EQ(frames[1 + i].size(), 264u);
         EXPECT_EQ(
-            Bytes(frames[2 + i].begin(), frames[2 + i].begin() + 8),
+            Bytes(frames[1 + i].begin(), frames[1 + i].begin() + 8),
             (Bytes{0xAA, 0x10, 0x04, 0x01, 0xFF, 0xFF, static_cast<uint8_t>(0xF0 + i), 0x00}));
     }
-    EXPECT_EQ(frames[5], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(frames[4], (Bytes{0xAA, 0x10, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Flash(0xFFFFF000, data.size()), data);
 
-    // The same file again (not read again) on the same connection: no 0x0D, 0x0F again.
+    // The same file again (not read again) on the same connection: 0x0F again.
     simulator->ClearLog();
     StartFile(*files.path);
     EXPECT_EQ(loading.runs, 1);
@@ -179,7 +180,7 @@ TEST_F(WriteTest, NoAnswerTimesOutAfter5000TicksAndResetsTheBar) {
     simulator->AddFault(silent);
     Start(SRecords(0, Pattern(16, 1)));
     SendTick();
-    app->window.SetProgress(20);
+    Window().SetProgress(20);
     for (int i = 0; i < 4999; ++i) monitor->Tick(kMonitorTimerId);
     EXPECT_TRUE(messages.shown.empty());
     monitor->Tick(kMonitorTimerId);
@@ -187,8 +188,8 @@ TEST_F(WriteTest, NoAnswerTimesOutAfter5000TicksAndResetsTheBar) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Time out error!");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_EQ(app->window.progressPosition, 0);
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_EQ(Window().progressPosition, 0);
 }
 
 TEST_F(WriteTest, AWrongStatusEndsWithWriteError) {
@@ -202,18 +203,18 @@ TEST_F(WriteTest, AWrongStatusEndsWithWriteError) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Write error!");
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
-    EXPECT_FALSE(app->window.progress.visible);
+    EXPECT_FALSE(Window().progress.visible);
     EXPECT_EQ(Frames({0x62}).size(), 1u);
 }
 
 TEST_F(WriteTest, NoFileOrAnEmptyImageStopsBeforeAnyFrame) {
     Connect(sim::TargetKind::RX61x);
-    app->window.progress.visible = true;  // as a failed operation may have left it
-    app->window.connect.visible = false;
+    Window().progress.visible = true;  // as a failed operation may have left it
+    Window().connect.visible = false;
     files.path.reset();  // the file dialog cancelled
-    StartWrite(*app, *monitor, *chooser);
-    EXPECT_FALSE(app->window.progress.visible);
-    EXPECT_TRUE(app->window.connect.visible);
+    Presenter().Write();
+    EXPECT_FALSE(Window().progress.visible);
+    EXPECT_TRUE(Window().connect.visible);
     EXPECT_TRUE(messages.shown.empty());
 
     Start("S0030000FC\nS70500000000FA\n");  // no data records
@@ -233,9 +234,14 @@ TEST_F(WriteTest, AWriteStartWithoutAnswerStopsBeforeTheTimer) {
     Start(SRecords(0xFFFFF000, Pattern(16, 1)));
     EXPECT_FALSE(monitor->Running());
     EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
-    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x0F, 0x01, 0x00, 0x43}}));
-    EXPECT_TRUE(app->window.progress.visible);
-    EXPECT_FALSE(app->window.connect.visible);
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0F, 0x01, 0x00, 0x43}}));
+    // No dead end: the buttons of the connected window come back, Disconnect among them;
+    // the bar stays as the failure left it.
+    EXPECT_TRUE(Window().progress.visible);
+    EXPECT_FALSE(Window().stop.visible);
+    EXPECT_EQ(Window().connect, (ControlState{true, true}));
+    EXPECT_EQ(Window().connectText, "Disconnect");
+    EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 }
 
 }  // namespace
@@ -266,15 +272,15 @@ TEST_F(WriteTest, AreaTargetsConnectEraseTwoBlocksAndWriteAFileExactly) {
         SCOPED_TRACE(sim::TargetKindName(c.kind));
         messages.shown.clear();
         Connect(c.kind);
-        ASSERT_EQ(app->settings.TargetConnected, 1) << messages.Last();
+        ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
         for (std::size_t row : {c.rows[0], c.rows[1], c.kept}) {
             const sim::SimBlock b = target->Blocks().at(row);
-            ASSERT_EQ(app->settings.BlockStart[row], b.start);
+            ASSERT_EQ(box->settings.BlockStart[row], b.start);
             ASSERT_TRUE(target->Preload(b.start, Bytes(b.end - b.start + 1, 0x00)));
         }
 
         blocks.rows = c.rows;
-        StartErase(*app, *monitor, blocks);
+        Presenter().Erase();
         ASSERT_GT(RunByHand(), 0);
         EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed) << messages.Last();
         EXPECT_EQ(Frames({c.eraseCode}).size(), 2u);

@@ -7,8 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -38,12 +41,65 @@ private:
     std::string path_;
 };
 
+// A new QtFileDialog, as a new run of the program makes it, asked for a file of one kind:
+// the folder its dialog opened in, and what it returned. It picks `file`, or with an empty
+// `file` it is cancelled.
+struct Opened {
+    QString folder;
+    QString chosen;  // "" when the dialog returned nothing
+};
+Opened OpenDialog(bool firmware, const QString& file) {
+    Opened opened;
+    QObject guard;
+    QTimer::singleShot(50, &guard, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opened.folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        if (file.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // The file's path typed as its name, as a user may.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return;
+        name->setText(file);
+        static_cast<QDialog*>(dialog)->accept();  // OK, as the dialog checks it
+    });
+    QTimer::singleShot(10000, &guard, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+    });
+    OpenFileRequest request;
+    request.filters = ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter);
+    request.title = kOpenFileTitle;
+    request.firmware = firmware;
+    QtFileDialog fileDialog(nullptr);
+    opened.chosen = QFile::decodeName(fileDialog.Open(request).value_or("").c_str());
+    return opened;
+}
+
 }  // namespace
 
 class FileLoadTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The settings that the file dialogs keep go to Qt's place for tests (~/.qttest), never
+    // to the user's, under a name of this process: the runs side by side (offscreen and
+    // under the window manager) keep apart.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("NewPellox tests");
+        QCoreApplication::setApplicationName(
+            QString("file_load_test-%1").arg(QCoreApplication::applicationPid()));
+    }
+    void cleanupTestCase() {
+        QSettings settings;
+        settings.clear();
+        settings.sync();
+        QFile::remove(settings.fileName());
+        QDir().rmdir(QFileInfo(settings.fileName()).absolutePath());  // when left empty
+    }
+
     void showsItsTextsInTheLayoutOfTheDialog() {
         CFileLoad dialog([](ProgressSink&) { return true; });
         QCOMPARE(dialog.windowTitle(), QString("File Loading"));
@@ -102,7 +158,6 @@ private slots:
     // image, the progress bar moves (page layout) and the choice reports success.
     void choiceReadsARealFileThroughTheDialog() {
         ProgramImage image;
-        testing::RecordingMessages messages;
         // The fixture beside this source file: tests/data/image.
         const QString fixture =
             QFileInfo(QString(__FILE__)).absolutePath() + "/../data/image/srec_cat.mot";
@@ -112,10 +167,11 @@ private slots:
         QTimer::singleShot(5000, &guard, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
         });
-        QVERIFY(ChooseImageFile(image, group::kRX1xx, 640, files, loading, messages));
+        const std::optional<Result> read =
+            ChooseImageFile(image, false, group::kRX1xx, 640, files, loading);
+        QVERIFY(read && read->outcome == Outcome::Ok);
         QCOMPARE(int(image.PageCount), 7);
         QCOMPARE(image.FileTitle, std::string("srec_cat"));
-        QVERIFY(messages.shown.empty());
     }
 
     // A label that already ends with its patterns, as every choice of the program does, is
@@ -144,14 +200,16 @@ private slots:
     }
 
     // Both file choices through the real file-open dialog: every choice it offers reads as
-    // the program's filter names it, and each shows only the files of its pattern.
+    // the program's filter names it, and each shows only the files of its patterns.
     void fileDialogsShowEachFilterAsWritten_data() {
         QTest::addColumn<bool>("firmware");
         QTest::addColumn<QStringList>("shown");  // the choices, in order
-        QTest::addColumn<QStringList>("files");  // the file each choice lists
+        QTest::addColumn<QStringList>("files");  // the files each choice lists, by name
         QTest::newRow("image file")
-            << false << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)"}
-            << QStringList{"blink.mot", "blink.hex"};
+            << false
+            << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)",
+                           "ELF Format(*.elf *.abs *.axf)"}
+            << QStringList{"blink.mot", "blink.hex", "blink.abs blink.axf blink.elf"};
         QTest::newRow("firmware file") << true << QStringList{"*.bin"} << QStringList{"box.bin"};
     }
     void fileDialogsShowEachFilterAsWritten() {
@@ -160,7 +218,8 @@ private slots:
         QFETCH(QStringList, files);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : {"blink.mot", "blink.hex", "box.bin", "notes.txt"}) {
+        for (const char* name : {"blink.mot", "blink.hex", "blink.elf", "blink.abs", "blink.axf",
+                                 "box.bin", "notes.txt"}) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -188,7 +247,8 @@ private slots:
                     for (int row = 0; row < view->model()->rowCount(root); ++row) {
                         names << view->model()->index(row, 0, root).data().toString();
                     }
-                    if (i < files.size() && names == QStringList{files[i]}) break;
+                    names.sort();
+                    if (i < files.size() && names.join(' ') == files[i]) break;
                 }
                 listed << names;
             }
@@ -199,17 +259,46 @@ private slots:
         });
 
         ProgramImage image;
-        testing::RecordingMessages messages;
         QtFileDialog fileDialog(nullptr);
         QtLoadingDialog loading;
         const bool chosen =
-            firmware ? ChooseFirmwareFile(image, group::kRL78, 640, fileDialog, loading, messages)
-                     : ChooseImageFile(image, group::kRL78, 640, fileDialog, loading, messages);
+            ChooseImageFile(image, firmware, group::kRL78, 640, fileDialog, loading).has_value();
         QVERIFY(!chosen);  // cancelled
         QCOMPARE(title, QStringList{"Select open file"});
         QCOMPARE(offered, shown);
         QCOMPARE(listed.size(), files.size());
-        for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i], QStringList{files[i]});
+        for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i].join(' '), files[i]);
+    }
+
+    // Each kind of file has its own remembered folder: a new dialog (as in a new run) opens in
+    // the folder of the last file of its kind chosen, wherever the other kind's dialog was
+    // left (Qt alone would open every dialog where the last one was left), and a cancelled
+    // dialog changes nothing. The settings hold the two folders and nothing else.
+    void fileDialogsOpenInTheFolderOfTheLastFileOfTheirKind() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkdir("images") && root.mkdir("firmware"));
+        const QString images = QFileInfo(root.filePath("images")).canonicalFilePath();
+        const QString firmware = QFileInfo(root.filePath("firmware")).canonicalFilePath();
+        const QString image = images + "/blink.mot", bin = firmware + "/box.bin";
+        for (const QString& name : {image, bin}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        Opened opened = OpenDialog(false, image);
+        QCOMPARE(opened.chosen, image);
+        opened = OpenDialog(true, bin);
+        QCOMPARE(opened.chosen, bin);
+        QCOMPARE(OpenDialog(false, "").folder, images);
+        QCOMPARE(OpenDialog(true, "").folder, firmware);
+        QCOMPARE(OpenDialog(false, "").folder, images);
+
+        QSettings settings;
+        QCOMPARE(settings.allKeys(), QStringList({kFirmwareFolderKey, kImageFolderKey}));
+        QCOMPARE(settings.value(kImageFolderKey).toString(), images);
+        QCOMPARE(settings.value(kFirmwareFolderKey).toString(), firmware);
     }
 };
 

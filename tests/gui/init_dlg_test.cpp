@@ -91,10 +91,14 @@ private slots:
         Click(d, wizard_id::kBack);
         QCOMPARE(d.Model().Page(), wizard_page::kChipType);
         QVERIFY(!Button(d, wizard_id::kBack)->isVisible());
-        QTest::keyClick(&d, Qt::Key_Escape);  // page 0 stays
-        QCOMPARE(d.Model().Page(), wizard_page::kChipType);
-        QVERIFY(d.isVisible());
+        // On the first page Escape leaves the wizard without OK.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
+        // So does the close box.
+        d.show();
+        QVERIFY(d.close());
+        QVERIFY(!d.isVisible());
     }
 
     void radioClicksStoreAndMarksFollowTheModel() {

@@ -1,29 +1,40 @@
 // The main window's wiring: discovery outcomes rendered from the core's window model,
 // clicks and timer ticks handed to the actions, the layout and fonts, the window menu
-// with the about box, and the Qt message boxes.
+// with the about box, the Qt message boxes, and whole clicks through the program's own
+// wiring against a simulated box.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
-#include "app/application.h"
+#include "app/main_presenter.h"
+#include "caption_room.h"
 #include "core/main_window_actions.h"
+#include "operations/tick_loop.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
+#include "sim/target.h"
+#include "support/elf_files.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
+#include "support/test_dialogs.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_timer_service.h"
 
@@ -38,29 +49,60 @@ public:
     void Write() override { calls << "Write"; }
     void Load() override { calls << "Load"; }
     void Firmware() override { calls << "Firmware"; }
+    void Stop() override { calls << "Stop"; }
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
+    intptr_t ArmAnswerWatch() override { return port ? port->ArmInputWatch() : 0; }
+    bool CloseRequested() override {
+        calls << "CloseRequested";
+        return mayClose;
+    }
+    void DropFiles(const std::vector<std::string>& paths) override {
+        for (const std::string& p : paths) dropped << QString::fromStdString(p);
+    }
+    QStringList dropped;
     QStringList calls;
     QList<int> ticks;
     bool running = false;
     bool answerWaiting = false;
+    bool mayClose = true;
+    CSerialPort* port = nullptr;  // the box's port, watched for answers
 };
 
-// One window against a simulated box.
+// One window against a simulated box: the presenter's model and discovery, the window's
+// clicks recorded instead of run.
 struct Window {
-    explicit Window(sim::BoxSettings box = {})
-        : simulator(box), pauser(simulator), app(messages, &pauser) {
+    explicit Window(sim::BoxSettings settings = {})
+        : simulator(settings),
+          pauser(simulator),
+          box(&pauser),
+          presenter(box, {wizard, blocks, files, loading, messages}, loop),
+          model(presenter.Window()) {
         simulator.Start();
-        dialog = std::make_unique<CNewPelloxDlg>(app, actions, timers);
+        actions.port = &box.port;
+        dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
+    // The window's last step of its initialisation.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports) {
+        const DiscoveryOutcome outcome = presenter.Discover(ports);
+        dialog->WatchPort(box.port.ArmInputWatch());
+        return outcome;
+    }
 
     sim::PtySimulator simulator;
     testing::RecordingMessages messages;
     testing::SimPauser pauser;
-    Application app;
+    Box box;
+    testing::ScriptedWizard wizard;
+    testing::ScriptedBlocks blocks;
+    testing::PathDialog files;
+    testing::InstantLoading loading;
+    TickLoop loop;
+    MainPresenter presenter;
+    WindowModel& model;
     RecordingActions actions;
     QtTimerService timers;
     std::unique_ptr<CNewPelloxDlg> dialog;
@@ -88,6 +130,57 @@ void OnNextModal(Check check) {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
     });
 }
+
+// The window as the program wires it (its own wizard, file-open and loading dialogs), its
+// messages recorded, after discovery of a simulated box with the default RL78 target.
+struct WiredWindow {
+    WiredWindow()
+        : target(sim::ApplyOptions(sim::SimOptions{}, simulator)),
+          started(simulator.Start()),
+          pauser(simulator),
+          wiring(Seams()) {
+        ready = started && wiring.Discover(std::vector<std::string>{simulator.DevicePath()}) ==
+                               DiscoveryOutcome::Ready;
+        wiring.Window().show();
+    }
+    MainWindowWiring::Options Seams() {
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        return seams;
+    }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(wiring.Window().Control(id)); }
+
+    // Clicks Connect and answers every page of the wizard with its defaults; the count of
+    // pages answered.
+    int ConnectWithDefaults() {
+        int pages = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+            if (!wizard) return;
+            ++pages;
+            const int id =
+                wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
+            qobject_cast<QPushButton*>(wizard->Control(id))->click();
+        });
+        driver.start(10);
+        QObject guard;  // ends a modal loop that is still open after 10 s
+        QTimer::singleShot(10000, &guard, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+        QTest::mouseClick(Button(main_id::kConnect), Qt::LeftButton);
+        return pages;
+    }
+
+    sim::PtySimulator simulator;
+    std::shared_ptr<sim::FlashTarget> target;
+    bool started;
+    testing::RecordingMessages messages;
+    testing::SimPauser pauser;
+    MainWindowWiring wiring;
+    bool ready = false;
+};
 
 }  // namespace
 
@@ -143,8 +236,8 @@ private slots:
         Window w;
         QPushButton* button = w.Button(main_id::kConnect);
         for (const char* text : {kConnectText, kDisconnectText}) {
-            w.app.window.connectText = text;
-            w.app.window.Changed();
+            w.model.connectText = text;
+            w.model.Changed();
             QCOMPARE(button->text(), QString(text));
             const QImage image = button->grab().toImage();
             const qreal ratio = image.devicePixelRatio();
@@ -210,11 +303,13 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("no port list")
-            << 0 << 1 << false << false << false << false << "Can not find USB device!"
+            << 0 << 1 << false << false << false << false
+            << "Can not find USB device!\nWaiting for the Pellox to be plugged in..."
             << "Can not find USB device!";
-        QTest::newRow("no box") << 1 << 1 << false << false << false << false
-                                << "Can not find Pellox!"
-                                << "Can not find Pellox!";
+        QTest::newRow("no box")
+            << 1 << 1 << false << false << false << false
+            << "Can not find Pellox!\nWaiting for the Pellox to be plugged in..."
+            << "Can not find Pellox!";
         QTest::newRow("wrong signature") << 2 << 1 << true << false << true << false << ""
                                          << "Pellox is unnormal!";
         QTest::newRow("firmware not ready") << 2 << 0 << false << false << true << true << ""
@@ -234,7 +329,7 @@ private slots:
         std::optional<std::vector<std::string>> ports;
         if (kind >= 1) ports.emplace();
         if (kind == 2) ports->push_back(w.simulator.DevicePath());
-        w.dialog->Discover(ports);
+        w.Discover(ports);
 
         QTEST(w.Control(main_id::kLoad)->isEnabled(), "load");
         QTEST(w.Control(main_id::kConnect)->isEnabled(), "connect");
@@ -248,7 +343,7 @@ private slots:
 
     void modelChangesAreRendered() {
         Window w;
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         model.connectText = kDisconnectText;
         model.erase = {true, true};
         model.progress = {true, true};
@@ -263,28 +358,85 @@ private slots:
                  QString("RL78\nCode Flash: 0x00000 - 0x3FFFF"));
     }
 
-    void escapeAndCloseBoxDoNotEndARunningOperation() {
+    // Escape stops a running operation and never ends the program; the close box ends it
+    // only when the actions agree (they ask first while an operation runs).
+    void escapeStopsAndTheCloseBoxAsksTheActions() {
         Window w;
         w.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
         w.actions.running = true;
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        w.actions.mayClose = false;
         QVERIFY(!w.dialog->close());
         QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.actions.calls, QStringList({"Stop", "CloseRequested"}));
 
-        // Without an operation both end the window, as before.
         w.actions.running = false;
+        w.actions.calls.clear();
         QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        QVERIFY(w.dialog->isVisible());
+        QVERIFY(w.actions.calls.isEmpty());
+        w.actions.mayClose = true;
+        QVERIFY(w.dialog->close());
         QVERIFY(!w.dialog->isVisible());
         QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+    }
+
+    // Stop stands where Connect stood while an operation runs, and reaches the actions.
+    void stopTakesConnectsPlaceDuringAnOperation() {
+        Window w;
         w.dialog->show();
-        QVERIFY(w.dialog->close());
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        ShowOperationLayout(w.model, true);
+        QVERIFY(w.Button(main_id::kConnect)->isHidden());
+        QVERIFY(!w.Button(main_id::kStop)->isHidden());
+        QVERIFY(w.Button(main_id::kStop)->isEnabled());
+        QCOMPARE(w.Button(main_id::kStop)->geometry(), w.Button(main_id::kConnect)->geometry());
+        QCOMPARE(w.Button(main_id::kStop)->text(), QString("Stop"));
+        QTest::mouseClick(w.Button(main_id::kStop), Qt::LeftButton);
+        QCOMPARE(w.actions.calls, QStringList{"Stop"});
+        ShowOperationCompleted(w.model, true);
+        QVERIFY(w.Button(main_id::kStop)->isHidden());
+        QVERIFY(!w.Button(main_id::kConnect)->isHidden());
+    }
+
+    // The keyboard focus starts on Connect, so Space connects; when Connect comes back
+    // after an operation, the focus is on it again, not on a button that is disabled or
+    // hidden, nor on another operation.
+    void focusStartsAndComesBackOnConnect() {
+        Window w;
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        QVERIFY(w.Control(main_id::kLoad)->isEnabled());
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog.get()));
+        QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+        QCOMPARE(w.actions.calls, QStringList{"Connect"});
+
+        // Operations that completed without and with a target, and one that failed.
+        for (int ending = 0; ending < 3; ++ending) {
+            const bool connected = ending > 0;
+            ShowOperationLayout(w.model, connected);
+            if (ending < 2) {
+                ShowOperationCompleted(w.model, connected);
+            } else {
+                ShowOperationFailed(w.model);
+                ShowOperationEnded(w.model, connected);
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && focus->isVisible() && focus->isEnabled());
+            QCOMPARE(focus, w.Control(main_id::kConnect));
+            w.actions.calls.clear();
+            QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+            QCOMPARE(w.actions.calls, QStringList{"Connect"});
+        }
     }
 
     void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
         Window w;
-        QCOMPARE(w.dialog->Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         w.actions.running = true;
         // One period of timer 102 arms the watch on the port; then the timer is stopped, so
@@ -296,7 +448,7 @@ private slots:
 
         w.actions.answerWaiting = true;
         const uint8_t probe[] = {0xAA, 0x00};  // the box answers with six bytes
-        QCOMPARE(w.app.port.Write(probe, 2), 2);
+        QCOMPARE(w.box.port.Write(probe, 2), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
         QCOMPARE(w.actions.ticks.first(), kMonitorTimerId);
 
@@ -311,7 +463,7 @@ private slots:
     void clicksAndTicksReachTheActions() {
         Window w;
         w.dialog->show();
-        WindowModel& model = w.app.window;
+        WindowModel& model = w.model;
         for (ControlState* c : {&model.load, &model.erase, &model.write, &model.connect}) {
             *c = {true, true};
         }
@@ -374,58 +526,166 @@ private slots:
         QVERIFY(licence.contains("License"));
     }
 
-    // The whole path of a click: Connect runs the wizard dialog, then the core's connect
-    // against the simulated RL78 target, and the window shows the connected target.
-    void connectAndDisconnectThroughTheController() {
-        sim::PtySimulator simulator;
+    // Files dragged over the window and dropped reach the actions, local files by their
+    // paths, anything else as an empty path.
+    void droppedFilesReachTheActions() {
+        Window w;
+        w.dialog->show();
+        QVERIFY(w.dialog->acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/app.mot"), QUrl("https://example.invalid/x")});
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(w.actions.dropped, QStringList({"/tmp/app.mot", ""}), 2000);
+    }
+
+    // Without a box at the start the window waits for one, and finds the simulated box whose
+    // terminal appears after the start.
+    void aBoxPluggedInAfterTheStartIsFound() {
+        testing::RecordingMessages messages;
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        MainWindowWiring wiring(seams);
+        std::vector<std::string> ports;
+        wiring.Presenter().SetPortLister([&ports] { return std::optional(ports); });
+        QCOMPARE(wiring.Discover(ports), DiscoveryOutcome::NoBox);
+        CNewPelloxDlg& dialog = wiring.Window();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))
+                    ->text()
+                    .contains("Waiting for the Pellox to be plugged in"));
+        QVERIFY(!dialog.Control(main_id::kConnect)->isEnabled());
+
+        sim::PtySimulator simulator;  // plugged in now
+        QVERIFY(simulator.Start());
+        ports.push_back(simulator.DevicePath());
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(messages.Last()), QString("Pellox is OK!"),
+                                  10000);
+        QVERIFY(dialog.Control(main_id::kConnect)->isEnabled());
+        QVERIFY(dialog.Control(main_id::kLoad)->isEnabled());
+    }
+
+    // Escape during a Write in the real window: the page in flight ends, the target is
+    // disconnected and the window says how far the Write got; the window stays.
+    void escapeStopsAWriteInTheWindow() {
+        sim::BoxSettings paced;
+        paced.pacedBitRate = 1000000;
+        sim::PtySimulator simulator(paced);
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         QVERIFY(simulator.Start());
         testing::RecordingMessages messages;
         testing::SimPauser pauser(simulator);
-        Application app(messages, &pauser);
-        QtTimerService timers;
-        ForwardingActions forwarding;
-        CNewPelloxDlg dialog(app, forwarding, timers);
-        auto actions = MakeWindowActions(app, messages, timers, &dialog);
-        forwarding.SetTarget(&actions->Actions());
-        QCOMPARE(dialog.Discover(std::vector<std::string>{simulator.DevicePath()}),
+        testing::ScriptedWizard wizard;
+        wizard.choose = [](SessionSettings& s) {
+            s.TargetFamily = family::kRL78;
+            s.TargetGroup = group::kRL78;
+            s.PowerOutput = kPowerOutputOff;
+            s.BitRate = 115200;
+        };
+        testing::PathDialog files;
+        files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        seams.wizard = &wizard;
+        seams.files = &files;
+        MainWindowWiring wiring(seams);
+        CNewPelloxDlg& dialog = wiring.Window();
+        QCOMPARE(wiring.Discover(std::vector<std::string>{simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         dialog.show();
-
-        int wizardClicks = 0;
-        QTimer driver;
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
-            if (!wizard) return;
-            ++wizardClicks;
-            const int id =
-                wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
-            qobject_cast<QPushButton*>(wizard->Control(id))->click();
-        });
-        driver.start(10);
-        QTimer::singleShot(10000, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
-        });
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
                           Qt::LeftButton);
-        QCOMPARE(wizardClicks, 5);
-        QCOMPARE(app.settings.TargetConnected, 1);
+        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kWrite)),
+                          Qt::LeftButton);
+        MainPresenter& presenter = wiring.Presenter();
+        QVERIFY(presenter.OperationRunning());
+        QVERIFY(!dialog.Control(main_id::kStop)->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(wiring.TheBox().operation.pageIndex >= 3, 10000);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter.OperationRunning(), 10000);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(QString::fromStdString(messages.Last()).startsWith("Write stopped after "));
+        QCOMPARE(wiring.TheBox().settings.TargetConnected, 0);
         QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
-                 QString("Disconnect"));
+                 QString("Connect"));
+        QVERIFY(!dialog.Control(main_id::kConnect)->isHidden());
+        QVERIFY(dialog.Control(main_id::kStop)->isHidden());
+    }
+
+    // The whole path of a click: Connect runs the wizard dialog, then the core's connect
+    // against the simulated RL78 target, and the window shows the connected target.
+    void connectAndDisconnectThroughThePresenter() {
+        WiredWindow w;
+        QVERIFY(w.ready);
+        CNewPelloxDlg& dialog = w.wiring.Window();
+        const SessionSettings& settings = w.wiring.TheBox().settings;
+        QCOMPARE(w.ConnectWithDefaults(), 5);
+        QCOMPARE(settings.TargetConnected, 1);
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
         QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
         QVERIFY(dialog.Control(main_id::kWrite)->isEnabled());
         QVERIFY(dialog.Control(main_id::kFirmware)->isHidden());
         QVERIFY(dialog.Control(main_id::kProgress)->isHidden());
         QVERIFY(!qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text().isEmpty());
 
-        driver.stop();
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
-                          Qt::LeftButton);
-        QCOMPARE(app.settings.TargetConnected, 0);
-        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
-                 QString("Connect"));
+        QTest::mouseClick(w.Button(main_id::kConnect), Qt::LeftButton);
+        QCOMPARE(settings.TargetConnected, 0);
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
-        forwarding.SetTarget(nullptr);
+    }
+
+    // Write with an ELF file, as a user picks it in the file-open dialog under its own
+    // choice: the segments' bytes reach the simulated target's flash at their load
+    // addresses, the zero-filled memory after them stays erased.
+    void writeAnElfFileChosenInTheFileDialog() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const testing::ElfSpec spec{"elf32-big",
+                                    {{0x00000100, testing::KnownBytes(0x280, 11), 0x100},
+                                     {0x000F1000, testing::KnownBytes(0x20, 12), 0, 0xFE900}}};
+        std::string error;
+        const std::string elf = testing::MakeElf(QFile::encodeName(dir.path()).toStdString(),
+                                                 "blink.abs", spec, &error);
+        QVERIFY2(!elf.empty(), error.c_str());
+
+        WiredWindow w;
+        QVERIFY(w.ready);
+        QCOMPARE(w.ConnectWithDefaults(), 5);
+        QString choice;
+        QTimer answer;  // the file-open dialog: the ELF choice, then the file
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files) return;
+            answer.stop();
+            choice = files->nameFilters().value(2);
+            files->selectNameFilter(choice);
+            files->selectFile(QFile::decodeName(elf.c_str()));
+            static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, with its checks
+        });
+        answer.start(10);
+        QObject guard;  // ends a modal loop that is still open after 20 s
+        QTimer::singleShot(20000, &guard, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+        });
+        const std::size_t shown = w.messages.shown.size();
+        QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
+        QCOMPARE(choice, QString("ELF Format(*.elf *.abs *.axf)"));
+        QCOMPARE(QString::fromStdString(w.wiring.TheBox().image.FileTitle), QString("blink"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.messages.shown.size() > shown, 20000);
+        QCOMPARE(QString::fromStdString(w.messages.Last()),
+                 QString("Write successfully completed."));
+        for (const testing::ElfSegmentSpec& s : spec.segments) {
+            QCOMPARE(w.target->ReadFlash(s.address, s.bytes.size()), s.bytes);
+        }
+        QCOMPARE(w.target->ReadFlash(0x380, 0x100), std::vector<uint8_t>(0x100, 0xFF));
     }
 
     void messageBoxesShowCaptionIconAndAnswer() {
@@ -458,6 +718,22 @@ private slots:
         QCOMPARE(sink.Show(Error("Write error!", Icon::None)), Answer::Ok);
         QCOMPARE(title, QString("ERROR"));
         QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+
+    // A box with a short text is still wide enough for the window manager to show its
+    // caption.
+    void messageBoxesAreWideEnoughForTheirCaption() {
+        QtMessageSink sink;
+        int width = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            width = box->width();
+            box->accept();
+        });
+        sink.Show(Error("Write error!", Icon::None));
+        QVERIFY2(width >= CaptionRoom("ERROR"),
+                 qPrintable(QString("%1 px wide, %2 wanted").arg(width).arg(CaptionRoom("ERROR"))));
     }
 };
 

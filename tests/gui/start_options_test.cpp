@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "app/application.h"
+#include "operations/box.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
@@ -72,11 +72,12 @@ private slots:
         QCOMPARE(ports->at(0), simulator->DevicePath());
         QCOMPARE(ports->at(1), std::string("/dev/null-box"));
 
-        testing::RecordingMessages messages;
         testing::SimPauser pauser(*simulator);
-        Application app(messages, &pauser);
-        QCOMPARE(app.Discover(ports), DiscoveryOutcome::FirmwareNotReady);
-        QCOMPARE(QString::fromStdString(messages.Last()), QString("Please upgrade the firmware!"));
+        Box box(&pauser);
+        const DiscoveryOutcome found = RunDiscovery(ports, box.link, box.programmer);
+        QCOMPARE(found, DiscoveryOutcome::FirmwareNotReady);
+        QCOMPARE(QString::fromStdString(Result(OutcomeOf(found)).Text()),
+                 QString("Please upgrade the firmware!"));
     }
 };
 

@@ -1,8 +1,9 @@
 // The main window under a real window manager (run by tools/under-openbox.sh on Xvfb):
 // what the manager is told about the window (kind, caption, icon, minimise), what it does
 // with it (lists it, frames it, minimises it), the about entry reached by a real right
-// click, message boxes centred over the window, and the screen as the X server holds it
-// while Connect blocks the event loop after the wizard has closed.
+// click, message boxes centred over the window and wide enough for their captions, and the
+// screen as the X server holds it while Connect blocks the event loop after the wizard has
+// closed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,8 +17,9 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/application.h"
+#include "caption_room.h"
 #include "core/main_window_actions.h"
+#include "operations/box.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
@@ -26,7 +28,7 @@
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
 #include "ui/init_dlg.h"
-#include "ui/main_window_actions_factory.h"
+#include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/qt_timer_service.h"
@@ -93,16 +95,15 @@ private:
 
 // A window against the simulated box with the Qt dialogs of the real program.
 struct Program {
-    Program() : app(messages, &pauser) {
+    Program() {
         sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
         simulator.Start();
         pauser.simulator = &simulator;
-        dialog = std::make_unique<CNewPelloxDlg>(app, forwarding, timers);
-        messages.SetParent(dialog.get());
-        actions = MakeWindowActions(app, messages, timers, dialog.get());
-        forwarding.SetTarget(&actions->Actions());
+        MainWindowWiring::Options seams;
+        seams.pauser = &pauser;
+        wiring = std::make_unique<MainWindowWiring>(seams);
+        dialog = &wiring->Window();
     }
-    ~Program() { forwarding.SetTarget(nullptr); }
     // Discovery (its message answered) and the window shown as the program shows it.
     void Start() {
         QTimer::singleShot(100, [] {
@@ -110,18 +111,23 @@ struct Program {
                 box->accept();
             }
         });
-        dialog->Discover(std::vector<std::string>{simulator.DevicePath()});
+        wiring->Discover(std::vector<std::string>{simulator.DevicePath()});
         dialog->show();
+    }
+    DiscoveryOutcome Discover() {
+        return wiring->Discover(std::vector<std::string>{simulator.DevicePath()});
+    }
+    // A message as the window shows it: a box over the window.
+    void Show(const Message& message) {
+        QtMessageSink boxes;
+        boxes.SetParent(dialog);
+        boxes.Show(message);
     }
 
     sim::PtySimulator simulator;
-    QtMessageSink messages;
     WindowPauser pauser;
-    Application app;
-    QtTimerService timers;
-    ForwardingActions forwarding;
-    std::unique_ptr<CNewPelloxDlg> dialog;
-    std::unique_ptr<WindowActions> actions;
+    std::unique_ptr<MainWindowWiring> wiring;
+    CNewPelloxDlg* dialog = nullptr;
 };
 
 // Ends a modal loop that a case left open, so that no case can hang.
@@ -171,8 +177,8 @@ private slots:
     void mainWindowIsANormalFramedWindow() {
         Program p;
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         const WId id = p.dialog->winId();
 
         QCOMPARE(Property(id, "_NET_WM_WINDOW_TYPE"),
@@ -194,7 +200,7 @@ private slots:
         QVERIFY(actions.contains("_NET_WM_ACTION_MINIMIZE"));
         QVERIFY(!actions.contains("_NET_WM_ACTION_MAXIMIZE"));
         // The title bar is part of the frame above the window.
-        QVERIFY(p.dialog->geometry().top() - FrameOf(p.dialog.get()).top() >= 10);
+        QVERIFY(p.dialog->geometry().top() - FrameOf(p.dialog).top() >= 10);
 
         // The manager minimises it and brings it back.
         QVERIFY(XDoTool({"windowminimize", QString::number(id)}));
@@ -210,8 +216,8 @@ private slots:
     void aboutEntryIsReachedByARightClick() {
         Program p;
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         const QPoint spot = p.dialog->mapToGlobal(QPoint(10, p.dialog->height() - 10));
         QVERIFY(XDoTool(
             {"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "3"}));
@@ -242,7 +248,7 @@ private slots:
 
     // Message boxes are centred over the window: the discovery's, shown before the window
     // appears, and one shown over the window on the screen. Both frames count, title bars
-    // included.
+    // included. A box with a short text is framed wide enough for its caption.
     void messageBoxesAreCentredOverTheWindow() {
         Program p;
         QObject guard;
@@ -257,13 +263,12 @@ private slots:
             windowShown = p.dialog->isVisible();
             box->accept();
         });
-        QCOMPARE(p.dialog->Discover(std::vector<std::string>{p.simulator.DevicePath()}),
-                 DiscoveryOutcome::Ready);
+        QCOMPARE(p.Discover(), DiscoveryOutcome::Ready);
         QVERIFY(!windowShown);
         p.dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
-        const QRect window = FrameOf(p.dialog.get());
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
+        const QRect window = FrameOf(p.dialog);
         const QPoint screenCentre = p.dialog->screen()->availableGeometry().center();
         QVERIFY2(
             (window.center() - screenCentre).manhattanLength() <= 25,
@@ -284,8 +289,13 @@ private slots:
             laterBox = FrameOf(box);
             box->accept();
         });
-        p.messages.Show(Error("Write error!", Icon::None));
+        p.Show(Error("Write error!", Icon::None));
         QVERIFY((laterBox.center() - window.center()).manhattanLength() <= 4);
+        // The frame of a box with a short text leaves room for its caption.
+        QVERIFY2(laterBox.width() >= CaptionRoom("ERROR"),
+                 qPrintable(QString("frame %1 px wide, %2 wanted")
+                                .arg(laterBox.width())
+                                .arg(CaptionRoom("ERROR"))));
     }
 
     // Connect: once the wizard has closed, the blocking steps that follow let the window
@@ -307,10 +317,10 @@ private slots:
             drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
         p.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(p.dialog.get()));
-        QVERIFY(WaitForFrame(p.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+        QVERIFY(WaitForFrame(p.dialog));
         p.dialog->activateWindow();
-        window = p.dialog.get();
+        window = p.dialog;
 
         // The wizard's default choices, clicked through as a user would.
         QObject guard;
@@ -326,7 +336,7 @@ private slots:
         driver.start(150);
         qobject_cast<QPushButton*>(p.dialog->Control(main_id::kConnect))->click();
         driver.stop();
-        QCOMPARE(p.app.settings.TargetConnected, 1);
+        QCOMPARE(p.wiring->TheBox().settings.TargetConnected, 1);
 
         QVERIFY(!onScreen.isNull());
         const double share = DifferingShare(onScreen, drawn);

@@ -43,6 +43,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
     if (input.standardInput && ::pipe2(inPipe, O_CLOEXEC) != 0) return result;
     int pid = Spawn(program, args, outPipe[1], errPipe[1], inPipe[0], input.environment);
+    if (input.started && pid > 0) input.started(pid);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (input.standardInput) {

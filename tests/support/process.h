@@ -1,6 +1,7 @@
 // Running the programs themselves from end-to-end tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,10 +21,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          int timeoutMs = 30000);
 
 // What a run gets besides its arguments: a text on standard input (otherwise /dev/null)
-// and variables added to its environment.
+// and variables added to its environment; `started` hears the process id once it runs (a
+// test may send it signals).
 struct ProcessInput {
     std::optional<std::string> standardInput;
     std::vector<std::pair<std::string, std::string>> environment;
+    std::function<void(int pid)> started;
 };
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessInput& input, int timeoutMs = 30000);

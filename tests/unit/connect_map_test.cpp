@@ -69,11 +69,19 @@ TEST(ConnectMap, RL78SignatureGivesBlockUnitCodeAndDataBlocks) {
     }
 }
 
-TEST(ConnectMap, RL78DataFlashOfF1FFFGivesFourBlocksAndNoneKeepsTheOldStart) {
+// What an earlier target left in the fields an RL78 target does not describe goes back to
+// the values of a fresh start.
+TEST(ConnectMap, RL78DataFlashOfF1FFFGivesFourBlocksAndNoneAFreshStart) {
     SessionSettings s;
     s.DataFlashStart = 0x1234;  // from an earlier target
+    s.AreaCount = 2;
+    s.Areas[1] = {1, 0x00100000, 0x00107FFF, 0};
+    s.RXBlockInfoForm = 0xDD;
     ASSERT_TRUE(ApplyRL78Signature(RL78Reply({1, 2, 3}, 0xFFFF, 0), s));
-    EXPECT_EQ(s.DataFlashStart, 0x1234u) << "only a target with data flash sets the start";
+    EXPECT_EQ(s.DataFlashStart, 0u);
+    EXPECT_EQ(s.AreaCount, 0);
+    EXPECT_EQ(s.Areas[1].End, 0u);
+    EXPECT_EQ(s.RXBlockInfoForm, 0);
     ASSERT_TRUE(ApplyRL78Signature(RL78Reply({1, 2, 3}, 0xFFFF, 0xF1FFF), s));
     ASSERT_EQ(s.BlockCount, 64 + 4);
     EXPECT_EQ((std::array<uint32_t, 4>{s.BlockStart[64], s.BlockStart[65], s.BlockStart[66],

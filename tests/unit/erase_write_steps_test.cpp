@@ -4,10 +4,11 @@
 
 #include <map>
 
-#include "app/application.h"
+#include "operations/box.h"
 #include "operations/erase.h"
 #include "operations/operation_monitor.h"
 #include "operations/write.h"
+#include "support/job_steps.h"
 #include "support/raw_pty.h"
 #include "support/recording_messages.h"
 
@@ -26,24 +27,23 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ASSERT_TRUE(app.port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
-        monitor.Attach(op::kErase, erase);
-        monitor.Attach(op::kWrite, write);
+        monitor.SetListener(&listener);
     }
     void Tick() { monitor.Tick(kMonitorTimerId); }
 
     testing::RawPty pty;
     testing::RecordingMessages messages;
-    Application app{messages};
+    testing::TellingListener listener{messages};
+    Box app;
     Timers timers;
     OperationMonitor monitor{app, timers};
-    EraseOperation erase{app};
-    WriteOperation write{app};
+    testing::FromState<EraseJob> erase{app};
+    testing::FromState<WriteJob> write{app};
 };
 
 TEST_F(StepsTest, CountsStayAtZeroAfterTheCompletionAndLaterTicksSendNothing) {
-    app.operation.code = op::kErase;
     app.operation.eraseRemaining = 0;
-    monitor.Arm();
+    monitor.Run(erase);
     Tick();
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
     EXPECT_EQ(app.operation.eraseRemaining, 0);
@@ -52,9 +52,8 @@ TEST_F(StepsTest, CountsStayAtZeroAfterTheCompletionAndLaterTicksSendNothing) {
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(pty.Receive(1, 50).empty());
 
-    app.operation.code = op::kWrite;
     app.image.PageCount = 0;
-    monitor.Arm();
+    monitor.Run(write);
     Tick();
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     EXPECT_EQ(app.image.PageCount, 0);
@@ -62,20 +61,18 @@ TEST_F(StepsTest, CountsStayAtZeroAfterTheCompletionAndLaterTicksSendNothing) {
 
 TEST_F(StepsTest, ATargetWithoutAFrameEndsTheOperationWithItsErrorAndSendsNothing) {
     app.settings.TargetGroup = group::kNone;
-    app.operation.code = op::kErase;
     app.operation.eraseRemaining = 1;
     app.operation.eraseStepIndex = 0;
-    monitor.Arm();
+    monitor.Run(erase);
     Tick();
     EXPECT_FALSE(monitor.Running());
     EXPECT_EQ(messages.Last(), "Erase error!");
     EXPECT_FALSE(timers.armed.count(kMonitorTimerId));
 
     app.settings.TargetFamily = family::kRX;
-    app.operation.code = op::kWrite;
     app.image.PageCount = 1;
     app.operation.pageIndex = 0;
-    monitor.Arm();
+    monitor.Run(write);
     Tick();
     EXPECT_EQ(messages.Last(), "Write error!");
     EXPECT_TRUE(pty.Receive(1, 50).empty());
@@ -86,11 +83,10 @@ TEST_F(StepsTest, TheEndMarkerAfterAFullListReadsNoEntryPastIt) {
     app.settings.TargetFamily = family::kRX;
     app.settings.TargetGroup = group::kRX61x;
     app.settings.BlockUnit = 1;
-    app.operation.code = op::kErase;
     app.operation.eraseRemaining = 1;  // the marker step only
     app.operation.eraseStepIndex = static_cast<uint16_t>(kMaxBlocks);
     app.operation.eraseStepTotal = static_cast<uint16_t>(kMaxBlocks);
-    monitor.Arm();
+    monitor.Run(erase);
     Tick();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(pty.Receive(6), (std::vector<uint8_t>{0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}));

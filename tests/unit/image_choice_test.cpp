@@ -39,11 +39,16 @@ class ImageChoice : public ::testing::Test {
 protected:
     bool ChooseImage(std::optional<std::string> path, uint32_t capacity = kCapacity640) {
         files.answers.push_back(std::move(path));
-        return ChooseImageFile(*image, group::kRX1xx, capacity, files, loading, messages);
+        return Told(ChooseImageFile(*image, false, group::kRX1xx, capacity, files, loading));
     }
     bool ChooseFirmware(std::optional<std::string> path) {
         files.answers.push_back(std::move(path));
-        return ChooseFirmwareFile(*image, group::kRX1xx, kCapacity640, files, loading, messages);
+        return Told(ChooseImageFile(*image, true, group::kRX1xx, kCapacity640, files, loading));
+    }
+    // The choice's result as the window tells it.
+    bool Told(const std::optional<Result>& result) {
+        if (result && result->HasMessage()) messages.Show(MessageOf(*result));
+        return result && result->Succeeded();
     }
     // Sets the modification time of a file, seconds since the epoch.
     static void SetTime(const std::string& path, time_t seconds) {
@@ -68,9 +73,12 @@ TEST_F(ImageChoice, DialogsAskWithTheirFiltersAndTitle) {
     EXPECT_EQ(files.requests[0].title, "Select open file");
     EXPECT_EQ(files.requests[0].filters,
               (std::vector<FileFilter>{{"Motorola Format(*.mot)", "*.mot"},
-                                       {"Motorola Format(*.hex)", "*.hex"}}));
+                                       {"Motorola Format(*.hex)", "*.hex"},
+                                       {"ELF Format(*.elf *.abs *.axf)", "*.elf;*.abs;*.axf"}}));
     EXPECT_EQ(files.requests[1].title, "Select open file");
     EXPECT_EQ(files.requests[1].filters, (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
+    EXPECT_FALSE(files.requests[0].firmware);
+    EXPECT_TRUE(files.requests[1].firmware);
 }
 
 TEST_F(ImageChoice, ReadsTheChosenFileInTheLoadingDialog) {
@@ -106,10 +114,12 @@ TEST_F(ImageChoice, CancelledDialogs) {
     ASSERT_TRUE(ChooseFirmware(bin));
     EXPECT_EQ(image->BinaryMode, 1);
 
+    // A cancelled choice of either kind leaves the image as it was: the mode is the mode of
+    // the file the image holds.
     EXPECT_FALSE(ChooseFirmware(std::nullopt));
-    EXPECT_EQ(image->BinaryMode, 1);  // unchanged by a cancelled firmware choice
+    EXPECT_EQ(image->BinaryMode, 1);
     EXPECT_FALSE(ChooseImage(std::nullopt));
-    EXPECT_EQ(image->BinaryMode, 0);  // an image choice clears it, even cancelled
+    EXPECT_EQ(image->BinaryMode, 1);
     EXPECT_EQ(loading.runs, 1);
     EXPECT_EQ(image->FilePath, bin);
 }

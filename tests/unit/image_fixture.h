@@ -30,18 +30,26 @@ public:
     std::vector<int> positions;
 };
 
-// One read of an in-memory file content.
-struct TextRead {
-    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+// How a read ended, as the window tells it: `ok`, and its message recorded.
+struct ToldRead {
     RecordingMessages messages;
-    RecordingProgress progress;
     bool ok = false;
+    void Tell(const Result& result) {
+        ok = result.Succeeded();
+        if (result.HasMessage()) messages.Show(MessageOf(result));
+    }
+};
+
+// One read of an in-memory file content.
+struct TextRead : ToldRead {
+    std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+    RecordingProgress progress;
 
     bool Run(std::string_view content, uint8_t group = group::kRX1xx,
              uint32_t capacity = kCapacity640, bool binary = false) {
         image->BinaryMode = binary ? 1 : 0;
         FileStatus status{content.size(), "20240102030405"};
-        ok = ReadImageData(*image, content, status, group, capacity, messages, progress);
+        Tell(ReadImageData(*image, content, status, group, capacity, progress));
         return ok;
     }
     std::vector<uint32_t> Pages() const {
@@ -50,17 +58,15 @@ struct TextRead {
 };
 
 // One read of a file by the image reader.
-struct ReadFile {
+struct ReadFile : ToldRead {
     std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
-    RecordingMessages messages;
-    bool ok = false;
 
     bool Run(const std::string& path, uint8_t group = group::kRX1xx, bool binary = false,
              uint32_t capacity = kCapacity640) {
         image->FilePath = path;
         image->BinaryMode = binary ? 1 : 0;
         NoProgress progress;
-        ok = ReadImageFile(*image, group, capacity, messages, progress);
+        Tell(ReadImageFile(*image, group, capacity, progress));
         return ok;
     }
 };

@@ -225,15 +225,15 @@ TEST(ImageParameters, BrokenDigitRuleEndsTheRead) {
 
 TEST(ImageParameters, HandlersReadTheLineAfterItsPrefix) {
     ProgramImage image;
-    RecordingMessages messages;
-    EXPECT_TRUE(HandlePLLine(image, ":PL=00000042", LineForm::IntelHex, messages));
+    Result failure;
+    EXPECT_TRUE(HandlePLLine(image, ":PL=00000042", LineForm::IntelHex, failure));
     EXPECT_EQ(image.PL, 0x42u);
-    EXPECT_TRUE(HandlePLLine(image, "PL00000043", LineForm::SRecord, messages));
+    EXPECT_TRUE(HandlePLLine(image, "PL00000043", LineForm::SRecord, failure));
     EXPECT_EQ(image.PL, 0x43u);
     HandleSNLine(image, ":SNSTAR=ABCDEF01", LineForm::IntelHex);
     EXPECT_EQ(image.SNStar, 0xABCDEF01u);
     EXPECT_EQ(image.SerialPagePending, 1);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(failure.HasMessage());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "app/application.h"
+#include "operations/box.h"
 #include "operations/operation_monitor.h"
 #include "support/raw_pty.h"
 #include "support/sim_fixture.h"
@@ -23,15 +23,17 @@ public:
     std::map<int, int> armed;
 };
 
-// Records every message and whether timer 102 was still armed when it was shown.
-class Messages final : public MessageSink {
+// Records how every job ended, as its message, and whether timer 102 was still armed when
+// the listener heard of it.
+class Messages final : public JobListener {
 public:
     explicit Messages(const FakeTimers& timers) : timers_(timers) {}
-    Answer Show(const Message& m) override {
-        shown.push_back(m);
+    void JobEnded(Job& job) override {
+        ended.push_back(&job);
+        shown.push_back(MessageOf(job.EndResult()));
         armedWhenShown.push_back(timers_.Armed());
-        return Answer::Ok;
     }
+    std::vector<Job*> ended;
     std::vector<Message> shown;
     std::vector<bool> armedWhenShown;
 
@@ -45,23 +47,31 @@ public:
     int count = 0;
 };
 
-// Sends a 2-byte frame per step unless the test sets the outcome of the next steps.
-class StubOperation final : public MonitoredOperation {
+// A job of a given operation code that sends a 2-byte frame per step unless the test sets
+// the outcome of the next steps.
+class StubJob final : public Job {
 public:
-    explicit StubOperation(Application& app) : app_(app) {}
+    StubJob(Box& box, uint8_t code) : Job(box), code_(code) {}
+    uint8_t Code() const override { return code_; }
+    const char* Name() const override { return "Stub"; }
+    Result Start() override { return Outcome::Ok; }
     StepOutcome SendStep() override {
         ++sends;
         if (next) return *next;
-        return app_.link.SendFrame(app_.link.StoreCommand(0x62)) ? StepOutcome::Sent()
+        return box_.link.SendFrame(box_.link.StoreCommand(0x62)) ? StepOutcome::Sent()
                                                                  : StepOutcome::WriteFailed();
     }
     void AcknowledgeStep() override { ++acks; }
+    JobProgress Progress() const override { return {static_cast<unsigned>(acks), 10u, acks * 15}; }
+    std::string StoppedText() const override {
+        return StoppedAfter("Stub", static_cast<unsigned>(acks), 10u, "steps", "that is all.");
+    }
     std::optional<StepOutcome> next;
     int sends = 0;
     int acks = 0;
 
 private:
-    Application& app_;
+    uint8_t code_;
 };
 
 const Bytes kAck{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
@@ -71,13 +81,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ASSERT_TRUE(app.port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
-        for (uint8_t code = 0; code < 4; ++code) monitor.Attach(code, ops[code]);
+        monitor.SetListener(&messages);
     }
-    void Start(uint8_t code) {
-        app.operation.code = code;
-        monitor.ShowOperationLayout();
-        monitor.Arm();
-    }
+    void Start(uint8_t code) { monitor.Run(ops[code]); }
     void Answer(const Bytes& bytes) {
         const int before = app.port.BytesWaiting();
         pty.Send(bytes);
@@ -91,19 +97,19 @@ protected:
     FakeTimers timers;
     Messages messages{timers};
     NoPause pauser;
-    Application app{messages, &pauser};
+    Box app{&pauser};
     OperationMonitor monitor{app, timers};
-    StubOperation ops[4] = {StubOperation(app), StubOperation(app), StubOperation(app),
-                            StubOperation(app)};
+    StubJob ops[4] = {StubJob(app, 0), StubJob(app, 1), StubJob(app, 2), StubJob(app, 3)};
 };
 
 TEST_F(MonitorTest, OnlyArmedTicksOfTimer102WithAnOperationCodeDoAnything) {
     Tick();
     EXPECT_EQ(ops[0].sends, 0);
-    app.operation.code = op::kConnect;
-    monitor.Arm();
+    StubJob connect(app, op::kConnect);
+    EXPECT_FALSE(monitor.Run(connect));
     EXPECT_FALSE(timers.Armed());
     Tick();
+    EXPECT_EQ(connect.sends, 0);
     Start(op::kWrite);
     monitor.Tick(kLoadingTimerId);
     monitor.Tick(0);
@@ -132,6 +138,11 @@ TEST_F(MonitorTest, EachOperationArmsItsPeriodAndReloadsItsBudgetAfterASentStep)
         EXPECT_EQ(app.operation.timeoutCounter, c.budget);
         EXPECT_EQ(app.operation.expectedReplyLength, 6);
         pty.Receive(2);
+        // Ended before the next case: stopped after its first step.
+        ops[c.code].Cancel();
+        Answer(kAck);
+        monitor.TickThrough(kMonitorTimerId);
+        ASSERT_FALSE(monitor.Running());
     }
 }
 
@@ -191,7 +202,6 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         Start(c.code);
         Tick();
         pty.Receive(2);
-        app.window.SetProgress(40);
         Answer(c.answer);
         Tick();
         EXPECT_FALSE(timers.Armed());
@@ -201,8 +211,6 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         EXPECT_EQ(messages.shown[0].icon, Icon::None);
         EXPECT_FALSE(messages.armedWhenShown[0]);
         EXPECT_EQ(ops[c.code].acks, 0);
-        EXPECT_FALSE(app.window.progress.visible);
-        EXPECT_EQ(app.window.progressPosition, 0);
         EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Refused);
         Tick();  // the operation has ended
         EXPECT_EQ(messages.shown.size(), 1u);
@@ -213,18 +221,13 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
     const struct {
         uint8_t code;
         int budget;
-        bool barKept;
-    } cases[] = {{op::kErase, 200, false},
-                 {op::kWrite, 5000, false},
-                 {op::kLoad, 100, true},
-                 {op::kFirmware, 200, true}};
+    } cases[] = {{op::kErase, 200}, {op::kWrite, 5000}, {op::kLoad, 100}, {op::kFirmware, 200}};
     for (const auto& c : cases) {
         messages.shown.clear();
         messages.armedWhenShown.clear();
         Start(c.code);
         Tick();
         pty.Receive(2);
-        app.window.SetProgress(40);
         Tick(c.budget - 1);
         EXPECT_TRUE(timers.Armed());
         EXPECT_TRUE(messages.shown.empty());
@@ -235,12 +238,7 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
         EXPECT_EQ(messages.shown[0].caption, "ERROR");
         EXPECT_EQ(messages.shown[0].icon, Icon::Error);
         EXPECT_FALSE(messages.armedWhenShown[0]);
-        EXPECT_EQ(app.window.progress.visible, c.barKept) << int(c.code);
-        EXPECT_EQ(app.window.progressPosition, c.barKept ? 40 : 0);
         EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::TimedOut);
-        // The window keeps the operation layout.
-        EXPECT_FALSE(app.window.connect.visible);
-        EXPECT_FALSE(app.window.load.enabled);
     }
 }
 
@@ -285,7 +283,7 @@ TEST_F(MonitorTest, AFrameNotWrittenInFullEndsWithProgrammerIsBroken) {
     EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::WriteFailed);
 }
 
-TEST_F(MonitorTest, CompletionGivesTheWindowBackWithTheSuccessMessage) {
+TEST_F(MonitorTest, CompletionEndsWithTheSuccessMessageAndClearsTheOperationState) {
     const struct {
         uint8_t code;
         const char* text;
@@ -298,7 +296,6 @@ TEST_F(MonitorTest, CompletionGivesTheWindowBackWithTheSuccessMessage) {
             messages.shown.clear();
             messages.armedWhenShown.clear();
             app.settings.TargetConnected = connected;
-            app.window.write.enabled = false;  // as a disconnected window has it
             Start(c.code);
             app.operation.subStep = 3;
             app.operation.remainingFrames = 9;
@@ -313,13 +310,8 @@ TEST_F(MonitorTest, CompletionGivesTheWindowBackWithTheSuccessMessage) {
             EXPECT_EQ(app.operation.code, 0);
             EXPECT_EQ(app.operation.subStep, 0);
             EXPECT_EQ(app.operation.remainingFrames, 0);
-            const WindowModel& w = app.window;
-            EXPECT_FALSE(w.progress.visible);
-            EXPECT_EQ(w.connect, (ControlState{true, true}));
-            EXPECT_EQ(w.load, (ControlState{true, true}));
-            EXPECT_EQ(w.write.enabled, connected);
-            EXPECT_EQ(w.firmware, (ControlState{true, !connected}));
             EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Completed);
+            EXPECT_TRUE(ops[c.code].Succeeded());
             ops[c.code].next.reset();
         }
     }
@@ -327,7 +319,7 @@ TEST_F(MonitorTest, CompletionGivesTheWindowBackWithTheSuccessMessage) {
 
 TEST_F(MonitorTest, AStepThatFailsOnItsOwnStopsTheTimerBeforeItsMessage) {
     Start(op::kLoad);
-    ops[2].next = StepOutcome::Failed(Info("Target board connect is abnormal!"));
+    ops[2].next = StepOutcome::Failed(Outcome::ConnectAbnormal);
     Tick();
     EXPECT_FALSE(timers.Armed());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -339,23 +331,65 @@ TEST_F(MonitorTest, AStepThatFailsOnItsOwnStopsTheTimerBeforeItsMessage) {
 
 TEST_F(MonitorTest, TheEndPollLooksAtByteOneOnlyAndGivesUpAfter300Polls) {
     Answer({0x00, 0x06, 0x00, 0x00, 0x00, 0x00});
-    EXPECT_TRUE(monitor.EndPoll());
+    EXPECT_TRUE(EndPoll(app.link));
     EXPECT_EQ(pauser.count, 1);
     pauser.count = 0;
     Answer({0x55, 0x15, 0x00, 0x00, 0x00, 0x00});
-    EXPECT_FALSE(monitor.EndPoll());
+    EXPECT_FALSE(EndPoll(app.link));
     EXPECT_EQ(pauser.count, 300);
+}
+
+// A stop asked for while an answer is awaited lets that answer in, then nothing more goes
+// out; one asked for between steps ends the job at the next tick. Either way the job ends
+// Stopped, saying how far it got.
+TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
+    Start(op::kWrite);
+    monitor.TickThrough(kMonitorTimerId);
+    pty.Receive(2);
+    ops[1].Cancel();
+    EXPECT_TRUE(monitor.Running());
+    Answer(kAck);
+    monitor.TickThrough(kMonitorTimerId);
+    EXPECT_EQ(ops[1].acks, 1);
+    EXPECT_EQ(ops[1].sends, 1);
+    EXPECT_FALSE(monitor.Running());
+    EXPECT_FALSE(timers.Armed());
+    EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Stub stopped after 1 of 10 steps: that is all.");
+    EXPECT_EQ(messages.shown[0].caption, "WARNING");
+    EXPECT_FALSE(ops[1].Succeeded());
+    EXPECT_TRUE(pty.Receive(1, 50).empty());
+
+    // Asked before any step: the job ends at its first tick with nothing sent.
+    messages.shown.clear();
+    ops[0].Cancel();  // a cancel before the run counts for nothing: a run starts afresh
+    Start(op::kErase);
+    ops[0].Cancel();
+    Tick();
+    EXPECT_EQ(ops[0].sends, 0);
+    EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A stop while the box stays silent waits for the step's budget: the answer may still come,
+// and the target must not be left between two exchanges it does not know of.
+TEST_F(MonitorTest, AStopWhileTheBoxIsSilentEndsWithTheTimeOut) {
+    Start(op::kErase);
+    Tick();
+    ops[0].Cancel();
+    Tick(199);
+    EXPECT_TRUE(monitor.Running());
+    Tick();
+    EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::TimedOut);
+    EXPECT_EQ(messages.shown.back().text, "Time out error!");
 }
 
 TEST(ConnectProgress, PositionIsStepTimes105OverTheTotal) {
     OperationState state;
-    WindowModel window;
     state.connectTotal = 4;
     std::vector<int> positions;
-    for (int i = 0; i < 5; ++i) {
-        AdvanceConnectProgress(state, window);
-        positions.push_back(window.progressPosition);
-    }
+    for (int i = 0; i < 5; ++i) positions.push_back(AdvanceConnectProgress(state));
     EXPECT_EQ(positions, (std::vector<int>{26, 52, 78, 105, 131}));
 }
 

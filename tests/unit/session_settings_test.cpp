@@ -27,12 +27,11 @@ TEST(SessionSettings, StartValues) {
 
 TEST(SessionSettings, DisconnectKeepsChoicesAndFlashMapForTheNextWizard) {
     SessionSettings s;
-    testing::RecordingMessages m;
     WizardChoices c;
     c.group = group::kRA4;
     c.forgetIdCode = true;
     c.idCode = "1234";
-    ASSERT_EQ(ApplyWizardChoices(s, m, c).outcome, WizardOutcome::Accepted);
+    ASSERT_EQ(ApplyWizardChoices(s, c).outcome, WizardOutcome::Accepted);
     s.TargetConnected = 1;
     s.ProgramStateEntered = 1;
     s.BlockCount = 3;
@@ -51,6 +50,7 @@ TEST(SessionSettings, DisconnectKeepsChoicesAndFlashMapForTheNextWizard) {
     EXPECT_EQ(s.CodeFlashEnd, 0x3FFFFu);
 
     // With the group forgotten the group page offers the family's first group.
+    testing::RecordingMessages m;
     WizardModel w(s, m);
     w.Next();
     EXPECT_TRUE(w.radios[0].checked);

@@ -444,7 +444,6 @@ TEST(WizardModel, RL78OkAsksNothingAndKeepsIdAndClock) {
 
 TEST(ApplyWizardChoices, AcceptedChoicesLandInTheSettings) {
     SessionSettings s;
-    RecordingMessages m;
     WizardChoices c;
     c.group = group::kRX65x;
     c.powerOutput = kPowerOutputOff;
@@ -453,8 +452,7 @@ TEST(ApplyWizardChoices, AcceptedChoicesLandInTheSettings) {
     c.clock = "16";
     c.idCode = "AB";
     c.forgetIdCode = true;
-    m.answers = {Answer::Yes};
-    WizardResult r = ApplyWizardChoices(s, m, c);
+    WizardResult r = ApplyWizardChoices(s, c);
     EXPECT_EQ(r.outcome, WizardOutcome::Accepted) << r.error;
     EXPECT_EQ(s.TargetFamily, family::kRX);
     EXPECT_EQ(s.TargetGroup, group::kRX65x);
@@ -465,20 +463,22 @@ TEST(ApplyWizardChoices, AcceptedChoicesLandInTheSettings) {
     EXPECT_EQ(s.IDCode[15], 0xAB);
     EXPECT_EQ(s.IDCode[14], 0xFF);
     EXPECT_EQ(s.ForgetIDCode, 1);
-    ASSERT_EQ(m.shown.size(), 1u);
-    EXPECT_EQ(m.shown[0].text, "Input ID < 16 bytes.\nUse OxFF to fill higher bytes?");
+    // The short code's question, answered Yes.
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->text, "Input ID < 16 bytes.\nUse OxFF to fill higher bytes?");
+    EXPECT_TRUE(r.message->yesNo);
 
     // Absent values take the wizard's preselection: FINE, 250000 and 3 V for RX.
     SessionSettings fresh;
-    RecordingMessages quiet;
     WizardChoices rx;
     rx.group = group::kRX1xx;
-    EXPECT_EQ(ApplyWizardChoices(fresh, quiet, rx).outcome, WizardOutcome::Accepted);
+    const WizardResult quiet = ApplyWizardChoices(fresh, rx);
+    EXPECT_EQ(quiet.outcome, WizardOutcome::Accepted);
     EXPECT_EQ(fresh.PowerOutput, kPowerOutput3V);
     EXPECT_EQ(fresh.InterfaceMode, kInterfaceFine);
     EXPECT_EQ(fresh.BitRate, 250000u);
     EXPECT_EQ(fresh.ExternalClock, 12);
-    EXPECT_TRUE(quiet.shown.empty());
+    EXPECT_FALSE(quiet.message);
 }
 
 TEST(ApplyWizardChoices, RefusalsAndInvalidValues) {
@@ -531,15 +531,19 @@ TEST(ApplyWizardChoices, RefusalsAndInvalidValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SessionSettings s;
-        RecordingMessages m;
-        WizardResult r = ApplyWizardChoices(s, m, c.choices);
+        const SessionSettings before = s;
+        WizardResult r = ApplyWizardChoices(s, c.choices);
         EXPECT_EQ(r.outcome, c.outcome);
         if (c.outcome == WizardOutcome::Invalid) {
             EXPECT_FALSE(r.error.empty());
-            EXPECT_TRUE(m.shown.empty());
+            EXPECT_FALSE(r.message);
         } else {
-            EXPECT_EQ(m.Last(), c.message);
+            ASSERT_TRUE(r.message);
+            EXPECT_EQ(r.message->text, c.message);
         }
+        // A refusal leaves the settings as they were.
+        EXPECT_EQ(s.TargetGroup, before.TargetGroup);
+        EXPECT_EQ(s.IDCode, before.IDCode);
     }
 }
 

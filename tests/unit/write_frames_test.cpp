@@ -180,5 +180,57 @@ TEST_F(WriteFramesTest, MalformedAreasAndOutOfRangePagesNeverReachPastTheBuffers
     EXPECT_EQ(Frame(kImagePages - 1).size(), 264u);
 }
 
+// The pages of an image against the flash the target reported: a page that touches code or
+// data flash or any reported area is inside; the others make ranges, neighbours merged.
+TEST_F(WriteFramesTest, PagesOutsideTheFlashAreListedAsRanges) {
+    SessionSettings rl78;
+    rl78.CodeFlashStart = 0;
+    rl78.CodeFlashEnd = 0x3FFFF;
+    rl78.DataFlashStart = 0xF1000;
+    rl78.DataFlashEnd = 0xF1FFF;
+    SessionSettings areas;  // an RX65x-RX72x target describes its flash by areas only
+    areas.CodeFlashStart = 0xFFF00000;
+    areas.CodeFlashEnd = 0xFFFFFFFF;
+    areas.AreaCount = 2;
+    areas.Areas[0] = {area_type::kRX65xData, 0x00100000, 0x00107FFF, 64};
+    areas.Areas[1] = {area_type::kRX65xExtra, 0x00120040, 0x0012007F, 64};
+    struct Case {
+        const char* name;
+        const SessionSettings& settings;
+        std::vector<uint32_t> pages;
+        std::vector<AddressRange> outside;
+    } cases[] = {
+        {"all inside", rl78, {0x000, 0x3FF, 0xF10, 0xF1F}, {}},
+        {"past the code flash, neighbours merged",
+         rl78,
+         {0x3FF, 0x400, 0x401, 0x403},
+         {{0x40000, 0x401FF}, {0x40300, 0x403FF}}},
+        {"between code and data flash", rl78, {0xF0F, 0xF10}, {{0xF0F00, 0xF0FFF}}},
+        {"listed out of order", rl78, {0x1000, 0x500}, {{0x50000, 0x500FF}, {0x100000, 0x1000FF}}},
+        {"no data flash: its old range is outside",
+         [] {
+             static SessionSettings s;
+             s.CodeFlashEnd = 0x3FFFF;
+             s.DataFlashStart = 0xF1000;
+             return std::cref(s);
+         }(),
+         {0xF10},
+         {{0xF1000, 0xF10FF}}},
+        {"a page touching an area is inside", areas, {0x1000, 0x1200, 0xFFFFFF}, {}},
+        {"beyond every area",
+         areas,
+         {0x1080, 0x1201},
+         {{0x108000, 0x1080FF}, {0x120100, 0x1201FF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pages({});
+        for (uint32_t p : c.pages) image.PageList[image.PageCount++] = p;
+        EXPECT_EQ(PagesOutsideFlash(c.settings, image), c.outside);
+    }
+    EXPECT_EQ(RangesText({{0x40000, 0x401FF}, {0x100000, 0x1000FF}}),
+              "0x00040000-0x000401FF, 0x00100000-0x001000FF");
+}
+
 }  // namespace
 }  // namespace pellox

@@ -53,11 +53,12 @@ public:
     // What a wine program of this run needs in its environment: the prefix, no debug
     // output, no display, and no installers of .NET or a browser engine.
     static testing::ProcessInput Environment() {
-        return {std::nullopt,
-                {{"WINEPREFIX", path_},
-                 {"WINEDEBUG", "-all"},
-                 {"DISPLAY", ""},
-                 {"WINEDLLOVERRIDES", "mscoree,mshtml="}}};
+        testing::ProcessInput input;
+        input.environment = {{"WINEPREFIX", path_},
+                             {"WINEDEBUG", "-all"},
+                             {"DISPLAY", ""},
+                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+        return input;
     }
     // Runs a program under wine. Its text output has Windows line ends, which are made
     // "\n" here.

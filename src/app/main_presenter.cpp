@@ -1,0 +1,330 @@
+#include "app/main_presenter.h"
+
+#include <algorithm>
+
+#include "image/file_choice.h"
+#include "operations/block_selection.h"
+#include "session/wizard_runner.h"
+
+namespace pellox {
+
+MainPresenter::MainPresenter(Box& box, const PresenterDialogs& dialogs, TimerService& timers)
+    : box_(box),
+      dialogs_(dialogs),
+      monitor_(box, timers),
+      erase_(box),
+      write_(box),
+      load_(box),
+      firmware_(box) {
+    monitor_.SetListener(this);
+}
+
+void MainPresenter::Show(const Result& result) {
+    if (result.HasMessage()) dialogs_.messages.Show(MessageOf(result));
+}
+
+DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::string>>& ports,
+                                         const PortRefused& refused) {
+    portsSeen_ = ports;
+    const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer, refused);
+    ShowDiscovery(outcome);
+    return outcome;
+}
+
+void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
+    const Result result = OutcomeOf(outcome);
+    // The window as it stands before a discovery (a later one included), its view kept.
+    std::function<void()> listener = std::move(window_.listener);
+    window_ = WindowModel{};
+    window_.listener = std::move(listener);
+    WindowModel& w = window_;
+    waitingForBox_ = outcome == DiscoveryOutcome::NoPortList || outcome == DiscoveryOutcome::NoBox;
+    switch (outcome) {
+        case DiscoveryOutcome::NoPortList:
+        case DiscoveryOutcome::NoBox:
+            // Not a dead end: the window watches the ports for a box plugged in later.
+            w.statusText = result.Text() + "\n" + kWaitingForBoxText;
+            w.connect.enabled = false;
+            break;
+        case DiscoveryOutcome::FirmwareNotReady:
+            w.firmware.visible = true;
+            break;
+        case DiscoveryOutcome::Ready:
+            w.load.enabled = true;
+            w.firmware.visible = true;
+            break;
+        case DiscoveryOutcome::WrongSignature:
+        case DiscoveryOutcome::CapacityFailed:
+            break;
+    }
+    w.Changed();
+    Show(result);
+}
+
+void MainPresenter::Progressed(int position) {
+    window_.SetProgress(position);
+}
+
+ConnectOutcome MainPresenter::ClickConnect() {
+    if (link_ != Link::Disconnected) {
+        DisconnectTarget();
+        return ConnectOutcome::Disconnected;
+    }
+    WindowModel& w = window_;
+    w.connectText = kDisconnectText;
+    w.Changed();
+    if (!dialogs_.wizard.Run(box_.settings)) {
+        // The window's wizard always ends with OK; a wizard left without it sends nothing.
+        w.connectText = kConnectText;
+        w.Changed();
+        return ConnectOutcome::NotStarted;
+    }
+    w.progress.visible = true;
+    w.progress.enabled = true;
+    link_ = Link::SupplyMayBeOn;
+    const ConnectResult connected = pellox::Connect(box_, this);
+    if (connected.result.outcome != Outcome::Ok) {
+        // The button keeps "Disconnect": its next click switches the supply off.
+        Show(connected.result);
+        return ConnectOutcome::Failed;
+    }
+    link_ = Link::Connected;
+    ShowConnected(w, connected.description);
+    return ConnectOutcome::Connected;
+}
+
+void MainPresenter::DisconnectTarget() {
+    ShowDisconnected(window_);
+    link_ = Link::Disconnected;
+    Show(pellox::Disconnect(box_));
+}
+
+bool MainPresenter::ChooseFile(bool firmware) {
+    const std::optional<Result> read =
+        ChooseImageFile(box_.image, firmware, box_.settings.TargetGroup,
+                        box_.programmer.programmerCapacity, dialogs_.files, dialogs_.loading);
+    if (!read) return false;
+    Show(*read);
+    return read->Succeeded();
+}
+
+void MainPresenter::FileNotChosen() {
+    window_.progress.visible = false;
+    window_.connect.visible = true;
+    window_.Changed();
+}
+
+void MainPresenter::StartJob(Job& job, const std::function<bool()>& confirmed) {
+    const Result ready = job.Ready();
+    if (!ready.Succeeded()) {
+        Show(ready);
+        return;
+    }
+    if (confirmed && !confirmed()) return;
+    ShowOperationLayout(window_, box_.settings.TargetConnected);
+    if (job.Code() == op::kFirmware) {
+        window_.firmware.visible = false;
+        window_.Changed();
+    }
+    monitor_.Run(job);
+}
+
+void MainPresenter::Erase() {
+    {
+        BlockSelection selection(box_.settings, box_.operation);
+        if (!dialogs_.blocks.Run(selection)) return;
+    }
+    if (box_.operation.eraseRemaining == 0) return;
+    StartJob(erase_);
+}
+
+void MainPresenter::Write() {
+    if (!ChooseFile(false)) {
+        FileNotChosen();
+        return;
+    }
+    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
+}
+
+bool MainPresenter::ConfirmOutsideFlash() {
+    const std::vector<AddressRange> outside = PagesOutsideFlash(box_.settings, box_.image);
+    if (outside.empty()) return true;
+    return dialogs_.messages.Show(CarefulQuestion(kOutsideFlashText + RangesText(outside) +
+                                                  "\nWrite it anyway?")) == Answer::Yes;
+}
+
+void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
+    if (paths.size() != 1 || paths[0].empty()) {
+        dialogs_.messages.Show(Info("Drop one image file at a time."));
+        return;
+    }
+    const std::string& path = paths[0];
+    if (monitor_.Running()) {
+        dialogs_.messages.Show(
+            Info("An operation is running: drop the file again once it has ended."));
+        return;
+    }
+    if (box_.settings.TargetConnected != 1) {
+        dialogs_.messages.Show(
+            Info("Connect a target first: an image file dropped on the window is written to it."));
+        return;
+    }
+    const std::string name = FileNameOf(path);
+    if (dialogs_.messages.Show(CarefulQuestion("Write " + name + " to the target?")) !=
+        Answer::Yes) {
+        return;
+    }
+    const std::optional<Result> read = ReadChosenImage(
+        box_.image,
+        ImageRequest{path, false, box_.settings.TargetGroup, box_.programmer.programmerCapacity},
+        dialogs_.loading);
+    if (!read) return;
+    Show(*read);
+    if (!read->Succeeded()) return;
+    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
+}
+
+void MainPresenter::Load() {
+    // A connected RL78 target is described as it stands; any other Load asks the wizard.
+    if (!ConnectedRL78Session(box_.settings) && !dialogs_.wizard.Run(box_.settings)) return;
+    if (!ChooseFile(false)) {
+        FileNotChosen();
+        return;
+    }
+    StartJob(load_);
+}
+
+void MainPresenter::Firmware() {
+    if (!ChooseFile(true)) {
+        FileNotChosen();
+        return;
+    }
+    StartJob(firmware_, [this] { return ConfirmFirmware(); });
+}
+
+bool MainPresenter::ConfirmFirmware() {
+    // The update cannot be taken back: ask, naming the file, with No as the answer unless
+    // the user says Yes.
+    const std::string text =
+        "Replace the Pellox's firmware with " + FileNameOf(box_.image.FilePath) + " (" +
+        std::to_string(box_.image.FileSize) + " bytes)?\nThe Pellox restarts afterwards.";
+    return dialogs_.messages.Show(CarefulQuestion(text)) == Answer::Yes;
+}
+
+void MainPresenter::Stop() {
+    if (Job* job = monitor_.Current()) job->Cancel();
+}
+
+void MainPresenter::Tick(int timerId) {
+    monitor_.TickThrough(timerId);
+}
+
+void MainPresenter::WatchPorts() {
+    if (monitor_.Running()) return;
+    if (!waitingForBox_) {
+        if (box_.port.Gone()) BoxWentAway();
+        return;
+    }
+    if (!listPorts_) return;
+    std::optional<std::vector<std::string>> ports = listPorts_();
+    if (ports == portsSeen_) return;
+    // Only a port that was not there before may be the box plugged in.
+    bool appeared = false;
+    for (const std::string& port : ports.value_or(std::vector<std::string>{})) {
+        const auto& seen = portsSeen_.value_or(std::vector<std::string>{});
+        if (std::find(seen.begin(), seen.end(), port) == seen.end()) appeared = true;
+    }
+    portsSeen_ = ports;
+    if (appeared) DiscoverAgain();
+}
+
+void MainPresenter::DiscoverAgain() {
+    const DiscoveryOutcome outcome = RunDiscovery(portsSeen_, box_.link, box_.programmer);
+    // Ports that do not answer as a box leave the window waiting, without a message each time.
+    if (outcome == DiscoveryOutcome::NoBox || outcome == DiscoveryOutcome::NoPortList) return;
+    // Something answered: the window as after a discovery at its start, and its message.
+    ShowDiscovery(outcome);
+}
+
+void MainPresenter::BoxWentAway() {
+    box_.port.Close();
+    box_.settings.ResetOnDisconnect();
+    link_ = Link::Disconnected;
+    std::function<void()> listener = std::move(window_.listener);
+    window_ = WindowModel{};
+    window_.listener = std::move(listener);
+    window_.statusText = std::string("The Pellox went away.\n") + kWaitingForBoxText;
+    window_.connect.enabled = false;
+    window_.Changed();
+    waitingForBox_ = true;
+    portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
+}
+
+bool MainPresenter::CloseRequested() {
+    if (Job* job = monitor_.Current()) {
+        if (dialogs_.messages.Show(Question(kCloseWhileRunningText)) != Answer::Yes) return false;
+        // The window closes once the step in flight has ended and the job has stopped.
+        closeWhenStopped_ = true;
+        job->Cancel();
+        return false;
+    }
+    // A target is not left in boot mode with its supply on.
+    if (link_ != Link::Disconnected) DisconnectTarget();
+    return true;
+}
+
+void MainPresenter::JobProgressed(const Job& job) {
+    window_.SetProgress(job.Progress().position);
+}
+
+void MainPresenter::JobEnded(Job& job) {
+    // Nothing runs any more that Stop could stop.
+    window_.stop.visible = false;
+    window_.Changed();
+    const Result& result = job.EndResult();
+    const bool connected = box_.settings.TargetConnected == 1;
+    switch (monitor_.LastOutcome()) {
+        case MonitorOutcome::Completed:
+            Show(result);
+            ShowOperationCompleted(window_, connected);
+            Show(job.FollowUp());
+            break;
+        case MonitorOutcome::Refused:
+            Show(result);
+            ShowOperationFailed(window_);
+            ShowOperationEnded(window_, connected);
+            break;
+        case MonitorOutcome::TimedOut: {
+            Show(result);
+            const OperationProfile* profile = ProfileOf(job.Code());
+            if (profile && profile->resetBarOnTimeOut) ShowOperationFailed(window_);
+            ShowOperationEnded(window_, connected);
+            break;
+        }
+        case MonitorOutcome::Stopped:
+            // Stopped at the user's word: the window gives its buttons back, and a target in
+            // the middle of programming is taken out of boot mode.
+            ShowOperationCompleted(window_, connected);
+            if (job.DisconnectAfterStop() && link_ != Link::Disconnected) DisconnectTarget();
+            Show(result);
+            break;
+        case MonitorOutcome::WriteFailed:
+        case MonitorOutcome::Failed:
+        case MonitorOutcome::None:
+        case MonitorOutcome::Running:
+            Show(result);
+            // No dead end after a failure: the buttons of the state come back; the target
+            // stays connected, so Disconnect (or another try) is a click away.
+            ShowOperationEnded(window_, connected);
+            break;
+    }
+    // A box that went away in the middle leaves a window that waits for it.
+    if (box_.port.Gone()) BoxWentAway();
+    if (closeWhenStopped_) {
+        closeWhenStopped_ = false;
+        if (link_ != Link::Disconnected) DisconnectTarget();
+        if (close_) close_();
+    }
+}
+
+}  // namespace pellox

@@ -1,0 +1,152 @@
+// The presenter of the main window: what its buttons do around the core's API. It asks the
+// dialogs (the wizard, the block dialog, the file-open and loading dialogs), calls Connect,
+// Disconnect and the image reader, runs the jobs on the operation monitor, and renders how
+// they go and end on the window-state model and in messages. The Qt window renders the
+// model and forwards its clicks here; tests drive it with dialogs of their own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/main_window_actions.h"
+#include "core/messages.h"
+#include "core/window_model.h"
+#include "firmware/firmware_update.h"
+#include "operations/box.h"
+#include "operations/erase.h"
+#include "operations/load.h"
+#include "operations/operation_monitor.h"
+#include "operations/write.h"
+#include "session/connect.h"
+#include "session/discovery.h"
+
+namespace pellox {
+
+class BlockSelector;
+class FileDialog;
+class LoadingDialog;
+class TimerService;
+class WizardRunner;
+
+// The dialogs the presenter asks, each modal to the window.
+struct PresenterDialogs {
+    WizardRunner& wizard;
+    BlockSelector& blocks;
+    FileDialog& files;
+    LoadingDialog& loading;
+    MessageSink& messages;
+};
+
+// How a click on the Connect/Disconnect button ended.
+enum class ConnectOutcome {
+    Connected,     // the sequence ran to its finish
+    Failed,        // stopped on an error after its message: the button says "Disconnect"
+    NotStarted,    // the wizard did not end with OK: nothing was sent, the button says "Connect"
+    Disconnected,  // the click ran Disconnect
+};
+
+// The question before closing the window while an operation runs.
+inline constexpr const char* kCloseWhileRunningText =
+    "An operation is running.\nStop it and close NewPellox?";
+// The status text while the window waits for a box to be plugged in.
+inline constexpr const char* kWaitingForBoxText = "Waiting for the Pellox to be plugged in...";
+
+// The ports to look for the box on, in order; nullopt when the system lists none at all.
+using PortLister = std::function<std::optional<std::vector<std::string>>()>;
+
+class MainPresenter final : public MainWindowActions, private JobListener, private ConnectObserver {
+public:
+    MainPresenter(Box& box, const PresenterDialogs& dialogs, TimerService& timers);
+    MainPresenter(const MainPresenter&) = delete;
+    MainPresenter& operator=(const MainPresenter&) = delete;
+
+    // Finds the box among `ports` (nullopt: the system lists no ports at all), leaves the
+    // window in the state of the outcome and tells it. `refused` hears of the ports
+    // skipped for a reason the user can change.
+    DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports,
+                              const PortRefused& refused = {});
+
+    void Connect() override { ClickConnect(); }
+    ConnectOutcome ClickConnect();
+    void Erase() override;
+    void Write() override;
+    void Load() override;
+    void Firmware() override;
+    void Stop() override;
+    void Tick(int timerId) override;
+    bool OperationRunning() const override { return monitor_.Running(); }
+    bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
+    bool CloseRequested() override;
+    void DropFiles(const std::vector<std::string>& paths) override;
+    intptr_t ArmAnswerWatch() override { return box_.port.ArmInputWatch(); }
+
+    // Where the window finds the ports when it looks for a box plugged in after the start.
+    void SetPortLister(PortLister lister) { listPorts_ = std::move(lister); }
+    // True while no box is found (none at the start, or the box went away while idle): the
+    // window then watches the ports.
+    bool WaitingForBox() const { return waitingForBox_; }
+    // Called every kPortWatchPeriodMs while no operation runs: while the window waits for
+    // the box, a port that appeared is tried (the discovery again); while a box is there,
+    // a box that went away turns the window into one that waits for it.
+    void WatchPorts() override;
+
+    // Called when a stop that closing the window asked for has ended the operation.
+    void SetCloseHandler(std::function<void()> close) { close_ = std::move(close); }
+
+    WindowModel& Window() { return window_; }
+    const WindowModel& Window() const { return window_; }
+    Box& TheBox() { return box_; }
+    OperationMonitor& Monitor() { return monitor_; }
+
+private:
+    // Where the Connect button stands: a target connected, or a Connect that sent something
+    // (the next click switches the supply off), or neither.
+    enum class Link { Disconnected, Connected, SupplyMayBeOn };
+
+    void DisconnectTarget();
+    // The file-open dialog, then the read of the chosen file (the loading dialog unless the
+    // image holds the file already). False when no file was chosen or it could not be read
+    // (its message shown).
+    bool ChooseFile(bool firmware);
+    // A file choice that gave nothing: the bar goes away and Connect comes back.
+    void FileNotChosen();
+    // The job's refusal before anything is shown, or (when `confirmed` agrees) the operation
+    // layout and the job run.
+    void StartJob(Job& job, const std::function<bool()>& confirmed = {});
+    // The question before a Write of an image that has data outside the target's flash;
+    // true to go on.
+    bool ConfirmOutsideFlash();
+    // The question before the box's firmware is replaced; true to go on.
+    bool ConfirmFirmware();
+    // The window after a discovery, and its message.
+    void ShowDiscovery(DiscoveryOutcome outcome);
+    // The discovery again, on the ports the lister gave last; its message only when it found
+    // something that answers.
+    void DiscoverAgain();
+    // The box went away while idle: the session is forgotten and the window waits for a box.
+    void BoxWentAway();
+    void Show(const Result& result);
+
+    void JobProgressed(const Job& job) override;
+    void JobEnded(Job& job) override;
+    void Progressed(int position) override;
+
+    Box& box_;
+    PresenterDialogs dialogs_;
+    OperationMonitor monitor_;
+    WindowModel window_;
+    EraseJob erase_;
+    WriteJob write_;
+    LoadJob load_;
+    FirmwareUpdateJob firmware_;
+    Link link_ = Link::Disconnected;
+    bool closeWhenStopped_ = false;
+    std::function<void()> close_;
+    PortLister listPorts_;
+    bool waitingForBox_ = false;
+    std::optional<std::vector<std::string>> portsSeen_;
+};
+
+}  // namespace pellox

@@ -1,0 +1,131 @@
+#include "cli/box_command.h"
+
+#include <cstdio>
+
+#include "cli/stop_signal.h"
+#include "cli/terminal_progress.h"
+#include "image/file_choice.h"
+#include "image/image_reader.h"
+#include "link/port_access.h"
+#include "operations/operation_runner.h"
+#include "operations/tick_loop.h"
+#include "session/discovery.h"
+
+namespace pellox::cli {
+
+BoxCommand::BoxCommand(const CommonOptions& common) : common_(common) {}
+
+BoxCommand::~BoxCommand() {
+    Close();
+}
+
+void BoxCommand::Tell(const Result& result) {
+    if (!result.HasMessage()) return;
+    const std::string text = result.Text();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (!result.Succeeded()) failure_ = text;
+}
+
+bool BoxCommand::StopRequested() {
+    return StopSignal::Requested();
+}
+
+int BoxCommand::Find(bool firmwareUpdate) {
+    std::string error;
+    auto ports = PortsToTry(common_, simulator_, error);
+    if (!error.empty()) {
+        failure_ = error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFailed;
+    }
+    // A port refused for permission is named, so that a box the user may not open is not
+    // taken for a box that is missing.
+    const DiscoveryOutcome found =
+        RunDiscovery(ports, box_.link, box_.programmer, [](const RefusedPort& refused) {
+            std::fprintf(stderr, "%s\n", RefusalText(refused).c_str());
+        });
+    const bool usable = found == DiscoveryOutcome::Ready ||
+                        (firmwareUpdate && found == DiscoveryOutcome::FirmwareNotReady);
+    // "Pellox is OK!" is no result of a command: discovery speaks only when it fails.
+    if (usable) return kExitOk;
+    Tell(OutcomeOf(found));
+    return kExitFailed;
+}
+
+void BoxCommand::Describe(const WizardChoices& choices) {
+    // The choices were checked against the wizard's rules before anything was opened.
+    ApplyWizardChoices(box_.settings, choices);
+}
+
+int BoxCommand::Open(const WizardChoices& choices) {
+    const int found = Find();
+    if (found != kExitOk) return found;
+    if (StopSignal::Requested()) return kExitStopped;
+    Describe(choices);
+    needsDisconnect_ = true;
+    const ConnectResult connected = Connect(box_, this);
+    if (connected.result.outcome == Outcome::Ok) {
+        description_ = connected.description;
+        return kExitOk;
+    }
+    Tell(connected.result);
+    Close();
+    return connected.result.outcome == Outcome::Stopped ? kExitStopped : kExitFailed;
+}
+
+int BoxCommand::Close() {
+    if (!needsDisconnect_) return kExitOk;
+    needsDisconnect_ = false;
+    const Result off = Disconnect(box_);
+    Tell(off);
+    return off.HasMessage() ? kExitFailed : kExitOk;
+}
+
+int BoxCommand::ReadImage(const std::string& path, bool firmware) {
+    NoProgress progress;
+    const Result read = pellox::ReadImage(
+        box_.image,
+        ImageRequest{path, firmware, box_.settings.TargetGroup, box_.programmer.programmerCapacity},
+        progress);
+    if (read.Succeeded()) return kExitOk;
+    Tell(read);
+    return kExitFailed;
+}
+
+JobReport BoxCommand::Run(Job& job, bool json) {
+    TickLoop loop;
+    OperationMonitor monitor(box_, loop);
+    TerminalProgress progress(job.Name(), !json);
+    JobReport report;
+    if (StopSignal::Requested()) job.Cancel();
+    if (monitor.Run(job)) {
+        const JobProgress steps = job.Progress();
+        const MonitorOutcome outcome =
+            RunOperation(monitor, loop, OperationTimeLimit(job.Code(), steps.total + 2), [&] {
+                if (StopSignal::Requested()) job.Cancel();
+                const JobProgress p = job.Progress();
+                progress.Update(p.position, p.done, p.total);
+            });
+        progress.Finish();
+        if (outcome == MonitorOutcome::Running) {
+            report.message = std::string("the ") + job.Name() + " did not end in time";
+            std::fprintf(stderr, "pellox: %s\n", report.message.c_str());
+            return report;
+        }
+    }
+    const Result& result = job.EndResult();
+    Tell(result);
+    Tell(job.FollowUp());
+    report.ok = job.Succeeded();
+    report.stopped = result.outcome == Outcome::Stopped;
+    report.message = job.FollowUp().HasMessage() ? job.FollowUp().Text() : result.Text();
+    return report;
+}
+
+int JobExitStatus(const JobReport& report, int closed) {
+    if (report.stopped) return kExitStopped;
+    return report.ok ? closed : kExitFailed;
+}
+
+}  // namespace pellox::cli

@@ -1,0 +1,81 @@
+// One box for the length of a command: finds it, connects the target, reads the image file,
+// runs a job with a progress bar on the terminal, and disconnects again. Every step calls
+// the core's API; what the user is told goes to standard error (standard output carries
+// only the command's result). Ctrl+C stops the step that runs (see StopSignal).
+#pragma once
+
+#include <string>
+
+#include "cli/cli.h"
+#include "core/outcome.h"
+#include "operations/box.h"
+#include "session/connect.h"
+#include "session/wizard_model.h"
+
+namespace pellox {
+class Job;
+}
+
+namespace pellox::cli {
+
+// How a job run from the command line ended.
+struct JobReport {
+    bool ok = false;
+    bool stopped = false;
+    std::string message;  // what the job ended with (the last thing it said)
+};
+
+class BoxCommand final : private ConnectObserver {
+public:
+    explicit BoxCommand(const CommonOptions& common);
+    ~BoxCommand() override;
+    BoxCommand(const BoxCommand&) = delete;
+    BoxCommand& operator=(const BoxCommand&) = delete;
+
+    // Finds the box; with `firmwareUpdate` a box that asks for new firmware will do too.
+    // kExitOk, or kExitFailed after the reason (Failure() holds it).
+    int Find(bool firmwareUpdate = false);
+    // Finds the box and connects the target that `choices` describe (checked before).
+    // kExitOk; kExitFailed after the reason, the supply switched off again; kExitStopped
+    // when a stop came first.
+    int Open(const WizardChoices& choices);
+    // The session of a job that needs no connected target (Load): the choices as the
+    // wizard would have stored them.
+    void Describe(const WizardChoices& choices);
+    // Disconnects when Open sent anything: kExitOk, or kExitFailed when the box did not
+    // acknowledge switching the supply off.
+    int Close();
+
+    // Reads `path` into the box's image for the session's group and the box's capacity.
+    // kExitOk, or kExitFailed after the reason.
+    int ReadImage(const std::string& path, bool firmware);
+
+    // Runs `job` on the operation monitor, with a progress bar on a terminal unless `json`,
+    // and tells how it ended. A stop asked for meanwhile ends it after the step in flight.
+    JobReport Run(Job& job, bool json);
+
+    Box& TheBox() { return box_; }
+    const SessionSettings& Settings() const { return box_.settings; }
+    // MCUInfo of the connected target.
+    const std::string& Description() const { return description_; }
+    // Why the last step failed.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    bool StopRequested() override;
+    // Tells `result` on standard error (and keeps it as the failure when it is one).
+    void Tell(const Result& result);
+
+    CommonOptions common_;
+    SimulatedBox simulator_;
+    Box box_;
+    bool needsDisconnect_ = false;
+    std::string description_;
+    std::string failure_;
+};
+
+// Exit status of a job report: kExitOk, kExitFailed or kExitStopped; `closed` is what
+// closing the box gave.
+int JobExitStatus(const JobReport& report, int closed);
+
+}  // namespace pellox::cli

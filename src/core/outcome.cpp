@@ -1,0 +1,116 @@
+#include "core/outcome.h"
+
+#include <array>
+
+namespace pellox {
+
+namespace {
+
+struct Row {
+    Outcome outcome;
+    OutcomeText text;
+};
+
+constexpr Icon kNone = Icon::None;
+constexpr Icon kInfoIcon = Icon::Information;
+constexpr Icon kErrorIcon = Icon::Error;
+constexpr Icon kWarningIcon = Icon::Warning;
+
+// In the order of the enumeration, checked when the program is compiled.
+constexpr std::array kTable{
+    Row{Outcome::Ok, {"", kCaptionInfo, kNone, true}},
+
+    Row{Outcome::ProgrammerBroken, {"Programmer is broken", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::NoUsbDevice, {"Can not find USB device!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::NoBox, {"Can not find Pellox!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::BoxAbnormal, {"Pellox is unnormal!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::FirmwareNotReady,
+        {"Please upgrade the firmware!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::BoxReady, {"Pellox is OK!", kCaptionInfo, kInfoIcon, true}},
+
+    Row{Outcome::ConnectError, {"Target board connect error!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::ConnectAbnormal,
+        {"Target board connect is abnormal!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::GroupNotSupported,
+        {"This target group is not supported yet!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::IdCodeError, {"ID code error!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::ClockModeError, {"Clock Mode Selection Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::MultiplierError,
+        {"Inquiry on Frequency Multipliers Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::FrequencyError,
+        {"Inquiry on Operation Frequency Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::UserBootAreaError,
+        {"Inquiry on User Boot ROM Information Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::UserAreaError,
+        {"Inquiry on User ROM Information Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::FrequencySettingError, {"Frequency Setting Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::BitRateSettingError, {"Bit Rate Setting Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::IdAuthenticationError, {"ID Authentication Err!", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::IdCodeErr, {"ID Code  Err!", kCaptionInfo, kInfoIcon, false}},  // two blanks
+
+    Row{Outcome::FileTooLarge, {"Selected file is too large!", kCaptionError, kNone, false}},
+    Row{Outcome::CanNotOpenFile, {"Can not open file!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::CanNotReadFile, {"Can not read file!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::CodeSizeOver, {"CodeSize Over!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::TooManyPages, {"Too many pages in file!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::AddressOutOfRange, {"Address out of range!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::FirmwareTooLarge,
+        {"Firmware file is too large!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::FirmwareBeyondBox,
+        {"Firmware file is too large for the Pellox: 741376 bytes at most!", kCaptionError,
+         kErrorIcon, false}},
+    Row{Outcome::BcdFormatErrorHex, {"BCD Format ERROR!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::BcdFormatErrorSRecord, {"BCD Format ERR!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ImageFormat,
+        {"Input file's format is not correct!", kCaptionInfo, kWarningIcon, false}},
+    Row{Outcome::LoadTooLarge,
+        {"Image is too large for the Pellox store!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfCutShort, {"ELF file is cut short!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfDamaged, {"ELF file is damaged!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfSegmentPastEnd,
+        {"ELF segment runs past the end of the file!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfSegmentsOverlap, {"ELF segments overlap!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ElfNotRead,
+        {"This Windows build does not read ELF files!", kCaptionError, kErrorIcon, false}},
+
+    Row{Outcome::EraseCompleted, {"Erase successfully completed.", kCaptionInfo, kNone, true}},
+    Row{Outcome::WriteCompleted, {"Write successfully completed.", kCaptionInfo, kNone, true}},
+    Row{Outcome::LoadCompleted, {"Load successfully completed.", kCaptionInfo, kNone, true}},
+    Row{Outcome::EraseError, {"Erase error!", kCaptionError, kNone, false}},
+    Row{Outcome::WriteError, {"Write error!", kCaptionError, kNone, false}},
+    Row{Outcome::LoadError, {"Load error!", kCaptionError, kNone, false}},
+    Row{Outcome::FirmwareError, {"Frimware error!", kCaptionError, kNone, false}},
+    Row{Outcome::TimeOut, {"Time out error!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::ResetGui, {"Reset The Pellox GUI!", kCaptionInfo, kInfoIcon, false}},
+
+    Row{Outcome::BlockNotNameable, {"", kCaptionInfo, kInfoIcon, false}},
+    Row{Outcome::Stopped, {"", kCaptionWarning, kWarningIcon, false}},
+};
+
+constexpr bool InOrder() {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (static_cast<std::size_t>(kTable[i].outcome) != i) return false;
+    }
+    return true;
+}
+static_assert(InOrder(), "the rows of the outcome table follow the enumeration");
+
+}  // namespace
+
+const OutcomeText& TextOf(Outcome outcome) {
+    const auto i = static_cast<std::size_t>(outcome);
+    return kTable[i < kTable.size() ? i : 0].text;
+}
+
+std::string Result::Text() const {
+    const char* fixed = TextOf(outcome).text;
+    if (!*fixed) return detail;
+    return detail.empty() ? std::string(fixed) : std::string(fixed) + " " + detail;
+}
+
+Message MessageOf(const Result& result) {
+    const OutcomeText& t = TextOf(result.outcome);
+    return {result.Text(), t.caption, t.icon, false};
+}
+
+}  // namespace pellox

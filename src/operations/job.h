@@ -1,0 +1,123 @@
+// A long operation as an object: Erase, Write, Load and the firmware update each are a
+// Job. A job runs its start exchanges when the monitor starts it, then gives the monitor
+// one step a tick (a frame, then its acknowledgement) until nothing is left. It tells how
+// far it has come, how it ended, and it can be asked to stop: the step in flight ends
+// first, then no further frame goes out. The window and the command line both run jobs;
+// neither owns one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/outcome.h"
+
+namespace pellox {
+
+class Box;
+struct ProgramImage;
+
+// How far a job has come: steps acknowledged of the steps it will send (pages, blocks),
+// and the position of the progress bar (0 to 100; above 100 shows full).
+struct JobProgress {
+    unsigned done = 0;
+    unsigned total = 0;
+    int position = 0;
+};
+
+// What one send step did.
+struct StepOutcome {
+    enum class Kind {
+        Sent,         // the step's frames went out: the answer phase follows
+        WriteFailed,  // a frame was not written in full: "Programmer is broken"
+        Finished,     // nothing was left to send: the job completes
+        Failed,       // the step ended the job with `result` (e.g. a failed end poll)
+    };
+    Kind kind = Kind::Sent;
+    Result result;
+
+    static StepOutcome Sent() { return {Kind::Sent, {}}; }
+    static StepOutcome WriteFailed() { return {Kind::WriteFailed, {}}; }
+    static StepOutcome Finished() { return {Kind::Finished, {}}; }
+    static StepOutcome Failed(Result result) { return {Kind::Failed, std::move(result)}; }
+};
+
+class Job {
+public:
+    explicit Job(Box& box) : box_(box) {}
+    virtual ~Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // The job's operation code on the monitor (0 Erase, 1 Write, 2 Load, 3 firmware).
+    virtual uint8_t Code() const = 0;
+    // What the job is called in the texts that tell of it ("Write").
+    virtual const char* Name() const = 0;
+
+    // Whether the job can start with what it was given (the image, the erase list): a
+    // refusal here comes before anything is shown or sent.
+    virtual Result Ready() const { return Outcome::Ok; }
+    // Prepares the operation state and runs the start exchanges (preparation frames, the
+    // start command). Ok: the monitor paces the steps from here; anything else ends the
+    // job before a step was sent.
+    virtual Result Start() = 0;
+    // Sends the next step's frame (or frames), or reports that nothing is left.
+    virtual StepOutcome SendStep() = 0;
+    // Counts the acknowledged step.
+    virtual void AcknowledgeStep() = 0;
+    // Runs once the job has completed; may add a second result (the firmware update's
+    // restart that the box did not acknowledge).
+    virtual Result AfterCompletion() { return Outcome::Ok; }
+    virtual JobProgress Progress() const = 0;
+    // What a stop leaves behind, in words: "Write stopped after 412 of 1024 pages: the
+    // target's flash is incomplete."
+    virtual std::string StoppedText() const = 0;
+    // True when a stop of this job must be followed by a Disconnect (a target in the middle
+    // of programming is taken out of boot mode).
+    virtual bool DisconnectAfterStop() const { return false; }
+
+    // Asks the job to stop: the step in flight ends (its answer is taken, or its budget runs
+    // out), then nothing more is sent and the job ends with Stopped.
+    void Cancel() { cancelRequested_ = true; }
+    bool CancelRequested() const { return cancelRequested_; }
+
+    bool Ended() const { return result_.has_value(); }
+    // How the job ended: its main result, and what came after a completion.
+    const Result& EndResult() const { return *result_; }
+    const Result& FollowUp() const { return followUp_; }
+    // True when the job did all it was asked and nothing after it failed.
+    bool Succeeded() const {
+        return result_ && result_->Succeeded() && followUp_.outcome == Outcome::Ok;
+    }
+
+    // Called by the monitor.
+    void End(Result result) { result_ = std::move(result); }
+    void SetFollowUp(Result result) { followUp_ = std::move(result); }
+    void Reset() {
+        result_.reset();
+        followUp_ = Result();
+        cancelRequested_ = false;
+    }
+
+protected:
+    Box& box_;
+
+private:
+    std::optional<Result> result_;
+    Result followUp_;
+    bool cancelRequested_ = false;
+};
+
+// The program and erase state that Erase and Write enter before their first frame on the
+// groups with an end marker: 0xAA 0x0D polled `polls` times, once a connection (Ok at once
+// when it was entered already).
+Result EnterProgramEraseState(Box& box, int polls);
+
+// Ready for the jobs that send an image: ImageFormat when it holds no page.
+Result ImageReady(const ProgramImage& image);
+
+// "Write stopped after 412 of 1024 pages: the target's flash is incomplete."
+std::string StoppedAfter(const char* name, unsigned done, unsigned total, const char* unit,
+                         const char* consequence);
+
+}  // namespace pellox

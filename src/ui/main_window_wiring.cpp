@@ -1,0 +1,91 @@
+#include "ui/main_window_wiring.h"
+
+#include <QMetaObject>
+
+#include "app/main_presenter.h"
+#include "operations/box.h"
+#include "ui/c_file_load.h"
+#include "ui/c_new_pellox_dlg.h"
+#include "ui/c_rx_block.h"
+#include "ui/init_dlg.h"
+#include "ui/qt_file_dialog.h"
+#include "ui/qt_message_sink.h"
+#include "ui/qt_pauser.h"
+#include "ui/qt_timer_service.h"
+
+namespace pellox {
+
+struct MainWindowWiring::Parts {
+    explicit Parts(const Options& options)
+        : messages(options.messages ? *options.messages : boxes),
+          box(options.pauser ? options.pauser : &pauser),
+          wizard(messages),
+          blocks(messages),
+          presenter(box,
+                    PresenterDialogs{options.wizard ? *options.wizard : wizard, blocks,
+                                     options.files ? *options.files : files, loading, messages},
+                    timers),
+          window(presenter.Window(), presenter, timers) {
+        boxes.SetParent(&window);
+        wizard.SetParent(&window);
+        blocks.SetParent(&window);
+        files.SetParent(&window);
+        loading.SetParent(&window);
+        // Closing the window during an operation stops it first; the window closes once
+        // the operation has ended, after the handler of the tick that ended it.
+        presenter.SetCloseHandler([this] {
+            QMetaObject::invokeMethod(
+                &window, [this] { window.close(); }, Qt::QueuedConnection);
+        });
+    }
+
+    QtMessageSink boxes;
+    MessageSink& messages;
+    QtPauser pauser;
+    Box box;
+    QtTimerService timers;
+    QtWizardRunner wizard;
+    QtBlockSelector blocks;
+    QtFileDialog files;
+    QtLoadingDialog loading;
+    MainPresenter presenter;
+    CNewPelloxDlg window;
+};
+
+MainWindowWiring::MainWindowWiring() : MainWindowWiring(Options{}) {}
+
+MainWindowWiring::MainWindowWiring(const Options& options)
+    : parts_(std::make_unique<Parts>(options)) {}
+
+MainWindowWiring::~MainWindowWiring() {
+    parts_->timers.Stop(kMonitorTimerId);
+}
+
+DiscoveryOutcome MainWindowWiring::Discover(const std::optional<std::vector<std::string>>& ports) {
+    // The window shows after the discovery, but its message is centred over the window: the
+    // window takes its place first.
+    CNewPelloxDlg& window = parts_->window;
+    if (!window.isVisible()) window.PlaceOnScreen();
+    const DiscoveryOutcome outcome = parts_->presenter.Discover(ports);
+    // The port stays open for the rest of the run: watch it for answers.
+    window.WatchPort(parts_->box.port.ArmInputWatch());
+    return outcome;
+}
+
+CNewPelloxDlg& MainWindowWiring::Window() {
+    return parts_->window;
+}
+
+MainPresenter& MainWindowWiring::Presenter() {
+    return parts_->presenter;
+}
+
+Box& MainWindowWiring::TheBox() {
+    return parts_->box;
+}
+
+QtTimerService& MainWindowWiring::Timers() {
+    return parts_->timers;
+}
+
+}  // namespace pellox

@@ -72,6 +72,8 @@ echo "== Layers"
 bash .ci/check-includes.sh
 echo "== Format"
 bash .ci/check-format.sh
+echo "== Qt for MinGW-w64: the build script's checks"
+bash tools/test-build-qt-mingw.sh
 
 # The Linux builds, every test. CTest time-outs bound every test. The in-process tests wait
 # for the simulated box through their pause seam, so the optimised build runs its tests two

@@ -80,7 +80,7 @@ public:
     bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
     bool CloseRequested() override;
     void DropFiles(const std::vector<std::string>& paths) override;
-    int AnswerDescriptor() const override { return box_.port.NativeHandle(); }
+    intptr_t ArmAnswerWatch() override { return box_.port.ArmInputWatch(); }
 
     // Where the window finds the ports when it looks for a box plugged in after the start.
     void SetPortLister(PortLister lister) { listPorts_ = std::move(lister); }

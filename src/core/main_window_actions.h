@@ -2,6 +2,7 @@
 // clicks and timer ticks here; nothing behind this interface knows a widget.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ public:
     virtual void DropFiles(const std::vector<std::string>& paths) { (void)paths; }
     // A look at the ports and the box, every kPortWatchPeriodMs while no operation runs.
     virtual void WatchPorts() {}
-    // The descriptor that becomes readable when the box answers (-1: none).
-    virtual int AnswerDescriptor() const { return -1; }
+    // Starts a watch for the box's next answer and gives what the window's event loop waits
+    // on (see CSerialPort::ArmInputWatch); 0 without a port.
+    virtual intptr_t ArmAnswerWatch() { return 0; }
 };
 
 }  // namespace pellox

@@ -62,8 +62,9 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
 std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
                                       LoadingDialog& loadingDialog) {
-    const std::optional<std::string> path = fileDialog.Open(OpenFileRequest{
-        ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter), kOpenFileTitle});
+    const std::optional<std::string> path = fileDialog.Open(
+        OpenFileRequest{ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter),
+                        kOpenFileTitle, firmware});
     if (!path) return std::nullopt;
     return ReadChosenImage(image, ImageRequest{*path, firmware, targetGroup, programmerCapacity},
                            loadingDialog);

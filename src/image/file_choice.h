@@ -39,6 +39,9 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 struct OpenFileRequest {
     std::vector<FileFilter> filters;
     std::string title;
+    // A firmware file for the box rather than an image file: the window's dialog keeps the
+    // folder of the last choice of each kind apart.
+    bool firmware = false;
 };
 
 // The file-open dialog: the full path chosen, or nullopt when the user did not confirm.

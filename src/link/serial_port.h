@@ -45,9 +45,14 @@ public:
 
     bool IsOpen() const { return isOpen; }
     // The descriptor of the open device (-1 when closed, and always on Windows, whose
-    // devices have handles instead), for a view that wants to be told when bytes arrive.
-    // Reading and writing stay with this class.
+    // devices have handles instead). Reading and writing stay with this class.
     int NativeHandle() const { return isOpen ? handle : -1; }
+    // For an event loop that wants to be told when bytes arrive: starts a watch for the next
+    // received byte and gives what the loop waits on, 0 when the port is closed. POSIX: the
+    // descriptor, readable while bytes are queued. Windows: an event that the driver signals
+    // when a byte arrives (already signalled when bytes are queued); the watch ends when it
+    // has been signalled, and is started again with the next call.
+    intptr_t ArmInputWatch();
     const std::string& Device() const { return device_; }
     // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...; the
     // Windows backend translates its error codes); 0 after a successful Open.

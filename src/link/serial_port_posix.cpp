@@ -95,6 +95,10 @@ int CSerialPort::BytesWaiting() {
     return queued;
 }
 
+intptr_t CSerialPort::ArmInputWatch() {
+    return isOpen && handle >= 0 ? handle : 0;
+}
+
 bool CSerialPort::Gone() {
     if (!isOpen || handle < 0) return false;
     pollfd pfd{handle, POLLIN, 0};

@@ -71,11 +71,22 @@ struct CSerialPort::PlatformState {
     OVERLAPPED readOverlapped{};   // its event is the read event
     OVERLAPPED writeOverlapped{};  // its event is the write event
     OVERLAPPED waitOverlapped{};   // waits for input (WaitForInput)
+    OVERLAPPED watchOverlapped{};  // the watch of an event loop (ArmInputWatch)
+    DWORD watchEvents = 0;
+    bool watchPending = false;
 
     ~PlatformState() {
+        // A watch still pending ends before its structure goes: setting the mask again makes
+        // the driver complete it.
+        if (watchPending && device != INVALID_HANDLE_VALUE) {
+            ::SetCommMask(device, EV_RXCHAR);
+            DWORD ignored = 0;
+            ::GetOverlappedResult(device, &watchOverlapped, &ignored, TRUE);
+        }
         if (readOverlapped.hEvent) ::CloseHandle(readOverlapped.hEvent);
         if (writeOverlapped.hEvent) ::CloseHandle(writeOverlapped.hEvent);
         if (waitOverlapped.hEvent) ::CloseHandle(waitOverlapped.hEvent);
+        if (watchOverlapped.hEvent) ::CloseHandle(watchOverlapped.hEvent);
         if (device != INVALID_HANDLE_VALUE) ::CloseHandle(device);
     }
 };
@@ -115,6 +126,7 @@ bool CSerialPort::Open(const std::string& device, int bitRate) {
     state->readOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     state->writeOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     state->waitOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    state->watchOverlapped.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -148,6 +160,32 @@ int CSerialPort::BytesWaiting() {
     COMSTAT status{};
     if (!::ClearCommError(platform_->device, &errors, &status)) return 0;
     return static_cast<int>(status.cbInQue);
+}
+
+intptr_t CSerialPort::ArmInputWatch() {
+    if (!isOpen || !platform_) return 0;
+    PlatformState& p = *platform_;
+    HANDLE event = p.watchOverlapped.hEvent;
+    if (p.watchPending) {
+        // The wait started before is still on; once it has ended, a new one starts.
+        DWORD ignored = 0;
+        if (!::GetOverlappedResult(p.device, &p.watchOverlapped, &ignored, FALSE) &&
+            ::GetLastError() == ERROR_IO_INCOMPLETE) {
+            return reinterpret_cast<intptr_t>(event);
+        }
+        p.watchPending = false;
+    }
+    // Bytes already queued: the loop hears of them at once.
+    if (BytesWaiting() > 0) {
+        ::SetEvent(event);
+        return reinterpret_cast<intptr_t>(event);
+    }
+    if (::WaitCommEvent(p.device, &p.watchEvents, &p.watchOverlapped)) {
+        ::SetEvent(event);  // a byte came while the wait started
+    } else if (::GetLastError() == ERROR_IO_PENDING) {
+        p.watchPending = true;  // the driver signals the event when a byte arrives
+    }
+    return reinterpret_cast<intptr_t>(event);
 }
 
 bool CSerialPort::Gone() {

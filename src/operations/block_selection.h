@@ -35,7 +35,9 @@ struct Rect {
 };
 inline constexpr Rect kDialog{0, 0, 175, 188};
 inline constexpr Rect kOkButton{126, 164, 42, 17};
-inline constexpr Rect kList{7, 14, 161, 153};
+// The resource's list ran 3 units into the OK button, which covered its bottom edge and its
+// scroll arrow; it ends 4 units (the spacing of related controls) above the button.
+inline constexpr Rect kList{7, 14, 161, 146};
 inline constexpr Rect kSelectAll{14, 171, 84, 10};
 }  // namespace block_dialog
 

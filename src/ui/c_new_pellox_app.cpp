@@ -16,7 +16,8 @@ namespace pellox {
 CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("NewPellox");
     setApplicationVersion(PELLOX_VERSION);
-    // The profile the program has always named; nothing is ever stored under it.
+    // The profile the program has always named. The file dialogs keep the folders of the
+    // last files chosen under it (QSettings), and nothing else.
     setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
     setWindowIcon(WindowIcon());
     InstallFontSubstitutes();

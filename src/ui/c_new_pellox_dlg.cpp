@@ -14,13 +14,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 #include "core/main_window_actions.h"
+#include "ui/answer_watch.h"
 #include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
@@ -151,6 +151,9 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     connect(stop_, &QPushButton::clicked, this, [this] { actions_.Stop(); });
     timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
 
+    answerWatch_ = new AnswerWatch(this);
+    connect(answerWatch_, &AnswerWatch::Arrived, this, [this] { OnPortReadable(); });
+
     setAcceptDrops(true);
     portWatch_ = new QTimer(this);
     portWatch_->setInterval(kPortWatchPeriodMs);
@@ -168,6 +171,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
         if (status_->isVisible()) status_->repaint();
     };
     Render();
+    connect_->setFocus();  // the first key press goes to Connect, not to Load
 }
 
 CNewPelloxDlg::~CNewPelloxDlg() {
@@ -182,15 +186,8 @@ void CNewPelloxDlg::PlaceOnScreen() {
     setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
 }
 
-void CNewPelloxDlg::WatchPort(int descriptor) {
-    if (answerNotifier_ && answerNotifier_->socket() == descriptor) return;
-    // A port opened anew (a box found after the start) has a descriptor of its own.
-    delete answerNotifier_;
-    answerNotifier_ = nullptr;
-    if (descriptor < 0) return;
-    answerNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    answerNotifier_->setEnabled(false);
-    connect(answerNotifier_, &QSocketNotifier::activated, this, [this] { OnPortReadable(); });
+void CNewPelloxDlg::WatchPort(intptr_t handle) {
+    answerWatch_->Watch(handle);
 }
 
 void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
@@ -205,14 +202,16 @@ void CNewPelloxDlg::OnTick(int timerId) {
     --handling_;
     // Armed again at every period while an operation runs; OnPortReadable switches it off
     // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
-    if (answerNotifier_) answerNotifier_->setEnabled(actions_.OperationRunning());
+    const bool running = actions_.OperationRunning();
+    if (running) WatchPort(actions_.ArmAnswerWatch());
+    answerWatch_->SetEnabled(running);
 }
 
 void CNewPelloxDlg::OnPortWatch() {
     // Never inside a click that waits for the box, nor while an operation runs.
     if (handling_ > 0 || actions_.OperationRunning()) return;
     Handle(&MainWindowActions::WatchPorts);
-    WatchPort(actions_.AnswerDescriptor());
+    WatchPort(actions_.ArmAnswerWatch());
 }
 
 void CNewPelloxDlg::dragEnterEvent(QDragEnterEvent* event) {
@@ -234,7 +233,7 @@ void CNewPelloxDlg::dropEvent(QDropEvent* event) {
             ++handling_;
             actions_.DropFiles(paths);
             --handling_;
-            WatchPort(actions_.AnswerDescriptor());
+            WatchPort(actions_.ArmAnswerWatch());
         },
         Qt::QueuedConnection);
 }
@@ -242,9 +241,11 @@ void CNewPelloxDlg::dropEvent(QDropEvent* event) {
 void CNewPelloxDlg::OnPortReadable() {
     if (actions_.AnswerWaiting()) {
         actions_.Tick(kMonitorTimerId);
+        // The next answer is watched for anew (on Windows the wait has ended with this one).
+        if (actions_.OperationRunning()) WatchPort(actions_.ArmAnswerWatch());
         return;
     }
-    answerNotifier_->setEnabled(false);
+    answerWatch_->SetEnabled(false);
 }
 
 QWidget* CNewPelloxDlg::Control(int id) const {
@@ -286,6 +287,7 @@ void CNewPelloxDlg::Render() {
     Apply(load_, w.load);
     Apply(erase_, w.erase);
     Apply(write_, w.write);
+    const bool connectComesBack = !connect_->isVisibleTo(this) || !connect_->isEnabled();
     Apply(connect_, w.connect);
     const QString connectText = QString::fromStdString(w.connectText);
     if (connect_->text() != connectText) connect_->setText(connectText);
@@ -296,6 +298,9 @@ void CNewPelloxDlg::Render() {
     const QString status = QString::fromStdString(w.statusText);
     if (status_->text() != status) status_->setText(status);
     if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
+    // The focus left the buttons as they were disabled or hidden; it comes back with Connect.
+    if (connectComesBack && connect_->isVisibleTo(this) && connect_->isEnabled())
+        connect_->setFocus();
 }
 
 }  // namespace pellox

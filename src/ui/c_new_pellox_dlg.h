@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <cstdint>
 
 #include "core/window_model.h"
 
@@ -12,11 +13,11 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSocketNotifier;
 class QTimer;
 
 namespace pellox {
 
+class AnswerWatch;
 class MainWindowActions;
 class QtTimerService;
 
@@ -49,9 +50,10 @@ public:
 
     // Centres the window on its screen, where it will appear.
     void PlaceOnScreen();
-    // Watches the box's port (its descriptor; negative: none) for answers while an
-    // operation runs, so that the next step goes out as soon as an answer is in.
-    void WatchPort(int descriptor);
+    // Watches the box's port for answers while an operation runs (`handle` as the port's
+    // ArmInputWatch gives it; 0: none), so that the next step goes out as soon as an answer
+    // is in.
+    void WatchPort(intptr_t handle);
 
     // The control with this id (main_id), or null.
     QWidget* Control(int id) const;
@@ -97,7 +99,7 @@ private:
     QLabel* status_ = nullptr;
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
-    QSocketNotifier* answerNotifier_ = nullptr;
+    AnswerWatch* answerWatch_ = nullptr;
     QTimer* portWatch_ = nullptr;  // kPortWatchPeriodMs: a box plugged in, or gone away
     int handling_ = 0;  // actions running (a handler may run inside another's message box)
 };

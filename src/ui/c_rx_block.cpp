@@ -20,6 +20,17 @@ QRect Place(const DialogUnits& du, const block_dialog::Rect& r) {
     return du.Rect(r.x, r.y, r.width, r.height);
 }
 
+// A control's place, grown about its centre to the size its style asks for: the dialog
+// units follow the font, the style's indicators and frames do not.
+void PlaceControl(QWidget* control, const DialogUnits& du, const block_dialog::Rect& r) {
+    QRect place = Place(du, r);
+    const QSize asked = control->minimumSizeHint().expandedTo(place.size());
+    place.adjust(-(asked.width() - place.width()) / 2, -(asked.height() - place.height()) / 2, 0,
+                 0);
+    place.setSize(asked);
+    control->setGeometry(place);
+}
+
 }  // namespace
 
 CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* parent)
@@ -67,10 +78,10 @@ CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* pa
         "QTreeWidget::indicator:checked { background: rgb(0,255,0); }");
 
     selectAll_ = new QCheckBox(block_dialog::kSelectAllText, this);
-    selectAll_->setGeometry(Place(du, block_dialog::kSelectAll));
+    PlaceControl(selectAll_, du, block_dialog::kSelectAll);
 
     ok_ = new QPushButton(block_dialog::kOkText, this);
-    ok_->setGeometry(Place(du, block_dialog::kOkButton));
+    PlaceControl(ok_, du, block_dialog::kOkButton);
     ok_->setDefault(true);
     ok_->setAutoDefault(true);
 

@@ -189,6 +189,13 @@ void InitDlg::Render() {
         ApplyText(forgetId_, model_.forgetId);
         forgetId_->setChecked(model_.forgetId.checked);
     }
+    // Enter goes forward wherever the focus is: Next while there is a next page, OK on the
+    // last one (a hidden Next would leave the dialog without a default button).
+    if (model_.next.visible) {
+        next_->setDefault(true);
+    } else if (model_.ok.visible) {
+        ok_->setDefault(true);
+    }
 }
 
 bool QtWizardRunner::Run(SessionSettings& settings) {

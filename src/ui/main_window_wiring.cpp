@@ -68,7 +68,7 @@ DiscoveryOutcome MainWindowWiring::Discover(const std::optional<std::vector<std:
     if (!window.isVisible()) window.PlaceOnScreen();
     const DiscoveryOutcome outcome = parts_->presenter.Discover(ports);
     // The port stays open for the rest of the run: watch it for answers.
-    window.WatchPort(parts_->box.port.NativeHandle());
+    window.WatchPort(parts_->box.port.ArmInputWatch());
     return outcome;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 namespace pellox {
@@ -25,10 +27,17 @@ QString ToQtFilter(const std::vector<FileFilter>& filters) {
 }
 
 std::optional<std::string> QtFileDialog::Open(const OpenFileRequest& request) {
-    // Open mode, no initial folder or file name, no default extension.
-    QString path = QFileDialog::getOpenFileName(parent_, QString::fromStdString(request.title),
-                                                QString(), ToQtFilter(request.filters));
+    // Open mode, no initial file name, no default extension. The dialog opens in the folder
+    // of the last file of the same kind chosen, in this run or an earlier one, while that
+    // folder exists; otherwise where Qt opens it.
+    QSettings settings;
+    const char* key = request.firmware ? kFirmwareFolderKey : kImageFolderKey;
+    QString folder = settings.value(key).toString();
+    if (!QFileInfo(folder).isDir()) folder.clear();
+    const QString path = QFileDialog::getOpenFileName(
+        parent_, QString::fromStdString(request.title), folder, ToQtFilter(request.filters));
     if (path.isEmpty()) return std::nullopt;
+    settings.setValue(key, QFileInfo(path).absolutePath());
     return QFile::encodeName(path).toStdString();
 }
 

@@ -14,6 +14,12 @@ namespace pellox {
 // choice separated by blanks.
 QString ToQtFilter(const std::vector<FileFilter>& filters);
 
+// The settings keys of the folders of the last image file and the last firmware file chosen.
+// They are kept with QSettings in the platform's own place for the application's settings
+// (the registry on Windows, a file under ~/.config on Linux). Nothing else is stored.
+inline constexpr const char* kImageFolderKey = "LastFolder/ImageFile";
+inline constexpr const char* kFirmwareFolderKey = "LastFolder/FirmwareFile";
+
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent = nullptr) : parent_(parent) {}

@@ -1,11 +1,30 @@
 #include "ui/qt_message_sink.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace pellox {
 
 namespace {
+
+// The window manager's part of a title bar: the window icon, up to three buttons (each about
+// as wide as the bar is high) and the frame's edges and paddings, counted in lines of the
+// title font. openbox's stock theme takes nearly six; eight leave room for larger buttons.
+constexpr int kTitleBarRoomLines = 8;
+
+// The font of title bars where the platform names it (the caption font on Windows, the
+// window-title font on KDE), else the general font; in bold, as many window managers draw
+// their titles, so that the estimate errs on the wide side.
+QFont TitleFont() {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return font;
+}
 
 // A message box centred over the window it belongs to. Qt's own placement guesses the frame
 // of a window that is not shown yet, which puts the box up and to the left of the centre;
@@ -46,6 +65,18 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
         message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     if (message.yesNo && message.defaultNo) box->setDefaultButton(QMessageBox::No);
+    // Qt sizes a box to its text and buttons with a fixed allowance for the caption, which
+    // leaves a short text's box too narrow for the window manager to show the caption: it
+    // shows "..." instead. The row of buttons spans the box; it asks for the caption's room.
+    if (auto* buttons = box->findChild<QDialogButtonBox*>()) {
+        const QFontMetrics title(TitleFont());
+        const int wanted = std::min(
+            title.horizontalAdvance(box->windowTitle()) + kTitleBarRoomLines * title.height(),
+            box->screen()->availableGeometry().width());
+        int left = 0, right = 0;
+        box->layout()->getContentsMargins(&left, nullptr, &right, nullptr);
+        buttons->setMinimumWidth(wanted - left - right);
+    }
     return box;
 }
 

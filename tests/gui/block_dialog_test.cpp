@@ -72,6 +72,42 @@ private slots:
         QVERIFY(dialog.Ok()->geometry().right() < dialog.width());
     }
 
+    // The table, "Select/Deselect All" and OK lie apart and inside the dialog, none cut
+    // shorter than it asks to be; the table's scroll arrows stay uncovered. This case runs
+    // again at scale 2 and under the window manager.
+    void controlsDoNotOverlap() {
+        BlockSelection selection(settings, state);
+        CRxBlock dialog(selection, messages);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QPair<const char*, QWidget*>> controls{
+            {"table", dialog.List()}, {"check box", dialog.SelectAll()}, {"OK", dialog.Ok()}};
+        auto describe = [](const char* name, const QRect& r) {
+            return QString("%1 at %2,%3 %4x%5")
+                .arg(name)
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
+        };
+        for (int i = 0; i < controls.size(); ++i) {
+            const auto& [name, widget] = controls[i];
+            const QRect r = widget->geometry();
+            QVERIFY2(dialog.rect().contains(r), qPrintable(describe(name, r)));
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect other = controls[j].second->geometry();
+                QVERIFY2(!r.intersects(other),
+                         qPrintable(describe(name, r) + ", " + describe(controls[j].first, other)));
+            }
+        }
+        for (const auto& [name, widget] : controls.mid(1)) {
+            const QSize asked = widget->minimumSizeHint();
+            QVERIFY2(widget->width() >= asked.width() && widget->height() >= asked.height(),
+                     qPrintable(describe(name, widget->geometry()) +
+                                QString(" asks for %1x%2").arg(asked.width()).arg(asked.height())));
+        }
+    }
+
     void okTakesTheCheckedRowsInListOrder() {
         BlockSelection selection(settings, state);
         CRxBlock dialog(selection, messages);

@@ -7,8 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -38,12 +41,65 @@ private:
     std::string path_;
 };
 
+// A new QtFileDialog, as a new run of the program makes it, asked for a file of one kind:
+// the folder its dialog opened in, and what it returned. It picks `file`, or with an empty
+// `file` it is cancelled.
+struct Opened {
+    QString folder;
+    QString chosen;  // "" when the dialog returned nothing
+};
+Opened OpenDialog(bool firmware, const QString& file) {
+    Opened opened;
+    QObject guard;
+    QTimer::singleShot(50, &guard, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opened.folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        if (file.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // The file's path typed as its name, as a user may.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return;
+        name->setText(file);
+        static_cast<QDialog*>(dialog)->accept();  // OK, as the dialog checks it
+    });
+    QTimer::singleShot(10000, &guard, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+    });
+    OpenFileRequest request;
+    request.filters = ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter);
+    request.title = kOpenFileTitle;
+    request.firmware = firmware;
+    QtFileDialog fileDialog(nullptr);
+    opened.chosen = QFile::decodeName(fileDialog.Open(request).value_or("").c_str());
+    return opened;
+}
+
 }  // namespace
 
 class FileLoadTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The settings that the file dialogs keep go to Qt's place for tests (~/.qttest), never
+    // to the user's, under a name of this process: the runs side by side (offscreen and
+    // under the window manager) keep apart.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("NewPellox tests");
+        QCoreApplication::setApplicationName(
+            QString("file_load_test-%1").arg(QCoreApplication::applicationPid()));
+    }
+    void cleanupTestCase() {
+        QSettings settings;
+        settings.clear();
+        settings.sync();
+        QFile::remove(settings.fileName());
+        QDir().rmdir(QFileInfo(settings.fileName()).absolutePath());  // when left empty
+    }
+
     void showsItsTextsInTheLayoutOfTheDialog() {
         CFileLoad dialog([](ProgressSink&) { return true; });
         QCOMPARE(dialog.windowTitle(), QString("File Loading"));
@@ -212,6 +268,37 @@ private slots:
         QCOMPARE(offered, shown);
         QCOMPARE(listed.size(), files.size());
         for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i].join(' '), files[i]);
+    }
+
+    // Each kind of file has its own remembered folder: a new dialog (as in a new run) opens in
+    // the folder of the last file of its kind chosen, wherever the other kind's dialog was
+    // left (Qt alone would open every dialog where the last one was left), and a cancelled
+    // dialog changes nothing. The settings hold the two folders and nothing else.
+    void fileDialogsOpenInTheFolderOfTheLastFileOfTheirKind() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkdir("images") && root.mkdir("firmware"));
+        const QString images = QFileInfo(root.filePath("images")).canonicalFilePath();
+        const QString firmware = QFileInfo(root.filePath("firmware")).canonicalFilePath();
+        const QString image = images + "/blink.mot", bin = firmware + "/box.bin";
+        for (const QString& name : {image, bin}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        Opened opened = OpenDialog(false, image);
+        QCOMPARE(opened.chosen, image);
+        opened = OpenDialog(true, bin);
+        QCOMPARE(opened.chosen, bin);
+        QCOMPARE(OpenDialog(false, "").folder, images);
+        QCOMPARE(OpenDialog(true, "").folder, firmware);
+        QCOMPARE(OpenDialog(false, "").folder, images);
+
+        QSettings settings;
+        QCOMPARE(settings.allKeys(), QStringList({kFirmwareFolderKey, kImageFolderKey}));
+        QCOMPARE(settings.value(kImageFolderKey).toString(), images);
+        QCOMPARE(settings.value(kFirmwareFolderKey).toString(), firmware);
     }
 };
 

@@ -101,6 +101,23 @@ private slots:
         QVERIFY(!d.isVisible());
     }
 
+    // Enter goes forward on every page, also where the focus is on a choice and on the last
+    // page, where OK takes Next's place: five Enters take the RL78 defaults.
+    void enterAloneWalksTheWizardToOk() {
+        SessionSettings s;
+        testing::RecordingMessages m;
+        InitDlg d(s, m);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (int page = 0; page < 5 && d.isVisible(); ++page) {
+            Button(d, wizard_id::kRadio1)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(s.TargetGroup, group::kRL78);
+    }
+
     void radioClicksStoreAndMarksFollowTheModel() {
         SessionSettings s;
         testing::RecordingMessages m;

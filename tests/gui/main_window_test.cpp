@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "app/main_presenter.h"
+#include "caption_room.h"
 #include "core/main_window_actions.h"
 #include "operations/tick_loop.h"
 #include "sim/options.h"
@@ -52,6 +53,7 @@ public:
     void Tick(int timerId) override { ticks << timerId; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
+    intptr_t ArmAnswerWatch() override { return port ? port->ArmInputWatch() : 0; }
     bool CloseRequested() override {
         calls << "CloseRequested";
         return mayClose;
@@ -65,6 +67,7 @@ public:
     bool running = false;
     bool answerWaiting = false;
     bool mayClose = true;
+    CSerialPort* port = nullptr;  // the box's port, watched for answers
 };
 
 // One window against a simulated box: the presenter's model and discovery, the window's
@@ -77,6 +80,7 @@ struct Window {
           presenter(box, {wizard, blocks, files, loading, messages}, loop),
           model(presenter.Window()) {
         simulator.Start();
+        actions.port = &box.port;
         dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
@@ -84,7 +88,7 @@ struct Window {
     // The window's last step of its initialisation.
     DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports) {
         const DiscoveryOutcome outcome = presenter.Discover(ports);
-        dialog->WatchPort(box.port.NativeHandle());
+        dialog->WatchPort(box.port.ArmInputWatch());
         return outcome;
     }
 
@@ -398,6 +402,38 @@ private slots:
         QVERIFY(!w.Button(main_id::kConnect)->isHidden());
     }
 
+    // The keyboard focus starts on Connect, so Space connects; when Connect comes back
+    // after an operation, the focus is on it again, not on a button that is disabled or
+    // hidden, nor on another operation.
+    void focusStartsAndComesBackOnConnect() {
+        Window w;
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        QVERIFY(w.Control(main_id::kLoad)->isEnabled());
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog.get()));
+        QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+        QCOMPARE(w.actions.calls, QStringList{"Connect"});
+
+        // Operations that completed without and with a target, and one that failed.
+        for (int ending = 0; ending < 3; ++ending) {
+            const bool connected = ending > 0;
+            ShowOperationLayout(w.model, connected);
+            if (ending < 2) {
+                ShowOperationCompleted(w.model, connected);
+            } else {
+                ShowOperationFailed(w.model);
+                ShowOperationEnded(w.model, connected);
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && focus->isVisible() && focus->isEnabled());
+            QCOMPARE(focus, w.Control(main_id::kConnect));
+            w.actions.calls.clear();
+            QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
+            QCOMPARE(w.actions.calls, QStringList{"Connect"});
+        }
+    }
+
     void anAnswerArrivingBetweenTwoPeriodsIsTakenAtOnce() {
         Window w;
         QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
@@ -682,6 +718,22 @@ private slots:
         QCOMPARE(sink.Show(Error("Write error!", Icon::None)), Answer::Ok);
         QCOMPARE(title, QString("ERROR"));
         QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+
+    // A box with a short text is still wide enough for the window manager to show its
+    // caption.
+    void messageBoxesAreWideEnoughForTheirCaption() {
+        QtMessageSink sink;
+        int width = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            width = box->width();
+            box->accept();
+        });
+        sink.Show(Error("Write error!", Icon::None));
+        QVERIFY2(width >= CaptionRoom("ERROR"),
+                 qPrintable(QString("%1 px wide, %2 wanted").arg(width).arg(CaptionRoom("ERROR"))));
     }
 };
 

@@ -1,8 +1,9 @@
 // The main window under a real window manager (run by tools/under-openbox.sh on Xvfb):
 // what the manager is told about the window (kind, caption, icon, minimise), what it does
 // with it (lists it, frames it, minimises it), the about entry reached by a real right
-// click, message boxes centred over the window, and the screen as the X server holds it
-// while Connect blocks the event loop after the wizard has closed.
+// click, message boxes centred over the window and wide enough for their captions, and the
+// screen as the X server holds it while Connect blocks the event loop after the wizard has
+// closed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "caption_room.h"
 #include "core/main_window_actions.h"
 #include "operations/box.h"
 #include "sim/options.h"
@@ -246,7 +248,7 @@ private slots:
 
     // Message boxes are centred over the window: the discovery's, shown before the window
     // appears, and one shown over the window on the screen. Both frames count, title bars
-    // included.
+    // included. A box with a short text is framed wide enough for its caption.
     void messageBoxesAreCentredOverTheWindow() {
         Program p;
         QObject guard;
@@ -289,6 +291,11 @@ private slots:
         });
         p.Show(Error("Write error!", Icon::None));
         QVERIFY((laterBox.center() - window.center()).manhattanLength() <= 4);
+        // The frame of a box with a short text leaves room for its caption.
+        QVERIFY2(laterBox.width() >= CaptionRoom("ERROR"),
+                 qPrintable(QString("frame %1 px wide, %2 wanted")
+                                .arg(laterBox.width())
+                                .arg(CaptionRoom("ERROR"))));
     }
 
     // Connect: once the wizard has closed, the blocking steps that follow let the window

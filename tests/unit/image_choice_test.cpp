@@ -77,6 +77,8 @@ TEST_F(ImageChoice, DialogsAskWithTheirFiltersAndTitle) {
                                        {"ELF Format(*.elf *.abs *.axf)", "*.elf;*.abs;*.axf"}}));
     EXPECT_EQ(files.requests[1].title, "Select open file");
     EXPECT_EQ(files.requests[1].filters, (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
+    EXPECT_FALSE(files.requests[0].firmware);
+    EXPECT_TRUE(files.requests[1].firmware);
 }
 
 TEST_F(ImageChoice, ReadsTheChosenFileInTheLoadingDialog) {

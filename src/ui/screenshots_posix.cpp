@@ -287,11 +287,30 @@ std::string FirmwarePictureImage() {
     return bytes;
 }
 
+// `message` as its box shows it over `window`, the window's frame and the box's together.
+void SaveMessageOver(Shooter& shooter, QWidget& window, const Message& message,
+                     const QString& name) {
+    auto box = MakeMessageBox(message, &window);
+    box->show();
+    shooter.Settle(*box);
+    shooter.SaveArea(window, Shooter::Frame(window).united(Shooter::Frame(*box)), name);
+    box->hide();
+}
+
+// The first question among `messages`, or nullptr.
+const Message* FirstQuestion(const std::vector<Message>& messages) {
+    for (const Message& m : messages) {
+        if (m.yesNo) return &m;
+    }
+    return nullptr;
+}
+
 // The window while the simulated box takes `fileText` (after a click on `button`), and its
-// message at the end: the Load into the box's store and the firmware update.
+// message at the end: the Load into the box's store and the firmware update. With `question`
+// also the question the click asked first (answered Yes).
 void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
-                        const std::string& fileText, const char* inProgress,
-                        const char* completed) {
+                        const std::string& fileText, const char* inProgress, const char* completed,
+                        const char* question = nullptr) {
     QTemporaryDir folder;
     if (!folder.isValid()) return;
     const std::string path = folder.filePath(fileName).toStdString();
@@ -325,12 +344,9 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
         [&] { return !presenter.OperationRunning() || presenter.Window().progressPosition >= 60; });
     if (presenter.OperationRunning()) shooter.SaveNow(dialog, inProgress);
     runUntil([&] { return !presenter.OperationRunning(); });
-    if (!messages.shown.empty()) {
-        auto box = MakeMessageBox(messages.shown.back(), &dialog);
-        box->show();
-        shooter.Settle(*box);
-        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(Shooter::Frame(*box)), completed);
-        box->hide();
+    if (!messages.shown.empty()) SaveMessageOver(shooter, dialog, messages.shown.back(), completed);
+    if (const Message* asked = question ? FirstQuestion(messages.shown) : nullptr) {
+        SaveMessageOver(shooter, dialog, *asked, question);
     }
     dialog.hide();
 }
@@ -369,6 +385,72 @@ void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& nam
     shooter.Settle(dialog);
     static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
     shooter.SaveShown(dialog, name);
+    dialog.hide();
+}
+
+// A Write whose file lies outside the flash of a connected RX61x-RX64x target: the question
+// that names the ranges, then (answered Yes) the target's refusal, and the window after it,
+// its buttons back.
+void ShootFailedWrite(Shooter& shooter) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) return;
+    const std::string path = folder.filePath("blink.mot").toStdString();
+    std::ofstream(path) << LoadPictureImage();  // from address 0: outside an RX61x's flash
+    sim::PtySimulator simulator;
+    sim::SimOptions rx;
+    rx.target.kind = sim::TargetKind::RX61x;
+    sim::ApplyOptions(rx, simulator);
+    if (!simulator.Start()) return;
+    KeptMessages messages;
+    GroupChoices wizard(sim::GroupOf(sim::TargetKind::RX61x));
+    GivenPath files(path);
+    MainWindowWiring::Options seams;
+    seams.messages = &messages;
+    seams.wizard = &wizard;
+    seams.files = &files;
+    MainWindowWiring wiring(seams);
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
+    dialog.show();
+    shooter.Settle(dialog);
+    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    messages.shown.clear();
+    static_cast<QPushButton*>(dialog.Control(main_id::kWrite))->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (wiring.Presenter().OperationRunning() && clock.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (const Message* asked = FirstQuestion(messages.shown)) {
+        SaveMessageOver(shooter, dialog, *asked, "outside_flash_question");
+    }
+    if (!messages.shown.empty()) {
+        SaveMessageOver(shooter, dialog, messages.shown.back(), "write_failed");
+    }
+    shooter.SaveShown(dialog, "main_after_failed_write");
+    dialog.hide();
+}
+
+// No box at the start: the window that waits for one, and the box found when its terminal
+// appears.
+void ShootWaitingForBox(Shooter& shooter) {
+    KeptMessages messages;
+    MainWindowWiring wiring({&messages});
+    std::optional<std::vector<std::string>> ports = std::vector<std::string>{};
+    wiring.Presenter().SetPortLister([&ports] { return ports; });
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(ports);
+    shooter.Save(dialog, "main_waiting_for_box");
+    sim::PtySimulator simulator;  // plugged in now
+    if (!simulator.Start()) return;
+    ports->push_back(simulator.DevicePath());
+    dialog.show();
+    shooter.Settle(dialog);
+    messages.shown.clear();
+    wiring.Presenter().WatchPorts();  // what the window's watch does every second
+    if (!messages.shown.empty()) {
+        SaveMessageOver(shooter, dialog, messages.shown.back(), "box_found_later");
+    }
     dialog.hide();
 }
 
@@ -430,7 +512,9 @@ int TakeScreenshots(const std::string& dir) {
     ShootStoreTransfer(shooter, main_id::kLoad, "blink.mot", LoadPictureImage(), "load_in_progress",
                        "load_completed");
     ShootStoreTransfer(shooter, main_id::kFirmware, "pellox_fw.bin", FirmwarePictureImage(),
-                       "firmware_in_progress", "firmware_completed");
+                       "firmware_in_progress", "firmware_completed", "firmware_question");
+    ShootFailedWrite(shooter);
+    ShootWaitingForBox(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

@@ -77,20 +77,22 @@ bash tools/test-build-qt-mingw.sh
 
 # The Linux builds, every test. CTest time-outs bound every test. The in-process tests wait
 # for the simulated box through their pause seam, so the optimised build runs its tests two
-# at a time; the slower sanitizer build runs them one at a time. The tests that run the
-# pellox program itself keep its real 10 ms probe window, which a machine under heavy load
-# can miss: a test that fails is run once more before it counts as failed.
+# at a time; the slower sanitizer build runs them one at a time. The tests whose outcome
+# depends on real time (label realtime: the programs run as processes with their real 10 ms
+# probe window, the tick loop's periods) can miss on a machine under heavy load: such a test
+# that fails is run once more before it counts as failed, and the log names it
+# (tools/run-tests.sh). Any other test runs once.
 for preset in default asan; do
   echo "== Build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== Tests: $preset"
   if [ "$preset" = default ]; then
-    ctest --preset "$preset" -j 2 --repeat until-pass:2
+    bash tools/run-tests.sh "$preset" -j 2
     echo "== Package"
     bash .ci/check-package.sh
   else
-    ctest --preset "$preset" --repeat until-pass:2
+    bash tools/run-tests.sh "$preset"
   fi
 done
 

@@ -6,6 +6,8 @@
 
 #include "app/main_presenter.h"
 #include "erase_write_fixture.h"
+#include "operations/operation_monitor.h"
+#include "session/connect_rl78.h"
 #include "session/wizard_runner.h"
 #include "support/srecord_text.h"
 
@@ -102,14 +104,15 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     gone.after = 4;
     simulator->AddFault(gone);
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
-    const auto started = std::chrono::steady_clock::now();
     controller->Write();
     RunTicks();
-    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(simulator->Unplugged());
     EXPECT_EQ(messages.Last(), "Time out error!");
     EXPECT_FALSE(controller->OperationRunning());
-    EXPECT_LT(took, std::chrono::seconds(15));  // 5000 ticks of 1 ms, and no more
+    // The page's budget of ticks, and no more: a send and an acknowledgement tick for each of
+    // the four pages before it, the fifth page's send tick and the budget.
+    EXPECT_GE(loop.Ticks(), kWriteBudgetTicks);
+    EXPECT_LE(loop.Ticks(), kWriteBudgetTicks + 2 * 4 + 2);
     EXPECT_TRUE(controller->WaitingForBox());
     EXPECT_EQ(box->settings.TargetConnected, 0);
     EXPECT_FALSE(box->port.IsOpen());
@@ -127,10 +130,13 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     gone.kind = sim::Fault::Kind::Unplug;
     gone.code = 0x60;
     simulator->AddFault(gone);
-    const auto started = std::chrono::steady_clock::now();
+    pauser.count = 0;
     controller->Connect();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(simulator->Unplugged());
+    // The signature's budget of polls, and no more: the steps before it take their
+    // acknowledgement at the first poll.
+    EXPECT_GE(pauser.count, kRL78SignaturePolls);
+    EXPECT_LE(pauser.count, kRL78SignaturePolls + 3);
     EXPECT_EQ(box->settings.TargetConnected, 0);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");

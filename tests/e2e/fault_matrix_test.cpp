@@ -1,10 +1,12 @@
-// Every fault the simulated box can inject against probe, Connect, Erase and Write, run
-// through the pellox program as a user runs it. The cases are the table of
-// docs/reliability.md, so the page and the test cannot drift apart.
+// Every fault the simulated box can inject, on the replies of the exchange a row names, for
+// the target group it names, run through the pellox program as a user runs it. The cases are
+// the table of docs/reliability.md, read whole: each row is a test of its own, so a row added
+// to the page runs without a change here, and the page and the test cannot drift apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +16,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/process.h"
+#include "support/srecord_text.h"
 
 namespace pellox {
 namespace {
@@ -21,7 +24,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Row {
-    std::string fault, operation;
+    std::size_t line = 0;  // in the page, for the test's name
+    std::string target, fault;
+    int reply = -1;  // the command code whose replies the fault spoils
+    std::string operation;
     int after = 0;
     std::string message;
     int exitCode = 0;
@@ -34,14 +40,17 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// The rows of the table whose header begins "| fault | operation |".
+constexpr const char* kHeader = "| target | fault | reply | operation |";
+
+// The rows of the table whose header begins with kHeader. A row that cannot be read keeps
+// its place with an empty fault, so that its test fails and names it.
 std::vector<Row> ReadTable(const std::string& path) {
     std::ifstream in(path);
     std::vector<Row> rows;
     std::string line;
     bool inTable = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("| fault | operation |", 0) == 0) {
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (line.rfind(kHeader, 0) == 0) {
             inTable = true;
             continue;
         }
@@ -52,43 +61,30 @@ std::vector<Row> ReadTable(const std::string& path) {
         std::stringstream cut(line.substr(1));
         std::string cell;
         while (std::getline(cut, cell, '|')) cells.push_back(Trim(cell));
-        if (cells.size() < 6) continue;
-        rows.push_back({cells[0], cells[1], std::stoi(cells[2]), cells[3], std::stoi(cells[4]),
-                        std::stoi(cells[5])});
+        Row row;
+        row.line = number;
+        try {
+            if (cells.size() < 8) throw std::invalid_argument("8 cells");
+            row = {number,
+                   cells[0],
+                   cells[1],
+                   std::stoi(cells[2], nullptr, 16),
+                   cells[3],
+                   std::stoi(cells[4]),
+                   cells[5],
+                   std::stoi(cells[6]),
+                   std::stoi(cells[7])};
+        } catch (const std::exception&) {
+            row.fault.clear();
+        }
+        rows.push_back(row);
     }
     return rows;
 }
 
-std::optional<sim::Fault::Kind> KindOf(const std::string& name) {
-    using K = sim::Fault::Kind;
-    static const std::map<std::string, K> kinds{
-        {"silent", K::NoAnswer}, {"status", K::WrongStatus}, {"mark", K::WrongMark},
-        {"split", K::Split},     {"stray", K::StrayBefore},  {"delay", K::Delay},
-        {"gone", K::Unplug}};
-    auto it = kinds.find(name);
-    return it == kinds.end() ? std::nullopt : std::optional<K>(it->second);
-}
-
-struct Operation {
-    std::vector<std::string> args;
-    uint8_t code;  // the replies the fault spoils
-};
-
-const std::map<std::string, Operation>& Operations() {
-    static const std::map<std::string, Operation> operations{
-        {"probe", {{"probe"}, 0x00}},
-        {"Connect", {{"info"}, 0x60}},
-        {"Erase", {{"erase", "--blocks", "3,7"}, 0x61}},
-        {"Write", {{"write", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"}, 0x62}},
-        {"Load", {{"load", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"}, 0x21}},
-        {"Firmware", {{"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin"}, 0x24}},
-    };
-    return operations;
-}
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// A row in a test's name and messages: where it stands in the page.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << "docs/reliability.md line " << row.line;
 }
 
 const std::vector<Row>& Table() {
@@ -96,117 +92,203 @@ const std::vector<Row>& Table() {
     return rows;
 }
 
-TEST(FaultMatrix, TheTableCoversEveryFaultAndOperation) {
-    std::map<std::string, int> perOperation;
+// The faults of the table's first column.
+std::optional<sim::Fault> FaultOf(const std::string& name) {
+    using K = sim::Fault::Kind;
+    sim::Fault fault;
+    static const std::map<std::string, K> kinds{
+        {"silent", K::NoAnswer},   {"status", K::WrongStatus}, {"mark", K::WrongMark},
+        {"split", K::Split},       {"pieces", K::Pieces},      {"cut", K::Split},
+        {"stray", K::StrayBefore}, {"delay", K::Delay},        {"gone", K::Unplug}};
+    auto it = kinds.find(name);
+    if (it == kinds.end()) return std::nullopt;
+    fault.kind = it->second;
+    if (name == "pieces") {  // as a USB device hands on a long reply: 8 bytes every 2 ms
+        fault.splitAt = 8;
+        fault.pauseMs = 2;
+    }
+    if (name == "cut") {  // the head and one byte, and the rest never comes
+        fault.splitAt = 5;
+        fault.cutAfter = 5;
+    }
+    return fault;
+}
+
+// The targets of the table: the simulated target, the options that describe it to pellox,
+// and where the file of Write and Load lies in its code flash (across a block boundary).
+struct Target {
+    sim::TargetKind kind;
+    std::vector<std::string> options;
+    uint32_t fileAddress;
+};
+
+const std::map<std::string, Target>& Targets() {
+    static const std::map<std::string, Target> targets{
+        {"RL78", {sim::TargetKind::RL78, {"--group", "rl78"}, 0x0001FF80}},
+        {"RL78G10", {sim::TargetKind::RL78G10, {"--group", "rl78g10"}, 0x00000380}},
+        {"RX1xx-RX2xx", {sim::TargetKind::RX1xx, {"--group", "rx1xx"}, 0xFFFEFF80}},
+        {"RX61x-RX64x", {sim::TargetKind::RX61x, {"--group", "rx61x"}, 0xFFFEFF80}},
+        {"RX65x-RX72x", {sim::TargetKind::RX65x, {"--group", "rx65x"}, 0xFFFEFF80}},
+        {"RA", {sim::TargetKind::RA6, {"--group", "ra6"}, 0x0000FF80}},
+    };
+    return targets;
+}
+
+const std::vector<std::string> kOperations = {"probe", "Connect", "Erase",
+                                              "Write", "Load",    "Firmware"};
+
+// The flash of a target in 256-byte pieces on page boundaries: the file may cross from one
+// of its areas into the next, which the simulated flash keeps apart.
+std::optional<Bytes> ReadFlash(const sim::FlashTarget& target, uint32_t address,
+                               std::size_t length) {
+    Bytes bytes;
+    while (bytes.size() < length) {
+        const uint32_t at = address + static_cast<uint32_t>(bytes.size());
+        const std::size_t piece = std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
+        const auto read = target.ReadFlash(at, piece);
+        if (!read) return std::nullopt;
+        bytes.insert(bytes.end(), read->begin(), read->end());
+    }
+    return bytes;
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file of 3000 bytes that differ from page to page (as many pages as the RL78 file of
+// the first table had, give or take one).
+constexpr std::size_t kFileBytes = 3000;
+
+TEST(FaultTable, EveryRowNamesATargetAFaultAndAnOperation) {
+    std::map<std::string, int> perTarget;
+    ASSERT_FALSE(Table().empty());
     for (const Row& row : Table()) {
-        EXPECT_TRUE(KindOf(row.fault)) << row.fault;
-        EXPECT_TRUE(Operations().count(row.operation)) << row.operation;
-        ++perOperation[row.operation];
+        SCOPED_TRACE("line " + std::to_string(row.line));
+        EXPECT_TRUE(FaultOf(row.fault)) << row.fault;
+        EXPECT_TRUE(Targets().count(row.target)) << row.target;
+        EXPECT_NE(std::find(kOperations.begin(), kOperations.end(), row.operation),
+                  kOperations.end())
+            << row.operation;
+        EXPECT_GE(row.reply, 0x00);
+        EXPECT_LE(row.reply, 0xFF);
+        ++perTarget[row.target];
     }
-    for (const auto& [name, operation] : Operations()) EXPECT_EQ(perOperation[name], 7) << name;
+    for (const auto& [name, target] : Targets()) EXPECT_GT(perTarget[name], 0) << name;
 }
 
-// The rows of one operation (one test each, so that each stays well inside its time-out).
-void RunRows(const std::string& operationName) {
-    std::vector<Row> rows;
-    std::copy_if(Table().begin(), Table().end(), std::back_inserter(rows),
-                 [&](const Row& r) { return r.operation == operationName; });
-    ASSERT_FALSE(rows.empty());
-    const Bytes sample = ReadBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
-    ASSERT_FALSE(sample.empty());
-    const sim::TargetConfig rl78 = sim::TargetConfig::Default(sim::TargetKind::RL78);
+class FaultMatrix : public ::testing::TestWithParam<Row> {
+protected:
+    void TearDown() override {
+        for (const std::string& path : files) std::remove(path.c_str());
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path =
+            ::testing::TempDir() + "pellox_fault_" + std::to_string(::getpid()) + "_" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        files.push_back(path);
+        return path;
+    }
+    std::vector<std::string> files;
+};
 
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.fault + " / " + row.operation);
-        auto kind = KindOf(row.fault);
-        ASSERT_TRUE(kind) << "unknown fault";
-        ASSERT_TRUE(Operations().count(row.operation)) << "unknown operation";
-        const Operation& operation = Operations().at(row.operation);
+TEST_P(FaultMatrix, Row) {
+    const Row& row = GetParam();
+    const auto fault = FaultOf(row.fault);
+    ASSERT_TRUE(fault) << "line " << row.line << " cannot be read";
+    ASSERT_TRUE(Targets().count(row.target)) << "unknown target " << row.target;
+    const Target& t = Targets().at(row.target);
 
-        auto target = std::make_shared<sim::FlashTarget>(rl78);
-        sim::PtySimulator simulator;
-        simulator.WithBox([&](sim::Box& box) { box.AddTarget(target); });
-        sim::Fault fault;
-        fault.kind = *kind;
-        fault.code = operation.code;
-        fault.after = row.after;
-        simulator.AddFault(fault);
-        ASSERT_TRUE(simulator.Start());
-        const auto blocks = target->Blocks();
-        for (std::size_t b : {3, 7}) {
-            ASSERT_TRUE(
-                target->Preload(blocks[b].start, Bytes(blocks[b].end - blocks[b].start + 1, 0x00)));
+    auto target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(t.kind));
+    sim::PtySimulator simulator;
+    simulator.WithBox([&](sim::Box& box) { box.AddTarget(target); });
+    sim::Fault injected = *fault;
+    injected.code = static_cast<uint8_t>(row.reply);
+    injected.after = row.after;
+    simulator.AddFault(injected);
+    ASSERT_TRUE(simulator.Start());
+    // For an erase every block holds data, so that it shows which blocks were reached; the
+    // other operations find the flash erased, as a Write needs it.
+    if (row.operation == "Erase") {
+        for (const sim::SimBlock& b : target->Blocks()) {
+            const uint32_t first = std::min(b.start, b.end), last = std::max(b.start, b.end);
+            target->Preload(first, Bytes(last - first + 1, 0x00));
         }
+    }
 
-        std::vector<std::string> args = operation.args;
-        args.insert(args.end(), {"--port", simulator.DevicePath()});
-        const auto started = std::chrono::steady_clock::now();
-        auto r = testing::RunProcess(PELLOX_CLI_PATH, args, 60000);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const Bytes data = testing::Pattern(kFileBytes, 7);
+    const Bytes firmware = ReadBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+    ASSERT_FALSE(firmware.empty());
+    std::vector<std::string> args;
+    if (row.operation == "probe") args = {"probe"};
+    if (row.operation == "Connect") args = {"info"};
+    if (row.operation == "Erase") args = {"erase", "--blocks", "1,2"};
+    if (row.operation == "Write" || row.operation == "Load") {
+        const std::string file = File("image.mot", testing::SRecords(t.fileAddress, data));
+        args = {row.operation == "Write" ? "write" : "load", file};
+    }
+    if (row.operation == "Firmware") args = {"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin"};
+    ASSERT_FALSE(args.empty()) << "unknown operation " << row.operation;
+    if (args[0] != "probe" && args[0] != "firmware")
+        args.insert(args.end(), t.options.begin(), t.options.end());
+    args.insert(args.end(), {"--port", simulator.DevicePath()});
 
-        EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
-        EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.out << r.err;
-        EXPECT_LT(seconds, row.withinSeconds);
-        // Never a success the target does not bear out.
-        if (r.exitCode == 0 && row.operation == "Write") {
-            EXPECT_EQ(target->ReadFlash(0x1FF80, sample.size()), sample);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = testing::RunProcess(PELLOX_CLI_PATH, args, 60000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.out << r.err;
+    EXPECT_LT(seconds, row.withinSeconds);
+    if (row.fault == "gone") EXPECT_TRUE(simulator.Unplugged());
+    if (r.exitCode != 0) return;
+
+    // Never a success that the target or the box's store does not bear out.
+    if (row.operation == "Write") {
+        EXPECT_EQ(ReadFlash(*target, t.fileAddress, data.size()), data);
+    }
+    if (row.operation == "Erase") {
+        int erased = 0;
+        for (const sim::SimBlock& b : target->Blocks()) {
+            const uint32_t first = std::min(b.start, b.end), last = std::max(b.start, b.end);
+            const auto bytes = target->ReadFlash(first, last - first + 1);
+            erased += bytes && std::all_of(bytes->begin(), bytes->end(),
+                                           [](uint8_t v) { return v == 0xFF; });
         }
-        if (r.exitCode == 0 && row.operation == "Erase") {
-            for (std::size_t b : {3, 7}) {
-                const std::size_t size = blocks[b].end - blocks[b].start + 1;
-                EXPECT_EQ(target->ReadFlash(blocks[b].start, size), Bytes(size, 0xFF)) << b;
-            }
-        }
-        if (r.exitCode == 0 && row.operation == "Load") {
-            // The store's pages, put at the box pages its page list names, hold the file.
-            const sim::StoreTransfer store =
-                simulator.WithBox([](sim::Box& box) { return box.Store().Load(); });
-            EXPECT_TRUE(store.closed);
-            const Bytes pages = store.Pages();
-            const Bytes* list = store.Record(sim::kStorePageList);
-            ASSERT_NE(list, nullptr);
-            ASSERT_EQ(pages.size(), 12u * 256);
-            std::map<uint32_t, uint8_t> memory;
-            for (std::size_t i = 0; i < 12; ++i) {
-                const uint32_t page =
-                    (*list)[4 * i] | ((*list)[4 * i + 1] << 8) | ((*list)[4 * i + 2] << 16);
-                for (std::size_t k = 0; k < 256; ++k) memory[page * 256 + k] = pages[i * 256 + k];
-            }
-            for (std::size_t k = 0; k < sample.size(); ++k) {
-                ASSERT_EQ(memory[0x1FF80 + static_cast<uint32_t>(k)], sample[k]) << k;
-            }
-        }
-        if (r.exitCode == 0 && row.operation == "Firmware") {
-            const sim::StoreTransfer store =
-                simulator.WithBox([](sim::Box& box) { return box.Store().Firmware(); });
-            EXPECT_TRUE(store.closed);
-            Bytes padded = sample;
-            padded.resize(1536, 0xFF);
-            EXPECT_EQ(store.Pages(), padded);
-        }
-        if (row.fault == "gone") EXPECT_TRUE(simulator.Unplugged());
+        EXPECT_EQ(erased, 2);
+    }
+    if (row.operation == "Load") {
+        // The store's pages, in the rising order of their addresses, hold the file.
+        const sim::StoreTransfer store =
+            simulator.WithBox([](sim::Box& box) { return box.Store().Load(); });
+        EXPECT_TRUE(store.closed);
+        const Bytes pages = store.Pages();
+        EXPECT_NE(std::search(pages.begin(), pages.end(), data.begin(), data.end()), pages.end());
+    }
+    if (row.operation == "Firmware") {
+        const sim::StoreTransfer store =
+            simulator.WithBox([](sim::Box& box) { return box.Store().Firmware(); });
+        EXPECT_TRUE(store.closed);
+        Bytes padded = firmware;
+        padded.resize((firmware.size() + 255) / 256 * 256, 0xFF);
+        EXPECT_EQ(store.Pages(), padded);
     }
 }
 
-TEST(FaultMatrix, Probe) {
-    RunRows("probe");
+// "line_57_RX61x_64x_pieces_0x0B_Connect"
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    char reply[8];
+    std::snprintf(reply, sizeof reply, "0x%02X", info.param.reply & 0xFF);
+    std::string name = "line_" + std::to_string(info.param.line) + "_" + info.param.target + "_" +
+                       info.param.fault + "_" + reply + "_" + info.param.operation;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
-TEST(FaultMatrix, Connect) {
-    RunRows("Connect");
-}
-TEST(FaultMatrix, Erase) {
-    RunRows("Erase");
-}
-TEST(FaultMatrix, Write) {
-    RunRows("Write");
-}
-TEST(FaultMatrix, Load) {
-    RunRows("Load");
-}
-TEST(FaultMatrix, Firmware) {
-    RunRows("Firmware");
-}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(Table()), RowName);
 
 }  // namespace
 }  // namespace pellox

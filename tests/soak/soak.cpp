@@ -1,0 +1,351 @@
+// The soak run: Connect, Erase, Write and Disconnect in a loop, through the real CSerialPort,
+// against a simulated box per target group on its pseudo-terminal, with faults injected at
+// random (a fixed seed: about one reply in fifty spoilt). One Box for the whole run, as the
+// window keeps one. It fails when
+//   - a cycle does not end within its time (a hang),
+//   - an Erase or a Write reports success and the simulated flash does not bear it out,
+//   - resident memory or open descriptors grow from the end of the first hundred cycles to
+//     the end of the run.
+//
+//   pellox_soak [--seconds N | --cycles N] [--seed S]
+//
+// It prints the figures that docs/reliability.md gives. ctest label soak (not in the default
+// run): ctest --preset default -L soak.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/messages.h"
+#include "image/file_choice.h"
+#include "operations/block_selection.h"
+#include "operations/box.h"
+#include "operations/erase.h"
+#include "operations/operation_runner.h"
+#include "operations/write.h"
+#include "session/connect.h"
+#include "session/discovery.h"
+#include "session/wizard_model.h"
+#include "sim/pty_simulator.h"
+#include "sim/target.h"
+#include "support/srecord_text.h"
+
+namespace pellox {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// One reply in this many is spoilt, on average.
+constexpr int kFaultOneIn = 50;
+// The replies of a group's first cycle, before its own count is known.
+constexpr long kRepliesFirstGuess = 30;
+// A cycle that takes longer has hung: its steps' budgets add up to far less (a page's
+// 5000 ticks of 1 ms is the longest).
+constexpr auto kCycleLimit = std::chrono::seconds(60);
+// The first cycles, after which memory and descriptors must stay where they are.
+constexpr long kWarmUpCycles = 100;
+// What resident memory may vary by from there on (allocator noise), in KB.
+constexpr long kRssSlackKb = 1024;
+constexpr std::size_t kFileBytes = 3000;
+
+struct Group {
+    const char* name;
+    sim::TargetKind kind;
+    uint8_t code;
+    uint32_t fileAddress;  // in its code flash, across a block boundary
+};
+
+const Group kGroups[] = {
+    {"RL78", sim::TargetKind::RL78, group::kRL78, 0x0001FF80},
+    {"RL78G10", sim::TargetKind::RL78G10, group::kRL78G10, 0x00000380},
+    {"RX1xx-RX2xx", sim::TargetKind::RX1xx, group::kRX1xx, 0xFFFEFF80},
+    {"RX61x-RX64x", sim::TargetKind::RX61x, group::kRX61x, 0xFFFEFF80},
+    {"RX65x-RX72x", sim::TargetKind::RX65x, group::kRX65x, 0xFFFEFF80},
+    {"RA", sim::TargetKind::RA6, group::kRA6, 0x0000FF80},
+};
+
+struct Rig {
+    std::unique_ptr<sim::PtySimulator> simulator;
+    std::shared_ptr<sim::FlashTarget> target;
+    std::string file;
+    Bytes data;
+    long replies = kRepliesFirstGuess;  // in its last cycle: where faults may fall
+};
+
+class QuietMessages final : public MessageSink {
+public:
+    Answer Show(const Message& message) override {
+        return message.yesNo ? Answer::Yes : Answer::Ok;
+    }
+};
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long OpenDescriptors() {
+    long count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(dir);
+    }
+    return count - 1;  // the listing's own
+}
+
+// The flash of a target in 256-byte pieces on page boundaries: a range may cross from one of
+// its areas into the next, which the simulated flash keeps apart.
+std::optional<Bytes> ReadFlash(const sim::FlashTarget& target, uint32_t address,
+                               std::size_t length) {
+    Bytes bytes;
+    while (bytes.size() < length) {
+        const uint32_t at = address + static_cast<uint32_t>(bytes.size());
+        const std::size_t piece = std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
+        const auto read = target.ReadFlash(at, piece);
+        if (!read) return std::nullopt;
+        bytes.insert(bytes.end(), read->begin(), read->end());
+    }
+    return bytes;
+}
+
+void Preload(sim::FlashTarget& target, uint32_t address, const Bytes& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const uint32_t at = address + static_cast<uint32_t>(done);
+        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 256 - (at & 0xFF));
+        target.Preload(at, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(done + piece)));
+        done += piece;
+    }
+}
+
+uint32_t ParseAddress(const std::string& text) {
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+struct Figures {
+    long cycles = 0, faults = 0, connected = 0, erased = 0, written = 0;
+    long falseSuccesses = 0;
+};
+
+// One cycle on `rig`: Connect, Erase of two blocks, Write of the file, Disconnect.
+void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
+    QuietMessages messages;
+    if (RunDiscovery(std::vector<std::string>{rig.simulator->DevicePath()}, box.link,
+                     box.programmer) != DiscoveryOutcome::Ready) {
+        box.port.Close();
+        return;
+    }
+    WizardChoices choices;
+    choices.group = group.code;
+    choices.powerOutput = kPowerOutputOff;  // no settling pause: more cycles in the time
+    ApplyWizardChoices(box.settings, choices);
+    const ConnectResult connected = Connect(box, nullptr);
+    if (connected.result.outcome == Outcome::Ok) {
+        ++figures.connected;
+        TickLoop loop;
+        OperationMonitor monitor(box, loop);
+        auto run = [&](Job& job) {
+            if (!monitor.Run(job)) return false;
+            RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+            return job.Succeeded();
+        };
+        // Erase rows 1 and 2, which hold data from the cycle before.
+        const std::vector<BlockRow> rows = BuildBlockRows(box.settings);
+        BlockSelection selection(box.settings, box.operation);
+        selection.SetChecked(1, true);
+        selection.SetChecked(2, true);
+        if (rows.size() > 2 && selection.Accept(messages)) {
+            for (std::size_t r : {1, 2})
+                rig.target->Preload(ParseAddress(rows[r].address), Bytes(64, 0x00));
+            EraseJob erase(box);
+            if (run(erase)) {
+                ++figures.erased;
+                for (std::size_t r : {1, 2}) {
+                    if (rig.target->ReadFlash(ParseAddress(rows[r].address), 64) !=
+                        Bytes(64, 0xFF)) {
+                        ++figures.falseSuccesses;
+                        std::fprintf(stderr,
+                                     "%s: Erase reported success, block row %zu not erased\n",
+                                     group.name, r);
+                    }
+                }
+            }
+        }
+        if (box.settings.TargetConnected == 1) {
+            // The flash where the file goes is erased first (the cycle before wrote it), so
+            // that a Write that reports success without programming shows.
+            Preload(*rig.target, group.fileAddress, Bytes(rig.data.size(), 0xFF));
+            NoProgress progress;
+            const Result read = ReadImage(
+                box.image,
+                ImageRequest{rig.file, false, group.code, box.programmer.programmerCapacity},
+                progress);
+            WriteJob write(box);
+            if (read.Succeeded() && run(write)) {
+                ++figures.written;
+                if (ReadFlash(*rig.target, group.fileAddress, rig.data.size()) != rig.data) {
+                    ++figures.falseSuccesses;
+                    std::fprintf(stderr, "%s: Write reported success, flash differs\n", group.name);
+                }
+            }
+        }
+    }
+    // As the programs end every session: Disconnect whatever happened (it cannot fail badly).
+    Disconnect(box);
+    box.port.Close();
+}
+
+int Main(int argc, char** argv) {
+    double seconds = 120;
+    long cycles = 0;
+    unsigned seed = 20261217;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds")
+            seconds = std::atof(argv[i + 1]);
+        else if (arg == "--cycles")
+            cycles = std::atol(argv[i + 1]);
+        else if (arg == "--seed")
+            seed = static_cast<unsigned>(std::atol(argv[i + 1]));
+        else {
+            std::fprintf(stderr, "usage: pellox_soak [--seconds N | --cycles N] [--seed S]\n");
+            return 2;
+        }
+    }
+
+    std::map<const Group*, Rig> rigs;
+    for (const Group& g : kGroups) {
+        Rig& rig = rigs[&g];
+        rig.simulator = std::make_unique<sim::PtySimulator>();
+        rig.target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(g.kind));
+        rig.simulator->WithBox([&](sim::Box& box) { box.AddTarget(rig.target); });
+        if (!rig.simulator->Start()) {
+            std::fprintf(stderr, "no pseudo-terminal\n");
+            return 1;
+        }
+        rig.data = testing::Pattern(kFileBytes, static_cast<unsigned>(g.code));
+        rig.file = "/tmp/pellox_soak_" + std::to_string(::getpid()) + "_" + std::to_string(g.code) +
+                   ".mot";
+        std::ofstream(rig.file) << testing::SRecords(g.fileAddress, rig.data);
+    }
+
+    // A cycle that runs past its limit is a hang: the watchdog says so and ends the run.
+    std::atomic<long> cycleStartedMs{0};
+    std::atomic<bool> done{false};
+    const auto origin = Clock::now();
+    auto nowMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count();
+    };
+    std::thread watchdog([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (nowMs() - cycleStartedMs > std::chrono::milliseconds(kCycleLimit).count()) {
+                std::fprintf(stderr, "soak: a cycle hung (more than %lld s)\n",
+                             static_cast<long long>(kCycleLimit.count()));
+                std::_Exit(1);
+            }
+        }
+    });
+
+    std::mt19937 random(seed);
+    const sim::Fault::Kind kinds[] = {sim::Fault::Kind::NoAnswer,  sim::Fault::Kind::WrongStatus,
+                                      sim::Fault::Kind::WrongMark, sim::Fault::Kind::Split,
+                                      sim::Fault::Kind::Pieces,    sim::Fault::Kind::StrayBefore,
+                                      sim::Fault::Kind::Delay};
+    Box box;
+    Figures figures;
+    long rssWarm = 0, fdsWarm = 0;
+    long rssStart = ResidentKb(), fdsStart = OpenDescriptors();
+    long frames = 0;
+    while (cycles > 0 ? figures.cycles < cycles
+                      : std::chrono::duration<double>(Clock::now() - origin).count() < seconds) {
+        const Group& g = kGroups[figures.cycles % std::size(kGroups)];
+        Rig& rig = rigs[&g];
+        rig.simulator->WithBox([](sim::Box& b) { b.ClearFaults(); });
+        rig.simulator->ClearLog();  // the simulator's own record would grow without end
+        for (long position = 0; position < rig.replies; ++position) {
+            if (random() % kFaultOneIn != 0) continue;
+            sim::Fault fault;
+            fault.kind = kinds[random() % std::size(kinds)];
+            fault.after = static_cast<int>(position);  // every reply counts: this one is spoilt
+            fault.times = 1;
+            rig.simulator->AddFault(fault);
+            ++figures.faults;
+        }
+        cycleStartedMs = nowMs();
+        Cycle(box, rig, g, figures);
+        rig.simulator->WaitUntilQuiet(2000);
+        long cycleFrames = 0;
+        for (const sim::LogEntry& e : rig.simulator->Log()) cycleFrames += e.fromHost ? 1 : 0;
+        frames += cycleFrames;
+        rig.replies = std::max(cycleFrames, kRepliesFirstGuess);
+        ++figures.cycles;
+        if (figures.cycles == kWarmUpCycles) {
+            rssWarm = ResidentKb();
+            fdsWarm = OpenDescriptors();
+        }
+    }
+    done = true;
+    watchdog.join();
+    const long rssEnd = ResidentKb(), fdsEnd = OpenDescriptors();
+    for (auto& [g, rig] : rigs) std::remove(rig.file.c_str());
+
+    std::printf(
+        "soak: seed %u, %ld cycles in %.0f s (%zu groups in turn), %ld frames, %ld "
+        "faults drawn (one for every %.0f frames)\n",
+        seed, figures.cycles, std::chrono::duration<double>(Clock::now() - origin).count(),
+        std::size(kGroups), frames, figures.faults,
+        figures.faults ? static_cast<double>(frames) / figures.faults : 0.0);
+    std::printf(
+        "soak: connected %ld, erased %ld, written %ld; successes the flash did not bear "
+        "out: %ld\n",
+        figures.connected, figures.erased, figures.written, figures.falseSuccesses);
+    std::printf(
+        "soak: resident memory %ld KB at start, %ld KB after %ld cycles, %ld KB at the "
+        "end\n",
+        rssStart, rssWarm, kWarmUpCycles, rssEnd);
+    std::printf("soak: open descriptors %ld at start, %ld after %ld cycles, %ld at the end\n",
+                fdsStart, fdsWarm, kWarmUpCycles, fdsEnd);
+
+    int status = 0;
+    if (figures.falseSuccesses > 0) status = 1;
+    if (figures.cycles < kWarmUpCycles * 2) {
+        std::printf("soak: too few cycles to compare memory (%ld; %ld at least)\n", figures.cycles,
+                    kWarmUpCycles * 2);
+        status = 1;
+    } else {
+        if (rssEnd > rssWarm + kRssSlackKb) {
+            std::printf("soak: resident memory grew by %ld KB\n", rssEnd - rssWarm);
+            status = 1;
+        }
+        if (fdsEnd != fdsWarm) {
+            std::printf("soak: open descriptors went from %ld to %ld\n", fdsWarm, fdsEnd);
+            status = 1;
+        }
+    }
+    std::printf("soak: %s\n", status == 0 ? "passed" : "FAILED");
+    return status;
+}
+
+}  // namespace
+}  // namespace pellox
+
+int main(int argc, char** argv) {
+    return pellox::Main(argc, argv);
+}

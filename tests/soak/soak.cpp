@@ -7,7 +7,7 @@
 //   - resident memory or open descriptors grow from the end of the first hundred cycles to
 //     the end of the run.
 //
-//   pellox_soak [--seconds N | --cycles N] [--seed S]
+//   pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME]
 //
 // It prints the figures that docs/reliability.md gives. ctest label soak (not in the default
 // run): ctest --preset default -L soak.
@@ -30,6 +30,7 @@
 
 #include "core/messages.h"
 #include "image/file_choice.h"
+#include "link/trace_file.h"
 #include "operations/block_selection.h"
 #include "operations/box.h"
 #include "operations/erase.h"
@@ -215,6 +216,7 @@ int Main(int argc, char** argv) {
     double seconds = 120;
     long cycles = 0;
     unsigned seed = 20261217;
+    std::string only;  // --group NAME: that group alone
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--seconds")
@@ -223,12 +225,23 @@ int Main(int argc, char** argv) {
             cycles = std::atol(argv[i + 1]);
         else if (arg == "--seed")
             seed = static_cast<unsigned>(std::atol(argv[i + 1]));
+        else if (arg == "--group")
+            only = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: pellox_soak [--seconds N | --cycles N] [--seed S]\n");
+            std::fprintf(
+                stderr,
+                "usage: pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME]\n");
             return 2;
         }
     }
 
+    const Group* chosen = nullptr;
+    for (const Group& g : kGroups)
+        if (only == g.name) chosen = &g;
+    if (!only.empty() && !chosen) {
+        std::fprintf(stderr, "pellox_soak: no group %s\n", only.c_str());
+        return 2;
+    }
     std::map<const Group*, Rig> rigs;
     for (const Group& g : kGroups) {
         Rig& rig = rigs[&g];
@@ -269,13 +282,14 @@ int Main(int argc, char** argv) {
                                       sim::Fault::Kind::Pieces,    sim::Fault::Kind::StrayBefore,
                                       sim::Fault::Kind::Delay};
     Box box;
+    const std::string tracePath = "/tmp/pellox_soak_" + std::to_string(::getpid()) + ".trace";
     Figures figures;
     long rssWarm = 0, fdsWarm = 0;
     long rssStart = ResidentKb(), fdsStart = OpenDescriptors();
     long frames = 0;
     while (cycles > 0 ? figures.cycles < cycles
                       : std::chrono::duration<double>(Clock::now() - origin).count() < seconds) {
-        const Group& g = kGroups[figures.cycles % std::size(kGroups)];
+        const Group& g = only.empty() ? kGroups[figures.cycles % std::size(kGroups)] : *chosen;
         Rig& rig = rigs[&g];
         rig.simulator->WithBox([](sim::Box& b) { b.ClearFaults(); });
         rig.simulator->ClearLog();  // the simulator's own record would grow without end
@@ -289,7 +303,23 @@ int Main(int argc, char** argv) {
             ++figures.faults;
         }
         cycleStartedMs = nowMs();
+        // Each cycle's frames go to a trace of their own; the trace of a cycle whose success
+        // the flash does not bear out is kept for the report.
+        auto trace = std::make_unique<TraceFile>();
+        std::string traceError;
+        trace->Open(tracePath, "soak cycle " + std::to_string(figures.cycles) + ", " + g.name,
+                    traceError);
+        box.link.SetTrace(trace->IsOpen() ? trace.get() : nullptr);
+        const long falseBefore = figures.falseSuccesses;
         Cycle(box, rig, g, figures);
+        box.link.SetTrace(nullptr);
+        trace.reset();  // closed before the descriptors are counted
+        if (figures.falseSuccesses != falseBefore) {
+            const std::string kept = tracePath + ".cycle" + std::to_string(figures.cycles);
+            std::rename(tracePath.c_str(), kept.c_str());
+            std::fprintf(stderr, "soak: the frames of cycle %ld are in %s\n", figures.cycles,
+                         kept.c_str());
+        }
         rig.simulator->WaitUntilQuiet(2000);
         long cycleFrames = 0;
         for (const sim::LogEntry& e : rig.simulator->Log()) cycleFrames += e.fromHost ? 1 : 0;
@@ -305,12 +335,13 @@ int Main(int argc, char** argv) {
     watchdog.join();
     const long rssEnd = ResidentKb(), fdsEnd = OpenDescriptors();
     for (auto& [g, rig] : rigs) std::remove(rig.file.c_str());
+    std::remove(tracePath.c_str());
 
     std::printf(
-        "soak: seed %u, %ld cycles in %.0f s (%zu groups in turn), %ld frames, %ld "
+        "soak: seed %u, %ld cycles in %.0f s (%s), %ld frames, %ld "
         "faults drawn (one for every %.0f frames)\n",
         seed, figures.cycles, std::chrono::duration<double>(Clock::now() - origin).count(),
-        std::size(kGroups), frames, figures.faults,
+        only.empty() ? "the six groups in turn" : only.c_str(), frames, figures.faults,
         figures.faults ? static_cast<double>(frames) / figures.faults : 0.0);
     std::printf(
         "soak: connected %ld, erased %ld, written %ld; successes the flash did not bear "

@@ -3,7 +3,6 @@
 #include "link/trace_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +24,8 @@ using Bytes = std::vector<uint8_t>;
 class TraceFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = ::testing::TempDir() + "pellox_trace_" + std::to_string(::getpid());
+        path = ::testing::TempDir() + "pellox_trace_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::string error;
         ASSERT_TRUE(trace.Open(path, "pellox test", error)) << error;
     }

@@ -24,7 +24,8 @@ cd "$(dirname "$0")/.."
 # screenshots under a real window manager (Xvfb, openbox; xprop and xdotool to ask and
 # drive it), help2man and the Debian packaging tools for the manual pages and the
 # package, and for the Windows build the MinGW-w64 cross compiler, GoogleTest's sources
-# (built for Windows there) and wine to run it.
+# (built for Windows there) and wine to run it, with the fonts of wine (the faces Windows
+# programs ask for), and xz-utils and perl for the build of Qt for MinGW-w64.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
@@ -33,7 +34,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool
   help2man desktop-file-utils dpkg-dev
-  g++-mingw-w64-x86-64 wine wine64
+  g++-mingw-w64-x86-64 wine wine64 fonts-wine xz-utils perl
 )
 
 as_root() {
@@ -98,8 +99,12 @@ for preset in default asan; do
   fi
 done
 
-# The Windows build (the core, pellox.exe and the unit tests, cross-compiled), then its
-# tests under wine: they need the default build too, for the simulated box.
+# The Windows build (the core, pellox.exe, the window and the unit tests, cross-compiled),
+# then its tests under wine: they need the default build too, for the simulated box. The
+# window is built on a static Qt for MinGW-w64 made from Debian's sources of this machine's
+# Qt, once per machine (about 30 minutes on two cores; kept under ~/.cache/newpellox/).
+echo "== Qt for MinGW-w64"
+bash tools/build-qt-mingw.sh --jobs "$jobs"
 echo "== Build: mingw"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"

@@ -106,14 +106,7 @@ Result FirmwareUpdateJob::Ready() const {
 }
 
 Result FirmwareUpdateJob::Start() {
-    ProgramImage& image = box_.image;
-    image.LoadedPageCount = image.PageCount;
-    OperationState& s = box_.operation;
-    s.pageIndex = 0;
-    s.code = op::kFirmware;
-    s.subStep = 0;
-    s.remainingFrames = 0;
-    return ExchangeOutcome(box_.link.RetriedStart(cmd::kFirmwareStart), Outcome::ConnectAbnormal);
+    return StartPageStream(box_, op::kFirmware, cmd::kFirmwareStart);
 }
 
 JobProgress FirmwareUpdateJob::Progress() const {

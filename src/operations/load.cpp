@@ -218,14 +218,7 @@ Result LoadJob::Start() {
     // session, not the target met last.
     std::fill_n(settings.DeviceName.begin(), 10, uint8_t{0});
     BuildBitRateParams(settings);
-    ProgramImage& image = box_.image;
-    image.LoadedPageCount = image.PageCount;
-    OperationState& s = box_.operation;
-    s.pageIndex = 0;
-    s.code = op::kLoad;
-    s.subStep = 0;
-    s.remainingFrames = 0;
-    return ExchangeOutcome(box_.link.RetriedStart(cmd::kLoadStart), Outcome::ConnectAbnormal);
+    return StartPageStream(box_, op::kLoad, cmd::kLoadStart);
 }
 
 JobProgress LoadJob::Progress() const {
@@ -236,6 +229,17 @@ std::string LoadJob::StoppedText() const {
     const JobProgress p = Progress();
     return StoppedAfter("Load", p.done, p.total, "pages",
                         "the box's store holds an incomplete image.");
+}
+
+Result StartPageStream(Box& box, uint8_t operationCode, uint8_t startCommand) {
+    ProgramImage& image = box.image;
+    image.LoadedPageCount = image.PageCount;
+    OperationState& s = box.operation;
+    s.pageIndex = 0;
+    s.code = operationCode;
+    s.subStep = 0;
+    s.remainingFrames = 0;
+    return ExchangeOutcome(box.link.RetriedStart(startCommand), Outcome::ConnectAbnormal);
 }
 
 JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image) {

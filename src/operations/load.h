@@ -63,6 +63,10 @@ public:
 // target.
 bool ConnectedRL78Session(const SessionSettings& settings);
 
+// The start of a Load or firmware update: the whole image goes, page by page, after the
+// start frame `startCommand` (retried as the box asks); the operation state starts anew.
+Result StartPageStream(Box& box, uint8_t operationCode, uint8_t startCommand);
+
 // The pages of a Load or firmware update acknowledged so far: their first acknowledgement
 // is the one of the record before the first page.
 JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image);

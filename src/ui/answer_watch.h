@@ -13,7 +13,6 @@ class AnswerWatch final : public QObject {
     Q_OBJECT
 public:
     explicit AnswerWatch(QObject* parent = nullptr);
-    ~AnswerWatch() override;
 
     // Watches `handle`; the same handle again changes nothing, 0 stops watching.
     void Watch(intptr_t handle);
@@ -23,8 +22,11 @@ signals:
     void Arrived();
 
 private:
-    struct Notifier;
-    Notifier* notifier_ = nullptr;
+    // The notifier of this platform on `handle`, a child of this object, its activation
+    // connected to Arrived (answer_watch_posix.cpp, answer_watch_win32.cpp).
+    QObject* NewNotifier(intptr_t handle);
+
+    QObject* notifier_ = nullptr;
     intptr_t handle_ = 0;
 };
 

@@ -4,32 +4,12 @@
 
 namespace pellox {
 
-struct AnswerWatch::Notifier {
-    QSocketNotifier notifier;
-    Notifier(intptr_t descriptor, QObject* parent)
-        : notifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, parent) {}
-};
-
-AnswerWatch::AnswerWatch(QObject* parent) : QObject(parent) {}
-
-AnswerWatch::~AnswerWatch() {
-    delete notifier_;
-}
-
-void AnswerWatch::Watch(intptr_t handle) {
-    if (handle == handle_) return;
-    // A port opened anew (a box found after the start) has a descriptor of its own.
-    delete notifier_;
-    notifier_ = nullptr;
-    handle_ = handle;
-    if (handle == 0) return;
-    notifier_ = new Notifier(handle, this);
-    notifier_->notifier.setEnabled(false);
-    connect(&notifier_->notifier, &QSocketNotifier::activated, this, &AnswerWatch::Arrived);
-}
-
-void AnswerWatch::SetEnabled(bool on) {
-    if (notifier_) notifier_->notifier.setEnabled(on);
+// POSIX: the port's descriptor, readable while bytes are queued.
+QObject* AnswerWatch::NewNotifier(intptr_t descriptor) {
+    auto* notifier =
+        new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &AnswerWatch::Arrived);
+    return notifier;
 }
 
 }  // namespace pellox

@@ -6,32 +6,12 @@
 
 namespace pellox {
 
-struct AnswerWatch::Notifier {
-    QWinEventNotifier notifier;
-    Notifier(intptr_t event, QObject* parent) : notifier(reinterpret_cast<HANDLE>(event), parent) {}
-};
-
-AnswerWatch::AnswerWatch(QObject* parent) : QObject(parent) {}
-
-AnswerWatch::~AnswerWatch() {
-    delete notifier_;
-}
-
-void AnswerWatch::Watch(intptr_t handle) {
-    if (handle == handle_) return;
-    delete notifier_;
-    notifier_ = nullptr;
-    handle_ = handle;
-    if (handle == 0) return;
-    notifier_ = new Notifier(handle, this);
-    notifier_->notifier.setEnabled(false);
-    // The port's event stays signalled until the next watch is armed; the window arms it
-    // again after every answer it takes.
-    connect(&notifier_->notifier, &QWinEventNotifier::activated, this, &AnswerWatch::Arrived);
-}
-
-void AnswerWatch::SetEnabled(bool on) {
-    if (notifier_) notifier_->notifier.setEnabled(on);
+// Windows: the port's event, which stays signalled until the port's next watch is armed; the
+// window arms it again after every answer it takes.
+QObject* AnswerWatch::NewNotifier(intptr_t event) {
+    auto* notifier = new QWinEventNotifier(reinterpret_cast<HANDLE>(event), this);
+    connect(notifier, &QWinEventNotifier::activated, this, &AnswerWatch::Arrived);
+    return notifier;
 }
 
 }  // namespace pellox

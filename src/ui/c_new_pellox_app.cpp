@@ -21,6 +21,9 @@ CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) 
     setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
     setWindowIcon(WindowIcon());
     InstallFontSubstitutes();
+#ifdef Q_OS_WIN
+    UseAnAvailableDefaultFace();
+#endif
 }
 
 int CNewPelloxApp::Run(const StartOptions& options) {

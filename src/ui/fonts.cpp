@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,23 @@ void InstallFontSubstitutes() {
     // width, Liberation Sans Bold is the fallback.
     QFont::insertSubstitutions("Arial Black",
                                QStringList{"DejaVu Sans", "Liberation Sans", "Arimo"});
+}
+
+void UseAnAvailableDefaultFace() {
+    const QFont font = QGuiApplication::font();
+    if (QFontInfo(font).exactMatch()) return;
+    // The system's dialog face is missing (a Windows without Segoe UI, or wine without its
+    // fonts): the first sans face at hand takes its place, at the same size, rather than
+    // whatever the font mapper picks, which is often a serif face.
+    const QStringList families = QFontDatabase::families();
+    for (const char* face : {"Segoe UI", "Tahoma", "Arial", "Liberation Sans", "DejaVu Sans"}) {
+        if (families.contains(QString::fromLatin1(face), Qt::CaseInsensitive)) {
+            QFont replacement = font;
+            replacement.setFamily(QString::fromLatin1(face));
+            QGuiApplication::setFont(replacement);
+            return;
+        }
+    }
 }
 
 QFont CellHeightFont(const QString& family, int cellHeight, int weight, bool italic) {

@@ -12,6 +12,10 @@ namespace pellox {
 // exists.
 void InstallFontSubstitutes();
 
+// Where the application's default face is not on the system, the first of the usual sans
+// faces that is (Segoe UI, Tahoma, Arial, Liberation Sans, DejaVu Sans) at the same size.
+void UseAnAvailableDefaultFace();
+
 // A font whose character cell (ascent + descent) is `cellHeight` pixels, the way a
 // positive font height in logical units has always been read on the desktop the layouts
 // come from; Qt's pixel size is the em height, which is smaller.

@@ -1,5 +1,3 @@
-#include "ui/screenshots.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +28,7 @@
 #include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
+#include "ui/screenshots.h"
 
 namespace pellox {
 

@@ -17,17 +17,20 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <fstream>
 
 #include "app/main_presenter.h"
 #include "caption_room.h"
 #include "core/main_window_actions.h"
 #include "operations/tick_loop.h"
+#include "operations/write.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/elf_files.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
+#include "support/srecord_text.h"
 #include "support/test_dialogs.h"
 #include "ui/c_about_dlg.h"
 #include "ui/c_new_pellox_dlg.h"
@@ -180,6 +183,47 @@ struct WiredWindow {
     testing::SimPauser pauser;
     MainWindowWiring wiring;
     bool ready = false;
+};
+
+// The window as the program wires it, with a scripted wizard (an RL78 target at 115200
+// bit/s, the supply off) and a scripted file dialog, against a simulated box with the
+// default RL78 target; Connect clicked.
+struct ScriptedWindow {
+    explicit ScriptedWindow(sim::BoxSettings settings = {}, std::vector<sim::Fault> faults = {})
+        : simulator(settings), pauser(simulator) {
+        sim::ApplyOptions(sim::SimOptions{}, simulator);
+        for (const sim::Fault& fault : faults) simulator.AddFault(fault);
+        wizard.choose = [](SessionSettings& s) {
+            s.TargetFamily = family::kRL78;
+            s.TargetGroup = group::kRL78;
+            s.PowerOutput = kPowerOutputOff;
+            s.BitRate = 115200;
+        };
+        files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        seams.wizard = &wizard;
+        seams.files = &files;
+        wiring = std::make_unique<MainWindowWiring>(seams);
+        discovered = simulator.Start()
+                         ? wiring->Discover(std::vector<std::string>{simulator.DevicePath()})
+                         : DiscoveryOutcome::NoPortList;
+        wiring->Window().show();
+    }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(wiring->Window().Control(id)); }
+    bool Connect() {
+        QTest::mouseClick(Button(main_id::kConnect), Qt::LeftButton);
+        return wiring->TheBox().settings.TargetConnected == 1;
+    }
+
+    sim::PtySimulator simulator;
+    testing::RecordingMessages messages;
+    testing::SimPauser pauser;
+    testing::ScriptedWizard wizard;
+    testing::PathDialog files;
+    std::unique_ptr<MainWindowWiring> wiring;
+    DiscoveryOutcome discovered;
 };
 
 }  // namespace
@@ -575,49 +619,91 @@ private slots:
     void escapeStopsAWriteInTheWindow() {
         sim::BoxSettings paced;
         paced.pacedBitRate = 1000000;
-        sim::PtySimulator simulator(paced);
-        sim::ApplyOptions(sim::SimOptions{}, simulator);  // the default RL78 target
-        QVERIFY(simulator.Start());
-        testing::RecordingMessages messages;
-        testing::SimPauser pauser(simulator);
-        testing::ScriptedWizard wizard;
-        wizard.choose = [](SessionSettings& s) {
-            s.TargetFamily = family::kRL78;
-            s.TargetGroup = group::kRL78;
-            s.PowerOutput = kPowerOutputOff;
-            s.BitRate = 115200;
-        };
-        testing::PathDialog files;
-        files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";
-        MainWindowWiring::Options seams;
-        seams.messages = &messages;
-        seams.pauser = &pauser;
-        seams.wizard = &wizard;
-        seams.files = &files;
-        MainWindowWiring wiring(seams);
-        CNewPelloxDlg& dialog = wiring.Window();
-        QCOMPARE(wiring.Discover(std::vector<std::string>{simulator.DevicePath()}),
-                 DiscoveryOutcome::Ready);
-        dialog.show();
+        ScriptedWindow w(paced);
+        QCOMPARE(w.discovered, DiscoveryOutcome::Ready);
+        CNewPelloxDlg& dialog = w.wiring->Window();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect)),
-                          Qt::LeftButton);
-        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(main_id::kWrite)),
-                          Qt::LeftButton);
-        MainPresenter& presenter = wiring.Presenter();
+        QVERIFY(w.Connect());
+        QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
+        MainPresenter& presenter = w.wiring->Presenter();
         QVERIFY(presenter.OperationRunning());
         QVERIFY(!dialog.Control(main_id::kStop)->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(wiring.TheBox().operation.pageIndex >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.wiring->TheBox().operation.pageIndex >= 3, 10000);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!presenter.OperationRunning(), 10000);
         QVERIFY(dialog.isVisible());
-        QVERIFY(QString::fromStdString(messages.Last()).startsWith("Write stopped after "));
-        QCOMPARE(wiring.TheBox().settings.TargetConnected, 0);
-        QCOMPARE(qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect))->text(),
-                 QString("Connect"));
+        QVERIFY(QString::fromStdString(w.messages.Last()).startsWith("Write stopped after "));
+        QCOMPARE(w.wiring->TheBox().settings.TargetConnected, 0);
+        QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kConnect)->isHidden());
         QVERIFY(dialog.Control(main_id::kStop)->isHidden());
+    }
+
+    // After a failed Write the window gives back the connected state's buttons (the message
+    // stays shown); a file with data outside the flash is asked about first, No by default,
+    // and No sends nothing.
+    void aFailedWriteGivesTheButtonsBackAndOutsideDataIsAskedAbout() {
+        sim::Fault refused;
+        refused.kind = sim::Fault::Kind::WrongStatus;
+        refused.code = 0x62;  // the reply to the first page
+        refused.times = 1;
+        ScriptedWindow w({}, {refused});
+        QCOMPARE(w.discovered, DiscoveryOutcome::Ready);
+        auto connectedButtons = [&] {
+            QVERIFY(!w.Button(main_id::kConnect)->isHidden());
+            QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
+            QVERIFY(w.Button(main_id::kConnect)->isEnabled());
+            for (int id : {main_id::kErase, main_id::kWrite, main_id::kLoad}) {
+                QVERIFY(w.Button(id)->isEnabled());
+            }
+            QVERIFY(w.Button(main_id::kStop)->isHidden());
+        };
+        QVERIFY(w.Connect());
+        QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.wiring->Presenter().OperationRunning(), 10000);
+        QCOMPARE(QString::fromStdString(w.messages.Last()), QString("Write error!"));
+        connectedButtons();
+
+        // 16 bytes at 0x50000: between the code flash (up to 0x3FFFF) and the data flash.
+        QTemporaryDir dir;
+        const QString outside = dir.filePath("outside.mot");
+        {
+            std::ofstream out(outside.toStdString(), std::ios::binary);
+            out << testing::SRecords(0x50000, testing::Pattern(16, 3));
+        }
+        w.files.path = outside.toStdString();
+        w.messages.answers = {Answer::No};
+        const std::size_t framesBefore = w.simulator.FramesReceived().size();
+        QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.wiring->Presenter().OperationRunning(), 10000);
+        const Message& question = w.messages.shown.back();
+        QVERIFY(question.yesNo);
+        QVERIFY(question.defaultNo);
+        QVERIFY(QString::fromStdString(question.text).startsWith(kOutsideFlashText));
+        QVERIFY(QString::fromStdString(question.text).contains("0x00050000"));
+        QCOMPARE(w.simulator.FramesReceived().size(), framesBefore);
+        connectedButtons();
+    }
+
+    // The box's firmware is replaced only after a question that names the file, No by
+    // default; No sends nothing and leaves the Firmware button where it was.
+    void theFirmwareIsReplacedOnlyAfterAQuestion() {
+        sim::BoxSettings old;
+        old.firmwareReady = 0;
+        ScriptedWindow w(old);
+        w.files.path = PELLOX_TEST_DATA_DIR "/image/sample.bin";
+        QPushButton* firmware = w.Button(main_id::kFirmware);
+        QVERIFY(!firmware->isHidden());
+        const std::size_t framesBefore = w.simulator.FramesReceived().size();
+        w.messages.answers = {Answer::No};
+        QTest::mouseClick(firmware, Qt::LeftButton);
+        const Message& question = w.messages.shown.back();
+        QVERIFY(question.yesNo);
+        QVERIFY(question.defaultNo);
+        QVERIFY(QString::fromStdString(question.text).contains("sample.bin"));
+        QCOMPARE(w.simulator.FramesReceived().size(), framesBefore);
+        QVERIFY(!firmware->isHidden());
+        QVERIFY(firmware->isEnabled());
     }
 
     // The whole path of a click: Connect runs the wizard dialog, then the core's connect

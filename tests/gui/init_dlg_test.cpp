@@ -110,8 +110,8 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         for (int page = 0; page < 5 && d.isVisible(); ++page) {
-            Button(d, wizard_id::kRadio1)->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // Enter on a choice, which leaves the key to the dialog.
+            QTest::keyClick(Button(d, wizard_id::kRadio1), Qt::Key_Return);
         }
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Accepted));

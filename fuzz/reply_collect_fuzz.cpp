@@ -109,7 +109,7 @@ void Variable(pellox::Link& link, const ScriptedLine& line, uint8_t code, pellox
 }
 
 void Devices(pellox::Link& link, const ScriptedLine& line, pellox::PollOrder order) {
-    const pellox::PollSpec head{
+    const pellox::PollPlan head{
         pellox::kRXDeviceInquiryHeadLength, pellox::cmd::kRXDeviceInquiry, kHeadPolls, order, {}};
     if (link.PolledExchange(link.StoreCommand(pellox::cmd::kRXDeviceInquiry), head) !=
         pellox::ExchangeResult::Ok)

@@ -26,7 +26,7 @@ ExchangeResult Link::QuickExchange(int frameLength, int replyLength) {
     return ReadInto(0, replyLength) == replyLength ? ExchangeResult::Ok : ExchangeResult::NoReply;
 }
 
-ExchangeResult Link::Poll(const PollSpec& waitFor) {
+ExchangeResult Link::Poll(const PollPlan& waitFor) {
     for (int poll = 0; poll < waitFor.budget; ++poll) {
         if (waitFor.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
         int got = Queued(waitFor.replyLength) ? ReadInto(0, waitFor.replyLength) : 0;
@@ -41,7 +41,7 @@ ExchangeResult Link::Poll(const PollSpec& waitFor) {
     return ExchangeResult::NoReply;
 }
 
-ExchangeResult Link::PolledExchange(int frameLength, const PollSpec& waitFor) {
+ExchangeResult Link::PolledExchange(int frameLength, const PollPlan& waitFor) {
     if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
     return Poll(waitFor);
 }
@@ -56,7 +56,7 @@ ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLeng
 }
 
 ExchangeResult Link::RetriedStart(uint8_t code) {
-    const PollSpec waitFor = AckPoll(kRetriedStartPolls);
+    const PollPlan waitFor = AckPoll(kRetriedStartPolls);
     for (int attempt = 0; attempt < kRetriedStartTries; ++attempt) {
         // A reply read into the buffer overwrote the frame: store it again each time.
         int length = StoreCommand(code);
@@ -68,7 +68,7 @@ ExchangeResult Link::RetriedStart(uint8_t code) {
 
 ExchangeResult Link::VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
                                    int* tailBytes) {
-    const PollSpec head{kReplyHeadLength, code, budget, order, {}};
+    const PollPlan head{kReplyHeadLength, code, budget, order, {}};
     ExchangeResult result = PolledExchange(frameLength, head);
     if (tailBytes) *tailBytes = 0;
     if (result != ExchangeResult::Ok) return result;

@@ -24,7 +24,7 @@ enum class ExchangeResult {
     Refused,      // a reply with the abort status ended the polls at once
 };
 
-struct PollSpec {
+struct PollPlan {
     int replyLength = kAckLength;
     std::optional<uint8_t> status = kStatusDone;  // nullopt: any reply of the length
     int budget = 100;
@@ -44,7 +44,7 @@ inline constexpr int kReplyTailPolls = 1500;
 
 // The polled acknowledgement most exchanges wait for: 6 bytes with status 0x06, polled
 // pause first, `budget` polls.
-inline PollSpec AckPoll(int budget) {
+inline PollPlan AckPoll(int budget) {
     return {kAckLength, kStatusDone, budget, PollOrder::PauseFirst, {}};
 }
 

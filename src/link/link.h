@@ -52,9 +52,9 @@ public:
     // that many were queued (the caller tests their content).
     ExchangeResult QuickExchange(int frameLength, int replyLength);
     // SendFrame, then polls until a reply passes the status test or the budget is spent.
-    ExchangeResult PolledExchange(int frameLength, const PollSpec& waitFor);
+    ExchangeResult PolledExchange(int frameLength, const PollPlan& waitFor);
     // Polls only: for a reply to a frame already sent.
-    ExchangeResult Poll(const PollSpec& waitFor);
+    ExchangeResult Poll(const PollPlan& waitFor);
     // SendFrame, one pause, one read; status test.
     ExchangeResult DelayedExchange(int frameLength, int pauseMs, int replyLength, uint8_t status);
     // Up to kRetriedStartTries tries of the frame 0xAA code with a pause-first poll of

@@ -48,7 +48,7 @@ bool ConnectRun::Stopping() {
     return true;
 }
 
-bool ConnectRun::Exchange(int frameLength, const PollSpec& waitFor, Outcome failureOutcome) {
+bool ConnectRun::Exchange(int frameLength, const PollPlan& waitFor, Outcome failureOutcome) {
     if (Stopping()) return false;
     return Report(session.link.PolledExchange(frameLength, waitFor), failureOutcome);
 }

@@ -63,7 +63,7 @@ public:
     // short write the Connect fails with ProgrammerBroken; when no valid reply comes, with
     // `failure`. Returns true only for a valid reply. A stop asked for before the exchange
     // fails the Connect with Stopped instead, and nothing is sent.
-    bool Exchange(int frameLength, const PollSpec& waitFor, Outcome failure);
+    bool Exchange(int frameLength, const PollPlan& waitFor, Outcome failure);
     // The same for an exchange the sequence ran itself: true only for Ok.
     bool Report(ExchangeResult result, Outcome failure);
     // Fails the Connect with an outcome that is not tied to an exchange.

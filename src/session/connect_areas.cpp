@@ -19,7 +19,7 @@ namespace {
 // then the 16 bytes of IDCode.
 constexpr uint16_t kIdCodePayload = 2 + kIdCodeSize;
 
-PollSpec Reply(int length, uint8_t status, int budget) {
+PollPlan Reply(int length, uint8_t status, int budget) {
     return {length, status, budget, PollOrder::PauseFirst, {}};
 }
 
@@ -72,7 +72,7 @@ bool RunRX65xSequence(ConnectRun& run) {
     Link& link = run.session.link;
 
     const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
-    PollSpec group = AckPoll(kRX65xGroupPolls);
+    PollPlan group = AckPoll(kRX65xGroupPolls);
     group.abortStatus = kRX65xGroupRefusedStatus;
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), group,
                       Outcome::ConnectError))

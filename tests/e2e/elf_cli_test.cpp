@@ -14,8 +14,8 @@
 namespace pellox {
 namespace {
 
-using testing::ElfSegmentSpec;
-using testing::ElfSpec;
+using testing::ElfLayout;
+using testing::ElfSegmentLayout;
 using testing::KnownBytes;
 using testing::RunProcess;
 using Bytes = std::vector<uint8_t>;
@@ -24,7 +24,7 @@ constexpr uint32_t kPage = 256;
 
 struct Case {
     const char* name;
-    ElfSpec elf;
+    ElfLayout elf;
     const char* group;      // as pellox write takes it
     const char* groupCode;  // as pellox image takes it
     sim::TargetKind target;
@@ -82,9 +82,9 @@ protected:
     }
 
     // The whole pages that each segment and its zero-filled memory touch.
-    static std::vector<std::pair<uint32_t, uint32_t>> Spans(const ElfSpec& elf) {
+    static std::vector<std::pair<uint32_t, uint32_t>> Spans(const ElfLayout& elf) {
         std::vector<std::pair<uint32_t, uint32_t>> spans;
-        for (const ElfSegmentSpec& s : elf.segments) {
+        for (const ElfSegmentLayout& s : elf.segments) {
             const uint64_t first = s.address / kPage * kPage;
             const uint64_t end =
                 (uint64_t{s.address} + s.bytes.size() + s.zeroFill + kPage - 1) / kPage * kPage;
@@ -92,12 +92,12 @@ protected:
         }
         return spans;
     }
-    void Erase(sim::FlashTarget& target, const ElfSpec& elf) {
+    void Erase(sim::FlashTarget& target, const ElfLayout& elf) {
         for (auto [address, size] : Spans(elf)) {
             ASSERT_TRUE(target.Preload(address, Bytes(size, 0xFF)));
         }
     }
-    std::vector<Bytes> Flash(const sim::FlashTarget& target, const ElfSpec& elf) {
+    std::vector<Bytes> Flash(const sim::FlashTarget& target, const ElfLayout& elf) {
         std::vector<Bytes> flash;
         for (auto [address, size] : Spans(elf)) {
             auto bytes = target.ReadFlash(address, size);
@@ -141,7 +141,7 @@ TEST_F(ElfCliTest, ImageAndFlashAreThoseOfTheSRecordTwin) {
         EXPECT_NE(wrote.err.find("Write successfully completed."), std::string::npos);
         const std::vector<Bytes> flash = Flash(target, c.elf);
         // Each segment's bytes at its load address; its zero-filled memory left erased.
-        for (const ElfSegmentSpec& s : c.elf.segments) {
+        for (const ElfSegmentLayout& s : c.elf.segments) {
             EXPECT_EQ(target.ReadFlash(s.address, s.bytes.size()), s.bytes);
             if (s.zeroFill) {
                 EXPECT_EQ(target.ReadFlash(s.address + s.bytes.size(), s.zeroFill),

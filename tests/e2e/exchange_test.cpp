@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(ExchangeTest, PolledExchangeAcceptsAWholeReplyWithTheStatus) {
-    PollSpec waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
+    PollPlan waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::Ok);
     EXPECT_EQ(link->Buffer()[0], 0x55);
     auto frames = simulator->FramesReceived();
@@ -58,7 +58,7 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     split.pauseMs = 30;
     split.times = 1;
     simulator->AddFault(split);
-    PollSpec waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
+    PollPlan waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::Ok);
     EXPECT_EQ(link->Buffer()[0], 0x55);
     EXPECT_EQ(link->Buffer()[1], 0x06);
@@ -78,7 +78,7 @@ TEST_F(ExchangeTest, WrongStatusKeepsPollingToTheEndOfTheBudget) {
     sim::Fault wrong;
     wrong.kind = sim::Fault::Kind::WrongStatus;
     simulator->AddFault(wrong);
-    PollSpec waitFor{6, kStatusDone, 50, PollOrder::PauseFirst, {}};
+    PollPlan waitFor{6, kStatusDone, 50, PollOrder::PauseFirst, {}};
     EXPECT_EQ(link->PolledExchange(Supply(0), waitFor), ExchangeResult::NoReply);
     EXPECT_EQ(pauser.count, 50);
 }
@@ -88,7 +88,7 @@ TEST_F(ExchangeTest, AbortStatusEndsThePollsAtOnce) {
     wrong.kind = sim::Fault::Kind::WrongStatus;
     wrong.status = 0x00;
     simulator->AddFault(wrong);
-    PollSpec waitFor{6, kStatusDone, 500, PollOrder::PauseFirst, uint8_t{0x00}};
+    PollPlan waitFor{6, kStatusDone, 500, PollOrder::PauseFirst, uint8_t{0x00}};
     EXPECT_EQ(link->PolledExchange(Supply(0), waitFor), ExchangeResult::Refused);
     EXPECT_LT(pauser.count, 500);
 }

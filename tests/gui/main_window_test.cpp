@@ -734,12 +734,12 @@ private slots:
     void writeAnElfFileChosenInTheFileDialog() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const testing::ElfSpec spec{"elf32-big",
-                                    {{0x00000100, testing::KnownBytes(0x280, 11), 0x100},
-                                     {0x000F1000, testing::KnownBytes(0x20, 12), 0, 0xFE900}}};
+        const testing::ElfLayout layout{"elf32-big",
+                                        {{0x00000100, testing::KnownBytes(0x280, 11), 0x100},
+                                         {0x000F1000, testing::KnownBytes(0x20, 12), 0, 0xFE900}}};
         std::string error;
         const std::string elf = testing::MakeElf(QFile::encodeName(dir.path()).toStdString(),
-                                                 "blink.abs", spec, &error);
+                                                 "blink.abs", layout, &error);
         QVERIFY2(!elf.empty(), error.c_str());
 
         WiredWindow w;
@@ -768,7 +768,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.messages.shown.size() > shown, 20000);
         QCOMPARE(QString::fromStdString(w.messages.Last()),
                  QString("Write successfully completed."));
-        for (const testing::ElfSegmentSpec& s : spec.segments) {
+        for (const testing::ElfSegmentLayout& s : layout.segments) {
             QCOMPARE(w.target->ReadFlash(s.address, s.bytes.size()), s.bytes);
         }
         QCOMPARE(w.target->ReadFlash(0x380, 0x100), std::vector<uint8_t>(0x100, 0xFF));

@@ -24,7 +24,7 @@ bool Run(const std::string& program, const std::vector<std::string>& args, std::
 
 }  // namespace
 
-std::string MakeElf(const std::string& dir, const std::string& name, const ElfSpec& spec,
+std::string MakeElf(const std::string& dir, const std::string& name, const ElfLayout& layout,
                     std::string* error) {
     // Each segment's bytes are a raw input file (ld -b binary), whose one section .data
     // the script places in an output section of its own, in a PT_LOAD segment of its own;
@@ -32,10 +32,10 @@ std::string MakeElf(const std::string& dir, const std::string& name, const ElfSp
     std::string phdrs = "PHDRS {";
     std::string sections = "SECTIONS {\n";
     std::vector<std::string> args = {
-        "-m", "elf_i386",       "--oformat", spec.format, "-T", dir + "/" + name + ".ld",
+        "-m", "elf_i386",       "--oformat", layout.format, "-T", dir + "/" + name + ".ld",
         "-o", dir + "/" + name, "-b",        "binary"};
-    for (std::size_t i = 0; i < spec.segments.size(); ++i) {
-        const ElfSegmentSpec& s = spec.segments[i];
+    for (std::size_t i = 0; i < layout.segments.size(); ++i) {
+        const ElfSegmentLayout& s = layout.segments[i];
         const std::string n = std::to_string(i);
         const std::string blob = name + ".segment" + n + ".bin";
         std::ofstream(dir + "/" + blob, std::ios::binary)

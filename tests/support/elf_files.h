@@ -12,7 +12,7 @@ namespace pellox::testing {
 // One loadable segment: `bytes` at the physical (load) address `address`, linked for
 // `runAddress` (0: the same) and followed in memory by `zeroFill` bytes that are only
 // zero-filled (memory size above file size).
-struct ElfSegmentSpec {
+struct ElfSegmentLayout {
     uint32_t address = 0;
     std::vector<uint8_t> bytes;
     uint32_t zeroFill = 0;
@@ -21,15 +21,15 @@ struct ElfSegmentSpec {
 
 // `format` is the linker's output format: elf32-i386 and elf64-x86-64 (little-endian, of
 // this machine), elf32-big and elf64-big (big-endian), elf32-little, elf64-little.
-struct ElfSpec {
+struct ElfLayout {
     std::string format;
-    std::vector<ElfSegmentSpec> segments;
+    std::vector<ElfSegmentLayout> segments;
 };
 
 // Links the segments into `dir`/`name` with ld and a linker script of one PT_LOAD segment
 // each, in the order given; the path of the file, or "" (with the linker's complaint in
 // `error`) when it fails.
-std::string MakeElf(const std::string& dir, const std::string& name, const ElfSpec& spec,
+std::string MakeElf(const std::string& dir, const std::string& name, const ElfLayout& layout,
                     std::string* error = nullptr);
 
 // objcopy -O srec of `elf` into `srec`; false (with the complaint in `error`) when it fails.

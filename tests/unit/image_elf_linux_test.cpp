@@ -12,7 +12,7 @@ namespace {
 
 // Two segments in different areas, the first linked to run elsewhere (data copied to RAM
 // at start) and followed by zero-filled memory.
-ElfSpec TwoAreas(const std::string& format) {
+ElfLayout TwoAreas(const std::string& format) {
     return {
         format,
         {{0x00001F80, KnownBytes(0x600, 1), 0x300, 0x00FE0000}, {0x000F1000, KnownBytes(0x40, 2)}}};
@@ -20,9 +20,9 @@ ElfSpec TwoAreas(const std::string& format) {
 
 class ElfImage : public ::testing::Test {
 protected:
-    std::string Make(const std::string& name, const ElfSpec& spec) {
+    std::string Make(const std::string& name, const ElfLayout& layout) {
         std::string error;
-        std::string path = MakeElf(dir.Path(), name, spec, &error);
+        std::string path = MakeElf(dir.Path(), name, layout, &error);
         EXPECT_FALSE(path.empty()) << error;
         return path;
     }
@@ -65,13 +65,13 @@ TEST_F(ElfImage, ReadsAsItsSRecordTwinInEveryLayout) {
 // The bytes themselves, so that the comparison above cannot pass on two equal mistakes:
 // each at its load address, nothing of the zero-filled memory, pages in rising order.
 TEST_F(ElfImage, SegmentBytesAtTheirLoadAddresses) {
-    const ElfSpec spec = TwoAreas("elf32-big");
+    const ElfLayout layout = TwoAreas("elf32-big");
     ReadFile read;
-    ASSERT_TRUE(read.Run(Make("app.abs", spec), group::kRX65x)) << read.messages.Last();
+    ASSERT_TRUE(read.Run(Make("app.abs", layout), group::kRX65x)) << read.messages.Last();
     EXPECT_EQ(std::vector<uint32_t>(read.image->PageList.begin(),
                                     read.image->PageList.begin() + read.image->PageCount),
               (std::vector<uint32_t>{0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0xF10}));
-    for (const ElfSegmentSpec& s : spec.segments) {
+    for (const ElfSegmentLayout& s : layout.segments) {
         for (uint32_t i = 0; i < s.bytes.size(); ++i) {
             ASSERT_EQ(ByteAt(*read.image, s.address + i), s.bytes[i]) << s.address + i;
         }

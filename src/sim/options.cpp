@@ -399,23 +399,36 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     return config;
 }
 
+namespace {
+
+// The setting's value, a number within lo..hi, into `out`.
+template <typename T>
+bool SetNumber(const SimSetting& s, T& out, long lo, long hi) {
+    long v = 0;
+    if (!s.Number(v, lo, hi)) return false;
+    out = static_cast<T>(v);
+    return true;
+}
+
+// The same into a field of the last --fault.
+template <typename T>
+bool SetFaultNumber(const SimSetting& s, T Fault::*field, long lo, long hi) {
+    long v = 0;
+    if (!s.Number(v, lo, hi)) return false;
+    Fault* fault = s.LastFault();
+    if (fault) fault->*field = static_cast<T>(v);
+    return fault != nullptr;
+}
+
+}  // namespace
+
 const std::vector<SimOptionInfo>& SimOptionTable() {
     using S = const SimSetting&;
     static const std::vector<SimOptionInfo> table = {
         {"--firmware-ready", "N", "byte 4 of the probe reply (default 1; 0 asks for new firmware)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 255)) return false;
-             s.options.box.firmwareReady = static_cast<uint8_t>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.box.firmwareReady, 0, 255); }},
         {"--capacity", "KB", "image capacity the box reports (default 2048)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 65535)) return false;
-             s.options.box.capacityKb = static_cast<uint16_t>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.box.capacityKb, 0, 65535); }},
         {"--wrong-signature", nullptr, "answer the probe with 55 15 instead of 55 06",
          [](S s) { return s.options.box.wrongSignature = true; }},
         {"--raw-line", nullptr,
@@ -438,19 +451,9 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
         {"--code-flash-end", "N",
          "rl78, rl78g10: last code flash address (default 0x3FFFF,\n"
          "rl78g10 0xFFF)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 0xFFFFFF)) return false;
-             s.options.target.codeFlashEnd = static_cast<uint32_t>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.target.codeFlashEnd, 0, 0xFFFFFF); }},
         {"--data-flash-end", "N", "rl78: last data flash address, 0 for none (default 0xF1FFF)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 0xFFFFFF)) return false;
-             s.options.target.dataFlashEnd = static_cast<uint32_t>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.target.dataFlashEnd, 0, 0xFFFFFF); }},
         {"--device-code", "HEX", "rl78: signature bytes 4-6, as 0x10000A (default 0x100006)",
          [](S s) {
              long v = 0;
@@ -473,12 +476,7 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
          "the default areas",
          [](S s) { return ParseArea(s.value, s.options.target.areas, s.error); }},
         {"--area-count", "N", "rx65x, ra: the area count reported (default: the areas)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 255)) return false;
-             s.options.target.areaCount = static_cast<uint8_t>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.target.areaCount, 0, 255); }},
         {"--no-id-code", nullptr, "rx65x: the ID inquiry does not ask for the ID code",
          [](S s) { return s.options.target.noIdCode = true; }},
         {"--target-id-code", "HEX",
@@ -522,12 +520,7 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
              return true;
          }},
         {"--page-program-ms", "N", "time the target takes to program one page (default 0)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 10000)) return false;
-             s.options.target.pageProgramMs = static_cast<int>(v);
-             return true;
-         }},
+         [](S s) { return SetNumber(s, s.options.target.pageProgramMs, 0, 10000); }},
         {"--fault", "KIND[:CODE]",
          "misbehave on every reply (or on replies to CODE):\n"
          "silent, status (wrong status byte), mark (00 in place\n"
@@ -541,29 +534,11 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
              return true;
          }},
         {"--fault-status", "N", "the status byte of the last status fault (default 0x15)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 255)) return false;
-             Fault* fault = s.LastFault();
-             if (fault) fault->status = static_cast<uint8_t>(v);
-             return fault != nullptr;
-         }},
+         [](S s) { return SetFaultNumber(s, &Fault::status, 0, 255); }},
         {"--fault-pause", "MS", "pause of the last split or delay fault (default 20)",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 60000)) return false;
-             Fault* fault = s.LastFault();
-             if (fault) fault->pauseMs = static_cast<int>(v);
-             return fault != nullptr;
-         }},
+         [](S s) { return SetFaultNumber(s, &Fault::pauseMs, 0, 60000); }},
         {"--fault-after", "N", "the last fault lets its first N replies through",
-         [](S s) {
-             long v = 0;
-             if (!s.Number(v, 0, 60000)) return false;
-             Fault* fault = s.LastFault();
-             if (fault) fault->after = static_cast<int>(v);
-             return fault != nullptr;
-         }},
+         [](S s) { return SetFaultNumber(s, &Fault::after, 0, 60000); }},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -119,7 +120,7 @@ void AddAreaStartingAboveItsEnd(TargetConfig& config) {
     }
     if (highest <= lowest) return;
     config.areas.push_back({sim_area::kCode, highest, lowest, blockSize});
-    const bool rx12 = config.kind == TargetKind::RX1xx || config.kind == TargetKind::RX61x;
+    const bool rx12 = FamilyOf(config.kind) == Family::RX;
     if (rx12 && !config.rxUniform) config.blocks.push_back({highest, lowest});
 }
 
@@ -133,9 +134,9 @@ void MakeAreasOfPartBlocks(TargetConfig& config) {
     bool firstCode = true;
     for (SimArea& a : config.areas) {
         if (IsCode(a)) {
-            if (config.kind == TargetKind::RX65x || !firstCode) a.blockSize = kPartBlockSize;
+            if (FamilyOf(config.kind) == Family::RX65x || !firstCode) a.blockSize = kPartBlockSize;
             firstCode = false;
-        } else if (IsRA(config.kind) && a.type == sim_area::kRAData) {
+        } else if (FamilyOf(config.kind) == Family::RA && a.type == sim_area::kRAData) {
             a.end = a.start + kRADataBytes - 1;
         }
     }
@@ -216,132 +217,63 @@ const char* LawfulReplyHelp() {
 
 }  // namespace
 
-bool ApplySimOption(const std::string& arg, const std::string& text, SimOptions& options,
-                    std::string& error) {
-    auto value = [&](long& out, long lo, long hi) {
-        if (!ParseNumber(text, out) || out < lo || out > hi) {
-            error = "bad value '" + text + "' for " + arg;
-            return false;
-        }
-        return true;
-    };
-    long v = 0;
-    if (arg == "--firmware-ready") {
-        if (!value(v, 0, 255)) return false;
-        options.box.firmwareReady = static_cast<uint8_t>(v);
-    } else if (arg == "--capacity") {
-        if (!value(v, 0, 65535)) return false;
-        options.box.capacityKb = static_cast<uint16_t>(v);
-    } else if (arg == "--wrong-signature") {
-        options.box.wrongSignature = true;
-    } else if (arg == "--raw-line") {
-        options.box.rawLine = true;
-    } else if (arg == "--paced") {
-        options.box.pacedBitRate = 1000000;
-    } else if (arg == "--target") {
-        const std::string& name = text;
-        auto kind = TargetKindFromName(name);
-        if (!kind) {
-            error = "unknown target '" + name + "'";
-            return false;
-        }
-        options.target.kind = kind;
-    } else if (arg == "--code-flash-end") {
-        if (!value(v, 0, 0xFFFFFF)) return false;
-        options.target.codeFlashEnd = static_cast<uint32_t>(v);
-    } else if (arg == "--data-flash-end") {
-        if (!value(v, 0, 0xFFFFFF)) return false;
-        options.target.dataFlashEnd = static_cast<uint32_t>(v);
-    } else if (arg == "--device-code") {
-        if (!value(v, 0, 0xFFFFFF)) return false;
-        options.target.deviceCode = std::array<uint8_t, 3>{
-            static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    } else if (arg == "--device-name") {
-        const std::string& name = text;
-        if (name.size() > kRL78DeviceNameLength) {
-            error = "--device-name takes at most 10 characters";
-            return false;
-        }
-        options.target.deviceName = name;
-    } else if (arg == "--rx-blocks") {
-        const std::string& form = text;
-        if (form != "uniform" && form != "listed") {
-            error = "--rx-blocks takes uniform or listed";
-            return false;
-        }
-        options.target.rxUniformBlocks = form == "uniform";
-    } else if (arg == "--lawful-reply") {
-        const std::string& name = text;
-        const auto& table = LawfulReplyTable();
-        auto it = std::find_if(table.begin(), table.end(),
-                               [&name](const LawfulReplyInfo& r) { return name == r.name; });
-        if (it == table.end()) {
-            error = "unknown lawful reply '" + name + "'";
-            return false;
-        }
-        options.target.lawfulReplies.push_back(it->reply);
-    } else if (arg == "--no-data-area") {
-        options.target.noDataArea = true;
-    } else if (arg == "--refused-device-first") {
-        options.target.refusedDeviceFirst = true;
-    } else if (arg == "--area") {
-        if (!ParseArea(text, options.target.areas, error)) return false;
-    } else if (arg == "--area-count") {
-        if (!value(v, 0, 255)) return false;
-        options.target.areaCount = static_cast<uint8_t>(v);
-    } else if (arg == "--no-id-code") {
-        options.target.noIdCode = true;
-    } else if (arg == "--target-id-code") {
-        std::array<uint8_t, 16> code{};
-        bool ok = text.size() == 32;
-        for (std::size_t k = 0; ok && k < 16; ++k) {
-            long byte = 0;
-            ok = ParseNumber("0x" + text.substr(2 * k, 2), byte) && byte >= 0;
-            code[k] = static_cast<uint8_t>(byte);
-        }
-        if (!ok) {
-            error = "--target-id-code takes 32 hexadecimal digits";
-            return false;
-        }
-        options.target.idCode = code;
-    } else if (arg == "--fault-status") {
-        if (!value(v, 0, 255)) return false;
-        if (options.faults.empty()) {
-            error = arg + " follows a --fault";
-            return false;
-        }
-        options.faults.back().status = static_cast<uint8_t>(v);
-    } else if (arg == "--page-program-ms") {
-        if (!value(v, 0, 10000)) return false;
-        options.target.pageProgramMs = static_cast<int>(v);
-    } else if (arg == "--fault" || arg == "--fault-pause" || arg == "--fault-after") {
-        if (arg != "--fault") {
-            if (!value(v, 0, 60000)) return false;
-            if (options.faults.empty()) {
-                error = arg + " follows a --fault";
-                return false;
-            }
-            if (arg == "--fault-pause")
-                options.faults.back().pauseMs = static_cast<int>(v);
-            else
-                options.faults.back().after = static_cast<int>(v);
-        } else {
-            Fault fault;
-            if (!ParseFault(text, fault, error)) return false;
-            options.faults.push_back(fault);
-        }
-    } else {
-        return false;
-    }
+bool SimSetting::Fail(std::string text) const {
+    error = std::move(text);
+    return false;
+}
+
+bool SimSetting::Number(long& out, long lo, long hi) const {
+    if (!ParseNumber(value, out) || out < lo || out > hi)
+        return Fail("bad value '" + value + "' for " + name);
     return true;
+}
+
+Fault* SimSetting::LastFault() const {
+    if (options.faults.empty()) {
+        Fail(name + " follows a --fault");
+        return nullptr;
+    }
+    return &options.faults.back();
+}
+
+namespace {
+
+const SimOptionInfo* FindSimOption(const std::string& name) {
+    const auto& table = SimOptionTable();
+    const auto info = std::find_if(table.begin(), table.end(),
+                                   [&name](const SimOptionInfo& o) { return name == o.name; });
+    return info == table.end() ? nullptr : &*info;
+}
+
+constexpr const char* kLinkOption = "--link";
+
+// CLI11's words for a wrong command line, in the simulator's own.
+std::string Explain(const CLI::ParseError& e, const CLI::App& app) {
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        const std::vector<std::string> extra = app.remaining();
+        return "unknown option '" + (extra.empty() ? std::string() : extra.front()) + "'";
+    }
+    // "--capacity: 1 required KB missing": the value is missing at the end of the line.
+    const std::string text = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        const std::string name = text.substr(0, text.find(':'));
+        return name + (name == kLinkOption ? " needs a path" : " needs a value");
+    }
+    return text;
+}
+
+}  // namespace
+
+bool ApplySimOption(const std::string& name, const std::string& value, SimOptions& options,
+                    std::string& error) {
+    const SimOptionInfo* info = FindSimOption(name);
+    return info && info->apply(SimSetting{name, value, options, error});
 }
 
 bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::string& error) {
     const std::string arg = argv[i];
-    const auto& table = SimOptionTable();
-    const auto info = std::find_if(table.begin(), table.end(),
-                                   [&arg](const SimOptionInfo& o) { return arg == o.name; });
-    if (info == table.end()) return false;
+    const SimOptionInfo* info = FindSimOption(arg);
+    if (!info) return false;
     if (!info->value) return ApplySimOption(arg, {}, options, error);
     if (i + 1 >= argc) {
         error = arg + " needs a value";
@@ -351,22 +283,32 @@ bool ParseSimOption(int argc, char** argv, int& i, SimOptions& options, std::str
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--link") {
-            if (i + 1 >= argc) {
-                error = "--link needs a path";
-                return false;
-            }
-            options.link = argv[++i];
-        } else if (!ParseSimOption(argc, argv, i, options, error)) {
-            if (error.empty()) error = "unknown option '" + arg + "'";
-            return false;
-        }
+    CLI::App app;
+    app.set_help_flag();  // the help is SimUsage, which the caller prints
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("--quiet", options.quiet);
+    app.add_option(kLinkOption, options.link)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Taken in the order given: --fault-pause, --fault-after and --fault-status refine the
+    // --fault before them.
+    for (const SimOptionInfo& info : SimOptionTable()) {
+        const auto apply = [&options, &info](const std::string& value) {
+            std::string why;
+            if (!info.apply(SimSetting{info.name, value, options, why}))
+                throw CLI::ValidationError(why);
+        };
+        CLI::Option* option = info.value ? app.add_option_function<std::string>(info.name, apply)
+                                         : app.add_flag_callback(info.name, [apply] { apply({}); });
+        option->trigger_on_parse();
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ValidationError& e) {
+        error = e.what();
+        return false;
+    } catch (const CLI::ParseError& e) {
+        error = Explain(e, app);
+        return false;
     }
     return CheckSimOptions(options, error);
 }
@@ -375,13 +317,13 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
     const SimTargetOptions& t = options.target;
     TargetKind kind = t.kind.value_or(TargetKind::RL78);
     bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
-    if (!IsRL78(kind) && flashMapGiven) {
+    if (FamilyOf(kind) != Family::RL78 && flashMapGiven) {
         error =
             "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
             "rl78 and rl78g10 targets";
         return false;
     }
-    const bool rx12 = kind == TargetKind::RX1xx || kind == TargetKind::RX61x;
+    const bool rx12 = FamilyOf(kind) == Family::RX;
     const bool rxGiven = t.rxUniformBlocks || t.noDataArea || t.refusedDeviceFirst;
     if (rxGiven && !rx12) {
         error =
@@ -390,7 +332,7 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
         return false;
     }
     bool areasGiven = !t.areas.empty() || t.areaCount || t.noIdCode || (t.idCode && !rx12);
-    if (areasGiven && kind != TargetKind::RX65x && !IsRA(kind)) {
+    if (areasGiven && FamilyOf(kind) != Family::RX65x && FamilyOf(kind) != Family::RA) {
         error =
             "--area, --area-count, --no-id-code and --target-id-code describe rx65x and ra "
             "targets";
@@ -403,7 +345,8 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
                     TargetKindName(kind) + " target";
             return false;
         }
-        const bool uniform = t.rxUniformBlocks.value_or(kind == TargetKind::RX1xx);
+        const bool uniform =
+            t.rxUniformBlocks.value_or(TargetConfig::Default(kind).rxUniform.has_value());
         if (reply == LawfulReply::NoUserArea && uniform) {
             error = "--lawful-reply no-user-area needs listed blocks (--rx-blocks listed)";
             return false;
@@ -445,8 +388,7 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
         if (*options.rxUniformBlocks) config.rxUniform = UniformOfAreas(config.areas);
     }
     if (options.noDataArea) DropRXDataArea(config);
-    if (options.idCode && (config.kind == TargetKind::RX1xx || config.kind == TargetKind::RX61x))
-        config.rxIdCode = options.idCode;
+    if (options.idCode && FamilyOf(config.kind) == Family::RX) config.rxIdCode = options.idCode;
     if (options.refusedDeviceFirst && !config.rxDevices.empty()) {
         Bytes refused = config.rxDevices.front();
         refused.back() = '?';
@@ -457,53 +399,146 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     return config;
 }
 
+namespace {
+
+// The setting's value, a number within lo..hi, into `out`.
+template <typename T>
+bool SetNumber(const SimSetting& s, T& out, long lo, long hi) {
+    long v = 0;
+    if (!s.Number(v, lo, hi)) return false;
+    out = static_cast<T>(v);
+    return true;
+}
+
+// The same into a field of the last --fault.
+template <typename T>
+bool SetFaultNumber(const SimSetting& s, T Fault::*field, long lo, long hi) {
+    long v = 0;
+    if (!s.Number(v, lo, hi)) return false;
+    Fault* fault = s.LastFault();
+    if (fault) fault->*field = static_cast<T>(v);
+    return fault != nullptr;
+}
+
+}  // namespace
+
 const std::vector<SimOptionInfo>& SimOptionTable() {
+    using S = const SimSetting&;
     static const std::vector<SimOptionInfo> table = {
-        {"--firmware-ready", "N", "byte 4 of the probe reply (default 1; 0 asks for new firmware)"},
-        {"--capacity", "KB", "image capacity the box reports (default 2048)"},
-        {"--wrong-signature", nullptr, "answer the probe with 55 15 instead of 55 06"},
+        {"--firmware-ready", "N", "byte 4 of the probe reply (default 1; 0 asks for new firmware)",
+         [](S s) { return SetNumber(s, s.options.box.firmwareReady, 0, 255); }},
+        {"--capacity", "KB", "image capacity the box reports (default 2048)",
+         [](S s) { return SetNumber(s, s.options.box.capacityKb, 0, 65535); }},
+        {"--wrong-signature", nullptr, "answer the probe with 55 15 instead of 55 06",
+         [](S s) { return s.options.box.wrongSignature = true; }},
         {"--raw-line", nullptr,
          "make the terminal raw before a program opens it (by\n"
          "default it keeps the system's settings, as a real\n"
-         "device does)"},
-        {"--paced", nullptr, "answer no sooner than the wire at 1,000,000 bit/s allows"},
+         "device does)",
+         [](S s) { return s.options.box.rawLine = true; }},
+        {"--paced", nullptr, "answer no sooner than the wire at 1,000,000 bit/s allows",
+         [](S s) {
+             s.options.box.pacedBitRate = 1000000;
+             return true;
+         }},
         {"--target", "KIND",
          "the target on the box: rl78 (default), rl78g10, rx1xx,\n"
-         "rx61x, rx65x, ra2, ra4, ra6"},
+         "rx61x, rx65x, ra2, ra4, ra6",
+         [](S s) {
+             s.options.target.kind = TargetKindFromName(s.value);
+             return s.options.target.kind || s.Fail("unknown target '" + s.value + "'");
+         }},
         {"--code-flash-end", "N",
          "rl78, rl78g10: last code flash address (default 0x3FFFF,\n"
-         "rl78g10 0xFFF)"},
-        {"--data-flash-end", "N", "rl78: last data flash address, 0 for none (default 0xF1FFF)"},
-        {"--device-code", "HEX", "rl78: signature bytes 4-6, as 0x10000A (default 0x100006)"},
-        {"--device-name", "TEXT", "rl78: device name, up to 10 characters"},
+         "rl78g10 0xFFF)",
+         [](S s) { return SetNumber(s, s.options.target.codeFlashEnd, 0, 0xFFFFFF); }},
+        {"--data-flash-end", "N", "rl78: last data flash address, 0 for none (default 0xF1FFF)",
+         [](S s) { return SetNumber(s, s.options.target.dataFlashEnd, 0, 0xFFFFFF); }},
+        {"--device-code", "HEX", "rl78: signature bytes 4-6, as 0x10000A (default 0x100006)",
+         [](S s) {
+             long v = 0;
+             if (!s.Number(v, 0, 0xFFFFFF)) return false;
+             s.options.target.deviceCode =
+                 std::array<uint8_t, 3>{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                                        static_cast<uint8_t>(v)};
+             return true;
+         }},
+        {"--device-name", "TEXT", "rl78: device name, up to 10 characters",
+         [](S s) {
+             if (s.value.size() > kRL78DeviceNameLength)
+                 return s.Fail(s.name + " takes at most 10 characters");
+             s.options.target.deviceName = s.value;
+             return true;
+         }},
         {"--area", "T,START,END,BLOCK",
          "rx65x, ra: one flash area (type, first and last\n"
          "address, erase block size); repeat for more; replaces\n"
-         "the default areas"},
-        {"--area-count", "N", "rx65x, ra: the area count reported (default: the areas)"},
-        {"--no-id-code", nullptr, "rx65x: the ID inquiry does not ask for the ID code"},
+         "the default areas",
+         [](S s) { return ParseArea(s.value, s.options.target.areas, s.error); }},
+        {"--area-count", "N", "rx65x, ra: the area count reported (default: the areas)",
+         [](S s) { return SetNumber(s, s.options.target.areaCount, 0, 255); }},
+        {"--no-id-code", nullptr, "rx65x: the ID inquiry does not ask for the ID code",
+         [](S s) { return s.options.target.noIdCode = true; }},
         {"--target-id-code", "HEX",
          "rx65x, ra: the ID code the target takes, 32 hexadecimal\n"
          "digits (default all F: never programmed); rx1xx, rx61x:\n"
-         "the target asks for this ID code"},
+         "the target asks for this ID code",
+         [](S s) {
+             std::array<uint8_t, 16> code{};
+             bool ok = s.value.size() == 32;
+             for (std::size_t k = 0; ok && k < 16; ++k) {
+                 long byte = 0;
+                 ok = ParseNumber("0x" + s.value.substr(2 * k, 2), byte) && byte >= 0;
+                 code[k] = static_cast<uint8_t>(byte);
+             }
+             if (!ok) return s.Fail(s.name + " takes 32 hexadecimal digits");
+             s.options.target.idCode = code;
+             return true;
+         }},
         {"--rx-blocks", "FORM",
          "rx1xx, rx61x: describe the erase blocks uniform or listed\n"
-         "(default: rx1xx uniform, rx61x listed)"},
-        {"--no-data-area", nullptr, "rx1xx, rx61x: the target has no data flash"},
+         "(default: rx1xx uniform, rx61x listed)",
+         [](S s) {
+             if (s.value != "uniform" && s.value != "listed")
+                 return s.Fail(s.name + " takes uniform or listed");
+             s.options.target.rxUniformBlocks = s.value == "uniform";
+             return true;
+         }},
+        {"--no-data-area", nullptr, "rx1xx, rx61x: the target has no data flash",
+         [](S s) { return s.options.target.noDataArea = true; }},
         {"--refused-device-first", nullptr,
          "rx1xx, rx61x: offer a device record that is refused\n"
-         "before the accepted one"},
-        {"--lawful-reply", "NAME", LawfulReplyHelp()},
-        {"--page-program-ms", "N", "time the target takes to program one page (default 0)"},
+         "before the accepted one",
+         [](S s) { return s.options.target.refusedDeviceFirst = true; }},
+        {"--lawful-reply", "NAME", LawfulReplyHelp(),
+         [](S s) {
+             const auto& table = LawfulReplyTable();
+             auto it = std::find_if(table.begin(), table.end(),
+                                    [&s](const LawfulReplyInfo& r) { return s.value == r.name; });
+             if (it == table.end()) return s.Fail("unknown lawful reply '" + s.value + "'");
+             s.options.target.lawfulReplies.push_back(it->reply);
+             return true;
+         }},
+        {"--page-program-ms", "N", "time the target takes to program one page (default 0)",
+         [](S s) { return SetNumber(s, s.options.target.pageProgramMs, 0, 10000); }},
         {"--fault", "KIND[:CODE]",
          "misbehave on every reply (or on replies to CODE):\n"
          "silent, status (wrong status byte), mark (00 in place\n"
          "of 55), split (reply in two pieces), stray (a stray\n"
          "byte before the reply), delay, gone (the device\n"
-         "goes away instead of answering)"},
-        {"--fault-status", "N", "the status byte of the last status fault (default 0x15)"},
-        {"--fault-pause", "MS", "pause of the last split or delay fault (default 20)"},
-        {"--fault-after", "N", "the last fault lets its first N replies through"},
+         "goes away instead of answering)",
+         [](S s) {
+             Fault fault;
+             if (!ParseFault(s.value, fault, s.error)) return false;
+             s.options.faults.push_back(fault);
+             return true;
+         }},
+        {"--fault-status", "N", "the status byte of the last status fault (default 0x15)",
+         [](S s) { return SetFaultNumber(s, &Fault::status, 0, 255); }},
+        {"--fault-pause", "MS", "pause of the last split or delay fault (default 20)",
+         [](S s) { return SetFaultNumber(s, &Fault::pauseMs, 0, 60000); }},
+        {"--fault-after", "N", "the last fault lets its first N replies through",
+         [](S s) { return SetFaultNumber(s, &Fault::after, 0, 60000); }},
     };
     return table;
 }

@@ -68,7 +68,8 @@ struct SimOptions {
     bool help = false;
 };
 
-// Parses argv[1..]. Unknown options are errors.
+// Parses argv[1..] (with CLI11): the table's settings, --link PATH, --quiet and --help.
+// Unknown options are errors.
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
 // Parses one option at argv[i] (advancing i past a value); false with an empty error
 // when the option is not a simulator option.
@@ -92,12 +93,27 @@ std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::str
 std::string SimUsage();
 std::string SimOptionsHelp();
 
+// One setting as it is given: its name (for messages), its value (empty for a switch), the
+// options it sets and the error it reports.
+struct SimSetting {
+    const std::string& name;
+    const std::string& value;
+    SimOptions& options;
+    std::string& error;
+    // The value as a number within lo..hi (0x for hexadecimal); false with the error set.
+    bool Number(long& out, long lo, long hi) const;
+    // The fault the setting refines: the last --fault; null with the error set when none came.
+    Fault* LastFault() const;
+    bool Fail(std::string text) const;
+};
+
 // One setting of the simulated box on a command line: its name, the name of its value
-// (null for a switch) and its help, lines parted by '\n'. ParseSimOption takes each.
+// (null for a switch), its help, lines parted by '\n', and what it does to the options.
 struct SimOptionInfo {
     const char* name;
     const char* value;
     const char* help;
+    bool (*apply)(const SimSetting& setting);
 };
 const std::vector<SimOptionInfo>& SimOptionTable();
 

@@ -1,18 +1,20 @@
 // Simulated targets with flash memory, behind the simulated box.
 //
-// One FlashTarget plays one microcontroller of one group. RL78 and RL78G10 targets answer
-// the connect sequence (0x01, 0x63, 0x60) from their signature settings; every kind serves
-// the erase and write frames of its group on real flash memory, so a test can read back
-// where the written bytes landed. RX65x-RX72x and RA targets answer their connect sequences
-// (signature, ID code, bit rate, the area count and one reply per area) from their list of
-// areas; RX1xx-RX2xx and RX61x-RX64x targets answer theirs (0x02 to 0x0E, 0x40, 0x41) from
-// their device records, areas and block table.
+// One FlashTarget plays one microcontroller of one group. It is built from a TargetConfig
+// and hands every frame to the class of the target's family, each in its own file:
+// target_rl78.cpp (RL78 and RL78G10: the connect sequence 0x01, 0x63, 0x60 from the signature
+// settings), target_rx.cpp (RX1xx-RX2xx and RX61x-RX64x: 0x02 to 0x0E, 0x40, 0x41 from the
+// device records, areas and block table), target_rx65x.cpp (RX65x-RX72x) and target_ra.cpp
+// (RA), both of which describe their flash as a list of areas. What every family shares (the
+// flash memory, the block table, the ID code check, the reply forms) is target_family.h.
+// Every family serves the erase and write frames of its group on real flash memory, so a
+// test can read back where the written bytes landed.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +31,10 @@ uint8_t GroupOf(TargetKind kind);
 // "rl78", "rl78g10", "rx1xx", "rx61x", "rx65x", "ra2", "ra4", "ra6".
 const char* TargetKindName(TargetKind kind);
 std::optional<TargetKind> TargetKindFromName(const std::string& name);
-bool IsRL78(TargetKind kind);
-bool IsRA(TargetKind kind);
+// The families, each played by one class: RL78 with RL78G10, RX1xx-RX2xx with RX61x-RX64x,
+// RX65x-RX72x, RA.
+enum class Family { RL78, RX, RX65x, RA };
+Family FamilyOf(TargetKind kind);
 
 // Area type codes as RX65x-RX72x and RA targets report them.
 namespace sim_area {
@@ -135,6 +139,9 @@ struct TargetConfig {
     static TargetConfig Default(TargetKind kind);
 };
 
+// The erase blocks the host derives from a description: none for RX1xx-RX2xx and
+// RX61x-RX64x, which list theirs (TargetConfig::blocks).
+std::vector<SimBlock> DerivedBlocks(const TargetConfig& config);
 // The erase blocks of an RL78 or RL78G10 target as the host derives them from the
 // signature: code blocks upward from 0 (2 KB for the device code 10 00 0A on RL78,
 // otherwise 1 KB), then 1 KB data blocks from 0xF1000 (RL78).
@@ -149,72 +156,55 @@ void DropRXDataArea(TargetConfig& config);
 std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, uint32_t dataStart,
                                     uint32_t d, uint32_t e);
 
+// What a target has been told, for tests.
+struct TargetState {
+    bool connected = false;
+    uint8_t interfaceMode = 0;
+    uint32_t bitRate = 0;       // 0x63, 0x73, 0x91: bit/s
+    uint32_t inputClockHz = 0;  // RX65x-RX72x frequency frame
+    uint32_t peripheralClockHz = 0;
+    bool idCodeAccepted = false;  // RX65x-RX72x 0x76, RA 0x93
+    unsigned idCodeFrames = 0;
+    unsigned areaInquiries = 0;
+    bool programState = false;               // RX1xx/RX61x: after 0x0D (and an accepted ID code)
+    int selectedDevice = -1;                 // RX1xx/RX61x: the record accepted by 0x03
+    uint32_t rxBitRate = 0;                  // RX1xx/RX61x: bytes 4-5 of 0x08, bit/s
+    std::array<uint8_t, 6> rxBitRateTail{};  // bytes 6-11 of 0x08
+    bool idCodeOffered = false;              // RX1xx/RX61x: 0x0E came
+    bool eraseMode = false;                  // RX1xx/RX61x: after 0x11, until the end marker
+    bool writeMode = false;                  // RX1xx/RX61x: after 0x0F, until the end marker
+    unsigned blocksErased = 0;
+    unsigned pagesWritten = 0;
+    unsigned refused = 0;
+};
+
+class TargetFamily;
+
+// The target a config describes, played by the class of its family (the one place that
+// chooses by kind is the table of kinds in target.cpp).
 class FlashTarget final : public TargetModel {
 public:
     explicit FlashTarget(TargetConfig config);
+    ~FlashTarget() override;
 
     std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const override;
     std::optional<Bytes> Handle(const Frame& frame) override;
     bool Connect(uint8_t group, uint8_t interfaceMode) override;
     int ReplyDelayMs(const Frame& frame) const override;
 
-    const TargetConfig& Config() const { return config_; }
+    const TargetConfig& Config() const;
     // The blocks an erase frame may name, in the host's numbering.
-    const std::vector<SimBlock>& Blocks() const { return blocks_; }
+    const std::vector<SimBlock>& Blocks() const;
     // Flash contents, or nullopt when the range is not all flash. Safe from any thread.
     std::optional<Bytes> ReadFlash(uint32_t address, std::size_t length) const;
     // Stores bytes as if programmed earlier (for tests of erase); false outside the flash.
     bool Preload(uint32_t address, const Bytes& bytes);
 
-    // What the target has been told, for tests.
-    struct State {
-        bool connected = false;
-        uint8_t interfaceMode = 0;
-        uint32_t bitRate = 0;       // 0x63, 0x73, 0x91: bit/s
-        uint32_t inputClockHz = 0;  // RX65x-RX72x frequency frame
-        uint32_t peripheralClockHz = 0;
-        bool idCodeAccepted = false;  // RX65x-RX72x 0x76, RA 0x93
-        unsigned idCodeFrames = 0;
-        unsigned areaInquiries = 0;
-        bool programState = false;  // RX1xx/RX61x: after 0x0D (and an accepted ID code)
-        int selectedDevice = -1;    // RX1xx/RX61x: the record accepted by 0x03
-        uint32_t rxBitRate = 0;     // RX1xx/RX61x: bytes 4-5 of 0x08, bit/s
-        std::array<uint8_t, 6> rxBitRateTail{};  // bytes 6-11 of 0x08
-        bool idCodeOffered = false;              // RX1xx/RX61x: 0x0E came
-        bool eraseMode = false;                  // RX1xx/RX61x: after 0x11, until the end marker
-        bool writeMode = false;                  // RX1xx/RX61x: after 0x0F, until the end marker
-        unsigned blocksErased = 0;
-        unsigned pagesWritten = 0;
-        unsigned refused = 0;
-    };
+    using State = TargetState;
     State GetState() const;
 
 private:
-    bool HasPreparation() const;
-    Bytes Refuse();
-    Bytes Signature() const;
-    std::optional<Bytes> RXConnectReply(const Frame& frame);
-    Bytes RXDeviceList() const;
-    Bytes RXAreaReply(uint8_t status, bool data) const;
-    Bytes RXBlockReply() const;
-    Bytes Variable(uint8_t status, Bytes data) const;
-    std::optional<Bytes> HandleAreaTarget(const Frame& frame);
-    Bytes AreaReply(uint8_t code, uint16_t index);
-    Bytes TakeIdCode(const Frame& frame);
-    Bytes TakeBitRate(const Frame& frame);
-    uint8_t ReportedAreaCount() const;
-    Bytes EraseBlock(uint32_t start, uint32_t end);
-    Bytes EraseByNumber(uint32_t number);
-    Bytes EraseByAddress(uint32_t address);
-    Bytes EraseRange(uint32_t first, uint32_t last);
-    Bytes ProgramBytes(uint32_t address, const uint8_t* data, std::size_t length);
-    std::optional<Bytes> HandleLocked(const Frame& frame);
-
-    TargetConfig config_;
-    std::vector<SimBlock> blocks_;
-    mutable std::mutex mutex_;
-    FlashMemory flash_;
-    State state_;
+    std::unique_ptr<TargetFamily> family_;
 };
 
 }  // namespace pellox::sim

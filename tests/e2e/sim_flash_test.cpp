@@ -157,6 +157,39 @@ TEST(SimTargets, DefaultBlockTablesFollowTheHostsDerivations) {
               (std::vector<sim::SimBlock>{{0xFFFFC000, 0xFFFFFFFF}, {0xFFFF8000, 0xFFFFBFFF}}));
 }
 
+// Each kind is played by its family and variant: it knows the frames of its own family only,
+// in their own lengths, and answers the connect frame of its own group only.
+TEST(SimTargets, EachKindKnowsTheFramesOfItsFamilyOnly) {
+    using L = std::optional<std::size_t>;
+    const struct {
+        TargetKind kind;
+        L signature60, bitRate63, eraseByNumber12, signature70, signature90;
+    } cases[] = {
+        {TargetKind::RL78, 2, 6, {}, {}, {}},   {TargetKind::RL78G10, 2, {}, {}, {}, {}},
+        {TargetKind::RX1xx, {}, {}, 5, {}, {}}, {TargetKind::RX61x, {}, {}, 6, {}, {}},
+        {TargetKind::RX65x, {}, {}, {}, 2, {}}, {TargetKind::RA2, {}, {}, {}, {}, 2},
+        {TargetKind::RA4, {}, {}, {}, {}, 2},   {TargetKind::RA6, {}, {}, {}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sim::TargetKindName(c.kind));
+        sim::FlashTarget target(sim::TargetConfig::Default(c.kind));
+        EXPECT_EQ(target.FrameLength(0x60, 0), c.signature60);
+        EXPECT_EQ(target.FrameLength(0x63, 2), c.bitRate63);
+        EXPECT_EQ(target.FrameLength(0x12, 1), c.eraseByNumber12);
+        EXPECT_EQ(target.FrameLength(0x70, 0), c.signature70);
+        EXPECT_EQ(target.FrameLength(0x90, 0), c.signature90);
+        // No frame of any family carries more than 260 bytes after its count.
+        EXPECT_FALSE(target.FrameLength(0x62, 261));
+        EXPECT_FALSE(target.FrameLength(0x97, 261));
+        for (const auto& other : cases) {
+            if (sim::GroupOf(other.kind) == sim::GroupOf(c.kind)) continue;
+            EXPECT_FALSE(target.Connect(sim::GroupOf(other.kind), 0))
+                << sim::TargetKindName(other.kind);
+        }
+        EXPECT_TRUE(target.Connect(sim::GroupOf(c.kind), 0));
+    }
+}
+
 TEST(SimTargets, RL78AnswersTheConnectSequenceFromItsSignatureSettings) {
     sim::TargetConfig config = sim::TargetConfig::Default(TargetKind::RL78);
     config.deviceCode = {0x10, 0x00, 0x0A};

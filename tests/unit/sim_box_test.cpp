@@ -136,5 +136,56 @@ TEST(SimOptions, AreasAreaCountIdCodeAndFaultStatusOfAreaTargets) {
     EXPECT_FALSE(MakeTargetConfig(rx.target).asksIdCode);
 }
 
+// The command line of pellox-sim: what a wrong one is told, and settings taken in order.
+TEST(SimOptions, WrongCommandLinesSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--quiet", "stray"}, "unknown option 'stray'"},
+        {{"--capacity"}, "--capacity needs a value"},
+        {{"--link"}, "--link needs a path"},
+        {{"--capacity", "65536"}, "bad value '65536' for --capacity"},
+        {{"--firmware-ready", "0x1G"}, "bad value '0x1G' for --firmware-ready"},
+        {{"--fault-pause", "5"}, "--fault-pause follows a --fault"},
+        {{"--fault", "loud"}, "unknown fault 'loud'"},
+        {{"--target", "rl79"}, "unknown target 'rl79'"},
+        {{"--device-name", "ELEVENCHARS"}, "--device-name takes at most 10 characters"},
+        {{"--target", "rx65x", "--no-data-area"},
+         "--rx-blocks, --no-data-area and --refused-device-first describe rx1xx and rx61x "
+         "targets"},
+    };
+    for (const auto& c : cases) {
+        SimOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, error)) << c.args.front();
+        EXPECT_EQ(error, c.error) << c.args.front();
+    }
+}
+
+TEST(SimOptions, FaultSettingsRefineTheFaultBeforeThem) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(
+        {"--fault", "delay", "--fault-pause", "0x10", "--quiet", "--fault", "status:0x62",
+         "--fault-status", "0x04", "--fault-after", "2", "--link", "/tmp/box", "--paced", "-h"},
+        options, error))
+        << error;
+    ASSERT_EQ(options.faults.size(), 2u);
+    EXPECT_EQ(options.faults[0].kind, Fault::Kind::Delay);
+    EXPECT_EQ(options.faults[0].pauseMs, 16);
+    EXPECT_EQ(options.faults[0].after, 0);
+    EXPECT_EQ(options.faults[1].kind, Fault::Kind::WrongStatus);
+    EXPECT_EQ(options.faults[1].code, 0x62);
+    EXPECT_EQ(options.faults[1].status, 0x04);
+    EXPECT_EQ(options.faults[1].after, 2);
+    EXPECT_EQ(options.faults[1].pauseMs, 20);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.link, "/tmp/box");
+    EXPECT_EQ(options.box.pacedBitRate, 1000000);
+}
+
 }  // namespace
 }  // namespace pellox::sim

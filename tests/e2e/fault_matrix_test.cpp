@@ -242,7 +242,9 @@ TEST_P(FaultMatrix, Row) {
     EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.out << r.err;
     EXPECT_LT(seconds, row.withinSeconds);
-    if (row.fault == "gone") EXPECT_TRUE(simulator.Unplugged());
+    if (row.fault == "gone") {
+        EXPECT_TRUE(simulator.Unplugged());
+    }
     if (r.exitCode != 0) return;
 
     // Never a success that the target or the box's store does not bear out.

@@ -35,7 +35,7 @@ void BM_Store1024Pages(benchmark::State& state) {
         return;
     }
     Box app;
-    if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
+    if (!app.port.Open(simulator.DevicePath(), Port::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
         return;
     }

@@ -39,7 +39,7 @@ void BM_Write1024Pages(benchmark::State& state) {
         return;
     }
     Box app;
-    if (!app.port.Open(simulator.DevicePath(), CSerialPort::kBoxBitRate)) {
+    if (!app.port.Open(simulator.DevicePath(), Port::kBoxBitRate)) {
         state.SkipWithError("cannot open the simulated port");
         return;
     }

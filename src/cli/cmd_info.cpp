@@ -9,7 +9,7 @@
 #include "cli/json_output.h"
 #include "cli/stop_signal.h"
 #include "cli/target_options.h"
-#include "link/serial_port.h"
+#include "link/port.h"
 #include "operations/block_selection.h"
 #include "session/connect_info.h"
 
@@ -32,7 +32,7 @@ void PrintText(const BoxCommand& box) {
 
 void PrintJsonResult(BoxCommand& box, bool connected, const std::string& message) {
     const SessionSettings& s = box.TheBox().settings;
-    const CSerialPort& port = box.TheBox().port;
+    const Port& port = box.TheBox().port;
     Json json{{"connected", connected},
               {"port", port.IsOpen() ? Json(port.Device()) : Json(nullptr)}};
     if (!connected) {

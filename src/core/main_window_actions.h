@@ -38,7 +38,7 @@ public:
     // A look at the ports and the box, every kPortWatchPeriodMs while no operation runs.
     virtual void WatchPorts() {}
     // Starts a watch for the box's next answer and gives what the window's event loop waits
-    // on (see CSerialPort::ArmInputWatch); 0 without a port.
+    // on (see Port::ArmInputWatch); 0 without a port.
     virtual intptr_t ArmAnswerWatch() { return 0; }
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "link/link.h"
-#include "link/serial_port.h"
+#include "link/port.h"
 
 namespace pellox {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "link/serial_port.h"
+#include "link/port.h"
 
 namespace pellox {
 
-Link::Link(CSerialPort& port, Pauser& pauser) : Link(port, port, pauser) {}
+Link::Link(Port& port, Pauser& pauser) : Link(port, port, pauser) {}
 
 int Link::StoreCommand(uint8_t code) {
     buffer_[0] = kCommandMark;

@@ -1,4 +1,4 @@
-// The link to the box: the port, the one frame buffer every frame goes out of, and the
+// The link to the box: the port (link/port.h), the one frame buffer every frame goes out of, and the
 // exchanges that send a frame and read the reply back into that buffer. The frames and
 // replies travel over the port itself, or over another line given in its place (a scripted
 // line in the fuzz targets and in the tests that count the polls of each step). Every frame
@@ -18,22 +18,22 @@
 namespace pellox {
 
 class ByteLine;
-class CSerialPort;
 class Pauser;
+class Port;
 
 class Link {
 public:
     using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
 
-    Link(CSerialPort& port, Pauser& pauser);
+    Link(Port& port, Pauser& pauser);
     // Frames and replies over `line`; `port` is still the one that discovery opens.
-    Link(CSerialPort& port, ByteLine& line, Pauser& pauser)
+    Link(Port& port, ByteLine& line, Pauser& pauser)
         : port_(port), line_(line), pauser_(pauser) {}
 
     FrameBuffer& Buffer() { return buffer_; }
     const FrameBuffer& Buffer() const { return buffer_; }
     uint8_t* Frame() { return buffer_.data(); }
-    CSerialPort& Port() { return port_; }
+    pellox::Port& BoxPort() { return port_; }
     Pauser& Pauses() { return pauser_; }
 
     // Stores 0xAA and the code. Returns the frame length, 2.
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    CSerialPort& port_;
+    pellox::Port& port_;
     ByteLine& line_;
     Pauser& pauser_;
     LinkTrace* trace_ = nullptr;

@@ -7,14 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "link/byte_line.h"
+#include "link/port.h"
 
 namespace pellox {
 
-class CSerialPort final : public ByteLine {
+class CSerialPort final : public Port {
 public:
     static constexpr int kWriteTimeoutMs = 1000;
-    static constexpr int kBoxBitRate = 1000000;
 
     CSerialPort();
     ~CSerialPort() override;
@@ -24,9 +23,9 @@ public:
     // Opens the device (a path such as /dev/ttyACM0; on Windows a port name such as COM3)
     // for exclusive use. Returns true at once, changing nothing, when the port is already
     // open. A failed open holds nothing.
-    bool Open(const std::string& device, int bitRate);
+    bool Open(const std::string& device, int bitRate) override;
     // Always true; closing a closed port does nothing.
-    bool Close();
+    bool Close() override;
     // At most `maximum` of the bytes queued now; 0 when closed, nothing queued or failed.
     int Read(uint8_t* buffer, int maximum) override;
     // The count written, or 0 when closed, failed, or not finished within
@@ -34,16 +33,13 @@ public:
     // so that no tail of it reaches the box in front of the next frame.
     int Write(const uint8_t* buffer, int count) override;
     int BytesWaiting() override;
-    // Waits until at least one byte is queued or `timeoutUs` microseconds have passed,
-    // whichever comes first; true when bytes are queued. Lets a caller that waits for an
-    // answer sleep without missing its arrival by a polling interval. 0 only looks.
-    bool WaitForInput(int64_t timeoutUs);
+    // Lets a caller that waits for an answer sleep without missing its arrival by a polling
+    // interval.
+    bool WaitForInput(int64_t timeoutUs) override;
     bool SendByte(uint8_t value);
-    // True when the open device has gone away (pulled out, hung up); false when it is
-    // there or the port is closed. Only looks.
-    bool Gone();
+    bool Gone() override;
 
-    bool IsOpen() const { return isOpen; }
+    bool IsOpen() const override { return isOpen; }
     // The descriptor of the open device (-1 when closed, and always on Windows, whose
     // devices have handles instead). Reading and writing stay with this class.
     int NativeHandle() const { return isOpen ? handle : -1; }
@@ -52,11 +48,10 @@ public:
     // descriptor, readable while bytes are queued. Windows: an event that the driver signals
     // when a byte arrives (already signalled when bytes are queued); the watch ends when it
     // has been signalled, and is started again with the next call.
-    intptr_t ArmInputWatch();
-    const std::string& Device() const { return device_; }
-    // Why the last Open failed, as an errno value (EACCES, EBUSY, ENOENT, ENOTTY, ...; the
-    // Windows backend translates its error codes); 0 after a successful Open.
-    int LastOpenError() const { return openError_; }
+    intptr_t ArmInputWatch() override;
+    const std::string& Device() const override { return device_; }
+    // The Windows backend translates its error codes into errno values.
+    int LastOpenError() const override { return openError_; }
 
 private:
     // What only one platform's backend keeps of the open port (Windows: the device handle

@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "link/link.h"
-#include "link/serial_port.h"
+#include "link/port.h"
 #include "session/discovery.h"
 #include "session/operation_state.h"
 #include "session/session_settings.h"
@@ -16,26 +16,28 @@ namespace pellox {
 
 class BoxSession {
 public:
-    // `pauser` may be null: pauses then block the calling thread.
-    explicit BoxSession(Pauser* pauser = nullptr)
-        : ownPauser_(pauser ? nullptr : std::make_unique<SleepPauser>()),
-          pauser(pauser ? *pauser : *ownPauser_),
-          link(port, this->pauser) {}
-    // A session whose frames and replies travel over `line` instead of the port: a test
-    // plays the box on a scripted line.
-    BoxSession(Pauser& pauser, ByteLine& line) : pauser(pauser), link(port, line, pauser) {}
+    // A box on a serial port. `pauser` may be null: pauses then block the calling thread.
+    explicit BoxSession(Pauser* pauser = nullptr);
+    // A box behind another port (a simulated box in the same process), which the session
+    // does not own, with the pauses that let its time pass.
+    BoxSession(Pauser& pauser, Port& port);
+    // A session whose frames and replies travel over `line` instead of the serial port: a
+    // test plays the box on a scripted line.
+    BoxSession(Pauser& pauser, ByteLine& line);
+    ~BoxSession();
     BoxSession(const BoxSession&) = delete;
     BoxSession& operator=(const BoxSession&) = delete;
 
     SessionSettings settings;
     OperationState operation;
     ProgrammerInfo programmer;
-    CSerialPort port;
 
 private:
+    std::unique_ptr<Port> ownPort_;
     std::unique_ptr<Pauser> ownPauser_;
 
 public:
+    Port& port;
     Pauser& pauser;
     Link link;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "link/link.h"
-#include "link/serial_port.h"
+#include "link/port.h"
 
 namespace pellox {
 
@@ -27,9 +27,9 @@ Outcome OutcomeOf(DiscoveryOutcome outcome) {
 DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& ports, Link& link,
                               ProgrammerInfo& info, const PortRefused& refused) {
     if (!ports) return DiscoveryOutcome::NoPortList;
-    CSerialPort& port = link.Port();
+    Port& port = link.BoxPort();
     for (const std::string& device : *ports) {
-        if (!port.Open(device, CSerialPort::kBoxBitRate)) {
+        if (!port.Open(device, Port::kBoxBitRate)) {
             if (refused && IsUserFixable(port.LastOpenError())) {
                 refused({device, port.LastOpenError()});
             }

@@ -1,6 +1,6 @@
 // Tells the window when the box's answer may have arrived, so that the next step of an
 // operation goes out at once instead of at the next tick: a notifier on what the port gives
-// to watch (CSerialPort::ArmInputWatch), a descriptor on POSIX systems and an event on
+// to watch (Port::ArmInputWatch), a descriptor on POSIX systems and an event on
 // Windows.
 #pragma once
 

@@ -84,7 +84,7 @@ TEST(CliProbe, NamesAPortRefusedForPermissionOrInUse) {
     const std::string device = box.DevicePath();
 
     CSerialPort holder;
-    ASSERT_TRUE(holder.Open(device, CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(holder.Open(device, Port::kBoxBitRate));
     auto busy = RunProcess(PELLOX_CLI_PATH, {"probe", "--port", device});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_NE(busy.out.find("Can not find Pellox!"), std::string::npos) << busy.out;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/main_presenter.h"
+#include "link/serial_port.h"
 #include "operations/tick_loop.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
@@ -84,7 +85,7 @@ void RunCase(const Case& c) {
             paths->push_back(s->DevicePath());
             if (port.kind == PortSpec::Busy) {
                 holders.push_back(std::make_unique<CSerialPort>());
-                ASSERT_TRUE(holders.back()->Open(s->DevicePath(), CSerialPort::kBoxBitRate));
+                ASSERT_TRUE(holders.back()->Open(s->DevicePath(), Port::kBoxBitRate));
             }
             sims.push_back(std::move(s));
         }

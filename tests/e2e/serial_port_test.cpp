@@ -16,7 +16,7 @@ TEST(SerialPort, ReadTakesAtMostWhatIsQueuedAndLeavesTheRest) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
     CSerialPort port;
-    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
 
     pty.Send({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     ASSERT_TRUE(testing::WaitForQueued(port, 10));
@@ -38,7 +38,7 @@ TEST(SerialPort, WriteReachesTheOtherSide) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
     CSerialPort port;
-    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     const uint8_t frame[] = {0xAA, 0x00, 0x0A, 0x0D, 0x11, 0x13};  // no byte is translated
     EXPECT_EQ(port.Write(frame, 6), 6);
     EXPECT_EQ(pty.Receive(6), std::vector<uint8_t>(frame, frame + 6));
@@ -55,7 +55,7 @@ TEST(SerialPort, EveryByteValuePassesBothWaysOnATerminalInDefaultSettings) {
     auto before = testing::ReadLineSettings(pty.DevicePath());
     ASSERT_TRUE(before.canonical && before.softwareFlowControl);  // really the defaults
     CSerialPort port;
-    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     auto after = testing::ReadLineSettings(pty.DevicePath());
     EXPECT_FALSE(after.softwareFlowControl);
     EXPECT_FALSE(after.parityMarking);
@@ -105,7 +105,7 @@ TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
     CSerialPort port;
-    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.Close());
@@ -116,9 +116,9 @@ TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
 TEST(SerialPort, FailedOpenHoldsNothing) {
     const int before = testing::CountOpenDescriptors();
     CSerialPort port;
-    EXPECT_FALSE(port.Open("/dev/pellox-no-such-device", CSerialPort::kBoxBitRate));
+    EXPECT_FALSE(port.Open("/dev/pellox-no-such-device", Port::kBoxBitRate));
     // A device that opens but is no terminal rejects the line settings and is closed again.
-    EXPECT_FALSE(port.Open("/dev/null", CSerialPort::kBoxBitRate));
+    EXPECT_FALSE(port.Open("/dev/null", Port::kBoxBitRate));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(testing::CountOpenDescriptors(), before);
 }
@@ -127,10 +127,10 @@ TEST(SerialPort, SecondOpenOfAnOpenDeviceFails) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
     CSerialPort first, second;
-    ASSERT_TRUE(first.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
-    EXPECT_FALSE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(first.Open(pty.DevicePath(), Port::kBoxBitRate));
+    EXPECT_FALSE(second.Open(pty.DevicePath(), Port::kBoxBitRate));
     first.Close();
-    EXPECT_TRUE(second.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    EXPECT_TRUE(second.Open(pty.DevicePath(), Port::kBoxBitRate));
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ TEST(SerialPort, WriteThatCannotFinishGivesZeroAfterTheBoundAndThePortStaysUsabl
     testing::RawPty pty;
     ASSERT_TRUE(pty.ok());
     CSerialPort port;
-    ASSERT_TRUE(port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+    ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     // Nobody reads the other side: a large write fills the terminal's queues and stalls.
     std::vector<uint8_t> big(1 << 20, 0x11);
     auto start = std::chrono::steady_clock::now();

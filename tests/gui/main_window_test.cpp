@@ -70,7 +70,7 @@ public:
     bool running = false;
     bool answerWaiting = false;
     bool mayClose = true;
-    CSerialPort* port = nullptr;  // the box's port, watched for answers
+    Port* port = nullptr;  // the box's port, watched for answers
 };
 
 // One window against a simulated box: the presenter's model and discovery, the window's

@@ -5,7 +5,7 @@
 
 namespace pellox::testing {
 
-bool WaitForQueued(CSerialPort& port, int count, int timeoutMs) {
+bool WaitForQueued(Port& port, int count, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (port.BytesWaiting() < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;

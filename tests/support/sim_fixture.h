@@ -37,7 +37,7 @@ protected:
 
     // Opens the box's port on the simulator at the box's rate.
     void OpenPort() {
-        ASSERT_TRUE(box->port.Open(simulator->DevicePath(), CSerialPort::kBoxBitRate));
+        ASSERT_TRUE(box->port.Open(simulator->DevicePath(), Port::kBoxBitRate));
     }
 
     // The main window's presenter over the box, made at its first use with the fixture's
@@ -82,6 +82,6 @@ protected:
 };
 
 // Waits (bounded) until the port has at least `count` bytes queued.
-bool WaitForQueued(CSerialPort& port, int count, int timeoutMs = 2000);
+bool WaitForQueued(Port& port, int count, int timeoutMs = 2000);
 
 }  // namespace pellox::testing

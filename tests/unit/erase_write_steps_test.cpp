@@ -1,5 +1,5 @@
 // The Erase and Write steps at their edges: counts that end at 0, targets without a
-// frame, and ticks after the operation ended. A bare pseudo-terminal stands for the box.
+// frame, and ticks after the operation ended. The in-process port stands for the box's line.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +9,7 @@
 #include "operations/operation_monitor.h"
 #include "operations/write.h"
 #include "support/job_steps.h"
-#include "support/raw_pty.h"
+#include "support/in_process_box.h"
 #include "support/recording_messages.h"
 
 namespace pellox {
@@ -25,16 +25,15 @@ public:
 class StepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.ok());
-        ASSERT_TRUE(app.port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+        ASSERT_TRUE(far.Open());
         monitor.SetListener(&listener);
     }
     void Tick() { monitor.Tick(kMonitorTimerId); }
 
-    testing::RawPty pty;
+    testing::InProcessBox far;
     testing::RecordingMessages messages;
     testing::TellingListener listener{messages};
-    Box app;
+    Box app{far.port.Pauses(), far.port};
     Timers timers;
     OperationMonitor monitor{app, timers};
     testing::FromState<EraseJob> erase{app};
@@ -50,7 +49,7 @@ TEST_F(StepsTest, CountsStayAtZeroAfterTheCompletionAndLaterTicksSendNothing) {
     Tick();
     Tick();
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(pty.Receive(1, 50).empty());
+    EXPECT_TRUE(far.Received().empty());
 
     app.image.PageCount = 0;
     monitor.Run(write);
@@ -75,7 +74,7 @@ TEST_F(StepsTest, ATargetWithoutAFrameEndsTheOperationWithItsErrorAndSendsNothin
     monitor.Run(write);
     Tick();
     EXPECT_EQ(messages.Last(), "Write error!");
-    EXPECT_TRUE(pty.Receive(1, 50).empty());
+    EXPECT_TRUE(far.Received().empty());
 }
 
 // The end-marker step of a list of 2000 blocks reads no erase-list entry past the list.
@@ -89,7 +88,7 @@ TEST_F(StepsTest, TheEndMarkerAfterAFullListReadsNoEntryPastIt) {
     monitor.Run(erase);
     Tick();
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(pty.Receive(6), (std::vector<uint8_t>{0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}));
+    EXPECT_EQ(far.Received(), (std::vector<uint8_t>{0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}));
 }
 
 }  // namespace

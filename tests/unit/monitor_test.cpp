@@ -1,5 +1,5 @@
-// The operation monitor driven tick by tick: a fake timer, a stand-in operation and a bare
-// pseudo-terminal whose far end plays the box's answers.
+// The operation monitor driven tick by tick: a fake timer, a stand-in operation and the
+// in-process port, on whose far end the test plays the box's answers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,8 +7,7 @@
 
 #include "operations/box.h"
 #include "operations/operation_monitor.h"
-#include "support/raw_pty.h"
-#include "support/sim_fixture.h"
+#include "support/in_process_box.h"
 
 namespace pellox {
 namespace {
@@ -79,25 +78,20 @@ const Bytes kAck{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
 class MonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.ok());
-        ASSERT_TRUE(app.port.Open(pty.DevicePath(), CSerialPort::kBoxBitRate));
+        ASSERT_TRUE(far.Open());
         monitor.SetListener(&messages);
     }
     void Start(uint8_t code) { monitor.Run(ops[code]); }
-    void Answer(const Bytes& bytes) {
-        const int before = app.port.BytesWaiting();
-        pty.Send(bytes);
-        ASSERT_TRUE(testing::WaitForQueued(app.port, before + static_cast<int>(bytes.size())));
-    }
+    void Answer(const Bytes& bytes) { far.port.Send(bytes); }
     void Tick(int times = 1) {
         for (int i = 0; i < times; ++i) monitor.Tick(kMonitorTimerId);
     }
 
-    testing::RawPty pty;
+    testing::InProcessBox far;
     FakeTimers timers;
     Messages messages{timers};
     NoPause pauser;
-    Box app{&pauser};
+    Box app{pauser, far.port};
     OperationMonitor monitor{app, timers};
     StubJob ops[4] = {StubJob(app, 0), StubJob(app, 1), StubJob(app, 2), StubJob(app, 3)};
 };
@@ -116,7 +110,7 @@ TEST_F(MonitorTest, OnlyArmedTicksOfTimer102WithAnOperationCodeDoAnything) {
     EXPECT_EQ(ops[1].sends, 0);
     Tick();
     EXPECT_EQ(ops[1].sends, 1);
-    EXPECT_EQ(pty.Receive(2), (Bytes{0xAA, 0x62}));
+    EXPECT_EQ(far.Received(), (Bytes{0xAA, 0x62}));
 }
 
 TEST_F(MonitorTest, EachOperationArmsItsPeriodAndReloadsItsBudgetAfterASentStep) {
@@ -137,7 +131,7 @@ TEST_F(MonitorTest, EachOperationArmsItsPeriodAndReloadsItsBudgetAfterASentStep)
         EXPECT_EQ(app.operation.awaitingReply, 1);
         EXPECT_EQ(app.operation.timeoutCounter, c.budget);
         EXPECT_EQ(app.operation.expectedReplyLength, 6);
-        pty.Receive(2);
+        far.Received();
         // Ended before the next case: stopped after its first step.
         ops[c.code].Cancel();
         Answer(kAck);
@@ -201,7 +195,7 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         messages.armedWhenShown.clear();
         Start(c.code);
         Tick();
-        pty.Receive(2);
+        far.Received();
         Answer(c.answer);
         Tick();
         EXPECT_FALSE(timers.Armed());
@@ -227,7 +221,7 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
         messages.armedWhenShown.clear();
         Start(c.code);
         Tick();
-        pty.Receive(2);
+        far.Received();
         Tick(c.budget - 1);
         EXPECT_TRUE(timers.Armed());
         EXPECT_TRUE(messages.shown.empty());
@@ -345,7 +339,7 @@ TEST_F(MonitorTest, TheEndPollLooksAtByteOneOnlyAndGivesUpAfter300Polls) {
 TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
     Start(op::kWrite);
     monitor.TickThrough(kMonitorTimerId);
-    pty.Receive(2);
+    far.Received();
     ops[1].Cancel();
     EXPECT_TRUE(monitor.Running());
     Answer(kAck);
@@ -359,7 +353,7 @@ TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
     EXPECT_EQ(messages.shown[0].text, "Stub stopped after 1 of 10 steps: that is all.");
     EXPECT_EQ(messages.shown[0].caption, "WARNING");
     EXPECT_FALSE(ops[1].Succeeded());
-    EXPECT_TRUE(pty.Receive(1, 50).empty());
+    EXPECT_TRUE(far.Received().empty());
 
     // Asked before any step: the job ends at its first tick with nothing sent.
     messages.shown.clear();

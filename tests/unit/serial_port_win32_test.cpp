@@ -19,7 +19,7 @@ TEST(Win32SerialPort, NamesThatAreNoPortOrNoDeviceDoNotOpen) {
     for (const char* device : {"COM249", "\\\\.\\COM250", "COM0", "COM", "/dev/ttyACM0", ""}) {
         SCOPED_TRACE(device);
         CSerialPort port;
-        EXPECT_FALSE(port.Open(device, CSerialPort::kBoxBitRate));
+        EXPECT_FALSE(port.Open(device, Port::kBoxBitRate));
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.LastOpenError(), ENOENT);
         EXPECT_FALSE(IsUserFixable(port.LastOpenError()));
@@ -37,7 +37,7 @@ TEST(Win32SerialPort, APortThatIsNotOpenReadsAndWritesNothing) {
     EXPECT_TRUE(port.SendByte(0x55));
     EXPECT_TRUE(port.Close());
     EXPECT_TRUE(port.Close());
-    EXPECT_FALSE(port.Open("COM251", CSerialPort::kBoxBitRate));
+    EXPECT_FALSE(port.Open("COM251", Port::kBoxBitRate));
     EXPECT_EQ(port.Write(buffer, 2), 0);
 }
 
@@ -55,7 +55,7 @@ TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     const char* device = std::getenv("PELLOX_WIN32_TEST_PORT");
     if (device == nullptr) GTEST_SKIP() << "no device given in PELLOX_WIN32_TEST_PORT";
     CSerialPort port;
-    ASSERT_TRUE(port.Open(device, CSerialPort::kBoxBitRate)) << port.LastOpenError();
+    ASSERT_TRUE(port.Open(device, Port::kBoxBitRate)) << port.LastOpenError();
     EXPECT_TRUE(port.Open(device, 9600));  // open already: nothing changes, the rate neither
     const uint8_t hello[2] = {0xAA, 0x00};
     ASSERT_EQ(port.Write(hello, 2), 2);

@@ -1,0 +1,89 @@
+// A port whose far end is a simulated box in the same process: what the host writes goes
+// straight to the box, and the box's replies become readable when their time has come. Time
+// here is the port's own: it moves only when the host pauses (Pauses()) or waits for input,
+// so a test through this port needs neither a pseudo-terminal nor a thread, and runs the same
+// on a loaded machine as on an idle one. The box's pauses (wire pacing, programming time,
+// replies in pieces or late) are kept on that clock; a reply the box sends after a hang-up
+// never comes, and the port is gone from then on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "link/port.h"
+
+namespace pellox::sim {
+class Box;
+}
+
+namespace pellox {
+
+class SimulatedPort final : public Port {
+public:
+    // The device name the port opens under (every other name fails with ENOENT).
+    static constexpr const char* kDevice = "simulated";
+
+    explicit SimulatedPort(sim::Box& box) : box_(box) {}
+
+    bool Open(const std::string& device, int bitRate) override;
+    bool Close() override;
+    bool IsOpen() const override { return open_; }
+    const std::string& Device() const override { return device_; }
+    int LastOpenError() const override { return openError_; }
+    int Read(uint8_t* buffer, int maximum) override;
+    int Write(const uint8_t* buffer, int count) override;
+    int BytesWaiting() override;
+    // Lets the port's time run on to the next reply's arrival, or by `timeoutUs`, whichever
+    // is sooner.
+    bool WaitForInput(int64_t timeoutUs) override;
+    bool Gone() override;
+    // Nothing to wait on: the replies are there whenever the caller looks.
+    intptr_t ArmInputWatch() override { return 0; }
+
+    // The pauses of the host that uses this port: each lets the port's time run on.
+    Pauser& Pauses() { return pauser_; }
+    // Microseconds since the port was made, on its own clock.
+    int64_t NowUs() const { return nowUs_; }
+    // Puts bytes on the line now, as if the box had sent them (a test playing the box's part
+    // by hand, or stray bytes).
+    void Send(const std::vector<uint8_t>& bytes);
+    // The box goes away now, as when it is pulled out.
+    void Unplug();
+
+private:
+    struct Arrival {
+        int64_t atUs = 0;
+        std::vector<uint8_t> bytes;
+        bool hangUp = false;
+    };
+    class ClockPauser final : public Pauser {
+    public:
+        explicit ClockPauser(SimulatedPort& port) : port_(port) {}
+        void PauseMs(int milliseconds) override { port_.Advance(int64_t{milliseconds} * 1000); }
+
+    private:
+        SimulatedPort& port_;
+    };
+
+    void Advance(int64_t us);
+    // Moves every arrival whose time has come onto the line.
+    void Deliver();
+
+    sim::Box& box_;
+    ClockPauser pauser_{*this};
+    bool open_ = false;
+    bool gone_ = false;
+    std::string device_;
+    int openError_ = 0;
+    int64_t nowUs_ = 0;
+    // When the box's last reply leaves: the box sends one reply after another, as the
+    // simulator's thread on a pseudo-terminal does.
+    int64_t busyUntilUs_ = 0;
+    std::deque<Arrival> arrivals_;
+    std::deque<uint8_t> line_;
+};
+
+}  // namespace pellox

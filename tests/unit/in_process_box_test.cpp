@@ -1,0 +1,195 @@
+// Discovery, Connect, Erase, Write and Disconnect of every target group through the
+// in-process port: the simulated box answers in the test's own thread, on the port's own
+// clock, so these runs are exact and their budgets cost no real time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/file_choice.h"
+#include "image/image_reader.h"
+#include "link/frames.h"
+#include "operations/block_selection.h"
+#include "operations/box.h"
+#include "operations/erase.h"
+#include "operations/operation_monitor.h"
+#include "operations/write.h"
+#include "session/connect.h"
+#include "session/discovery.h"
+#include "session/wizard_model.h"
+#include "sim/target.h"
+#include "support/in_process_box.h"
+#include "support/recording_messages.h"
+#include "support/srecord_text.h"
+
+namespace pellox {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct GroupCase {
+    const char* name;
+    sim::TargetKind kind;
+    uint8_t code;
+    uint32_t fileAddress;  // in its code flash, across a page boundary
+    uint8_t pageCode;      // the frame that programs one page
+};
+
+const GroupCase kGroups[] = {
+    {"RL78", sim::TargetKind::RL78, group::kRL78, 0x0001FF80, cmd::kRL78ProgramPage},
+    {"RL78G10", sim::TargetKind::RL78G10, group::kRL78G10, 0x00000380, cmd::kRL78ProgramPage},
+    {"RX1xx", sim::TargetKind::RX1xx, group::kRX1xx, 0xFFFEFF80, cmd::kRXProgramPage},
+    {"RX61x", sim::TargetKind::RX61x, group::kRX61x, 0xFFFEFF80, cmd::kRXProgramPage},
+    {"RX65x", sim::TargetKind::RX65x, group::kRX65x, 0xFFFEFF80, cmd::kRX65xProgramPage},
+    {"RA", sim::TargetKind::RA6, group::kRA6, 0x0000FF80, cmd::kRAProgramPage},
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Timers final : public TimerService {
+public:
+    void Start(int, int) override {}
+    void Stop(int) override {}
+};
+
+class InProcessBoxTest : public ::testing::TestWithParam<GroupCase> {
+protected:
+    void SetUp() override {
+        target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(GetParam().kind));
+        far.box.AddTarget(target);
+    }
+    void TearDown() override {
+        if (!file.empty()) std::remove(file.c_str());
+    }
+
+    void ConnectTarget() {
+        ASSERT_EQ(RunDiscovery(std::vector<std::string>{SimulatedPort::kDevice}, app.link,
+                               app.programmer),
+                  DiscoveryOutcome::Ready);
+        WizardChoices choices;
+        choices.group = GetParam().code;
+        choices.powerOutput = kPowerOutputOff;
+        ApplyWizardChoices(app.settings, choices);
+        const ConnectResult connected = Connect(app, nullptr);
+        ASSERT_EQ(connected.result.outcome, Outcome::Ok) << connected.result.Text();
+        ASSERT_EQ(app.settings.TargetConnected, 1);
+    }
+
+    // Ticks the job to its end as the timer would, each tick 1 ms of the port's time apart;
+    // false when it is still running after `ticks`.
+    bool RunToEnd(Job& job, int ticks = 200000) {
+        if (!monitor.Run(job)) return false;
+        for (int i = 0; i < ticks && monitor.Running(); ++i) {
+            monitor.TickThrough(kMonitorTimerId);
+            far.port.Pauses().PauseMs(1);
+        }
+        return !monitor.Running();
+    }
+
+    void ReadFile(const Bytes& data) {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');  // "Name/Group"
+        file = ::testing::TempDir() + "pellox_" + test + ".mot";
+        std::ofstream(file) << testing::SRecords(GetParam().fileAddress, data);
+        NoProgress progress;
+        const Result read = ReadImage(
+            app.image, ImageRequest{file, false, GetParam().code, app.programmer.programmerCapacity},
+            progress);
+        ASSERT_TRUE(read.Succeeded()) << read.Text();
+    }
+
+    // The flash in pieces that stay inside one page.
+    std::optional<Bytes> Flash(uint32_t address, std::size_t length) const {
+        Bytes bytes;
+        while (bytes.size() < length) {
+            const uint32_t at = address + static_cast<uint32_t>(bytes.size());
+            const std::size_t piece =
+                std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
+            const auto read = target->ReadFlash(at, piece);
+            if (!read) return std::nullopt;
+            bytes.insert(bytes.end(), read->begin(), read->end());
+        }
+        return bytes;
+    }
+
+    testing::InProcessBox far;
+    std::shared_ptr<sim::FlashTarget> target;
+    Box app{far.port.Pauses(), far.port};
+    Timers timers;
+    OperationMonitor monitor{app, timers};
+    std::string file;
+};
+
+TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
+    ConnectTarget();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Erase the second and third block rows, which the test filled first.
+    const std::vector<BlockRow> rows = BuildBlockRows(app.settings);
+    ASSERT_GT(rows.size(), 2u);
+    for (std::size_t r : {1, 2}) {
+        target->Preload(static_cast<uint32_t>(std::stoul(rows[r].address, nullptr, 16)),
+                        Bytes(64, 0x00));
+    }
+    BlockSelection selection(app.settings, app.operation);
+    selection.SetChecked(1, true);
+    selection.SetChecked(2, true);
+    testing::RecordingMessages messages;
+    ASSERT_TRUE(selection.Accept(messages));
+    EraseJob erase(app);
+    ASSERT_TRUE(RunToEnd(erase));
+    EXPECT_TRUE(erase.Succeeded()) << erase.EndResult().Text();
+    for (std::size_t r : {1, 2}) {
+        EXPECT_EQ(target->ReadFlash(static_cast<uint32_t>(std::stoul(rows[r].address, nullptr, 16)),
+                                    64),
+                  Bytes(64, 0xFF))
+            << "row " << r;
+    }
+
+    const Bytes data = testing::Pattern(3000, GetParam().code);
+    ReadFile(data);
+    ASSERT_FALSE(HasFatalFailure());
+    WriteJob write(app);
+    ASSERT_TRUE(RunToEnd(write));
+    EXPECT_TRUE(write.Succeeded()) << write.EndResult().Text();
+    EXPECT_EQ(Flash(GetParam().fileAddress, data.size()), data);
+
+    EXPECT_TRUE(Disconnect(app).Succeeded());
+    EXPECT_EQ(app.settings.TargetConnected, 0);
+    EXPECT_EQ(far.box.PowerOutput(), 0);
+}
+
+// A page's reply later than its 5000 polls of 1 ms ends the Write with the time-out, and no
+// real second passes for it.
+TEST_P(InProcessBoxTest, APageReplyLaterThanItsBudgetEndsWithTheTimeOut) {
+    ConnectTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    ReadFile(testing::Pattern(600, GetParam().code));
+    ASSERT_FALSE(HasFatalFailure());
+    sim::Fault late;
+    late.kind = sim::Fault::Kind::Delay;
+    late.pauseMs = 6000;
+    late.after = 1;  // the first page goes through
+    late.code = GetParam().pageCode;
+    far.box.AddFault(late);
+    WriteJob write(app);
+    const int64_t before = far.port.NowUs();
+    ASSERT_TRUE(RunToEnd(write));
+    EXPECT_EQ(write.EndResult().outcome, Outcome::TimeOut) << write.EndResult().Text();
+    EXPECT_GE(far.port.NowUs() - before, 5000 * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, InProcessBoxTest, ::testing::ValuesIn(kGroups),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace pellox

@@ -7,7 +7,11 @@
 //   - resident memory or open descriptors grow from the end of the first hundred cycles to
 //     the end of the run.
 //
-//   pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME]
+//   pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME] [--in-process]
+//
+// --in-process: each box in the process behind the in-process port instead of on a
+// pseudo-terminal, on the port's own clock: a run is then the same on every machine, so a seed
+// that finds a fault finds it again, and far more cycles fit in the time.
 //
 // It prints the figures that docs/reliability.md gives. ctest label soak (not in the default
 // run): ctest --preset default -L soak.
@@ -41,6 +45,7 @@
 #include "session/wizard_model.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
+#include "support/in_process_box.h"
 #include "support/srecord_text.h"
 
 namespace pellox {
@@ -78,8 +83,22 @@ const Group kGroups[] = {
     {"RA", sim::TargetKind::RA6, group::kRA6, 0x0000FF80},
 };
 
+// The simulated box of one group: on a pseudo-terminal (`simulator`), or in the process
+// (`local`, with the host's side `localBox` on its port).
 struct Rig {
     std::unique_ptr<sim::PtySimulator> simulator;
+    std::unique_ptr<testing::InProcessBox> local;
+    std::unique_ptr<Box> localBox;
+    template <typename F>
+    auto WithBox(F&& fn) {
+        return simulator ? simulator->WithBox(std::forward<F>(fn)) : fn(local->box);
+    }
+    std::string Device() const {
+        return simulator ? simulator->DevicePath() : std::string(SimulatedPort::kDevice);
+    }
+    std::vector<sim::LogEntry> Log() const {
+        return simulator ? simulator->Log() : local->box.Log();
+    }
     std::shared_ptr<sim::FlashTarget> target;
     std::string file;
     Bytes data;
@@ -147,7 +166,7 @@ struct Figures {
 // One cycle on `rig`: Connect, Erase of two blocks, Write of the file, Disconnect.
 void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     QuietMessages messages;
-    if (RunDiscovery(std::vector<std::string>{rig.simulator->DevicePath()}, box.link,
+    if (RunDiscovery(std::vector<std::string>{rig.Device()}, box.link,
                      box.programmer) != DiscoveryOutcome::Ready) {
         box.port.Close();
         return;
@@ -163,7 +182,16 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
         OperationMonitor monitor(box, loop);
         auto run = [&](Job& job) {
             if (!monitor.Run(job)) return false;
-            RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+            if (rig.local) {
+                // The timer's ticks on the port's clock, 1 ms apart.
+                const auto limit = OperationTimeLimit(job.Code(), job.Progress().total + 2);
+                for (int64_t tick = 0; monitor.Running() && tick < limit.count(); ++tick) {
+                    monitor.TickThrough(kMonitorTimerId);
+                    box.pauser.PauseMs(1);
+                }
+            } else {
+                RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+            }
             return job.Succeeded();
         };
         // Erase rows 1 and 2, which hold data from the cycle before.
@@ -217,9 +245,15 @@ int Main(int argc, char** argv) {
     long cycles = 0;
     unsigned seed = 20261217;
     std::string only;  // --group NAME: that group alone
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool inProcess = false;
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
-        if (arg == "--seconds")
+        if (arg == "--in-process") {
+            inProcess = true;
+            --i;
+        } else if (i + 1 >= argc) {
+            only = "?";  // a value missing: the usage below
+        } else if (arg == "--seconds")
             seconds = std::atof(argv[i + 1]);
         else if (arg == "--cycles")
             cycles = std::atol(argv[i + 1]);
@@ -227,12 +261,14 @@ int Main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::atol(argv[i + 1]));
         else if (arg == "--group")
             only = argv[i + 1];
-        else {
-            std::fprintf(
-                stderr,
-                "usage: pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME]\n");
-            return 2;
-        }
+        else
+            only = "?";
+    }
+    if (only == "?") {
+        std::fprintf(stderr,
+                     "usage: pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME] "
+                     "[--in-process]\n");
+        return 2;
     }
 
     const Group* chosen = nullptr;
@@ -245,10 +281,15 @@ int Main(int argc, char** argv) {
     std::map<const Group*, Rig> rigs;
     for (const Group& g : kGroups) {
         Rig& rig = rigs[&g];
-        rig.simulator = std::make_unique<sim::PtySimulator>();
+        if (inProcess) {
+            rig.local = std::make_unique<testing::InProcessBox>();
+            rig.localBox = std::make_unique<Box>(rig.local->port.Pauses(), rig.local->port);
+        } else {
+            rig.simulator = std::make_unique<sim::PtySimulator>();
+        }
         rig.target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(g.kind));
-        rig.simulator->WithBox([&](sim::Box& box) { box.AddTarget(rig.target); });
-        if (!rig.simulator->Start()) {
+        rig.WithBox([&](sim::Box& box) { box.AddTarget(rig.target); });
+        if (rig.simulator && !rig.simulator->Start()) {
             std::fprintf(stderr, "no pseudo-terminal\n");
             return 1;
         }
@@ -291,15 +332,18 @@ int Main(int argc, char** argv) {
                       : std::chrono::duration<double>(Clock::now() - origin).count() < seconds) {
         const Group& g = only.empty() ? kGroups[figures.cycles % std::size(kGroups)] : *chosen;
         Rig& rig = rigs[&g];
-        rig.simulator->WithBox([](sim::Box& b) { b.ClearFaults(); });
-        rig.simulator->ClearLog();  // the simulator's own record would grow without end
+        Box& host = rig.localBox ? *rig.localBox : box;
+        rig.WithBox([](sim::Box& b) {
+            b.ClearFaults();
+            b.ClearLog();  // the box's own record would grow without end
+        });
         for (long position = 0; position < rig.replies; ++position) {
             if (random() % kFaultOneIn != 0) continue;
             sim::Fault fault;
             fault.kind = kinds[random() % std::size(kinds)];
             fault.after = static_cast<int>(position);  // every reply counts: this one is spoilt
             fault.times = 1;
-            rig.simulator->AddFault(fault);
+            rig.WithBox([&fault](sim::Box& b) { b.AddFault(fault); });
             ++figures.faults;
         }
         cycleStartedMs = nowMs();
@@ -309,10 +353,10 @@ int Main(int argc, char** argv) {
         std::string traceError;
         trace->Open(tracePath, "soak cycle " + std::to_string(figures.cycles) + ", " + g.name,
                     traceError);
-        box.link.SetTrace(trace->IsOpen() ? trace.get() : nullptr);
+        host.link.SetTrace(trace->IsOpen() ? trace.get() : nullptr);
         const long falseBefore = figures.falseSuccesses;
-        Cycle(box, rig, g, figures);
-        box.link.SetTrace(nullptr);
+        Cycle(host, rig, g, figures);
+        host.link.SetTrace(nullptr);
         trace.reset();  // closed before the descriptors are counted
         if (figures.falseSuccesses != falseBefore) {
             const std::string kept = tracePath + ".cycle" + std::to_string(figures.cycles);
@@ -320,9 +364,9 @@ int Main(int argc, char** argv) {
             std::fprintf(stderr, "soak: the frames of cycle %ld are in %s\n", figures.cycles,
                          kept.c_str());
         }
-        rig.simulator->WaitUntilQuiet(2000);
+        if (rig.simulator) rig.simulator->WaitUntilQuiet(2000);
         long cycleFrames = 0;
-        for (const sim::LogEntry& e : rig.simulator->Log()) cycleFrames += e.fromHost ? 1 : 0;
+        for (const sim::LogEntry& e : rig.Log()) cycleFrames += e.fromHost ? 1 : 0;
         frames += cycleFrames;
         rig.replies = std::max(cycleFrames, kRepliesFirstGuess);
         ++figures.cycles;
@@ -338,10 +382,11 @@ int Main(int argc, char** argv) {
     std::remove(tracePath.c_str());
 
     std::printf(
-        "soak: seed %u, %ld cycles in %.0f s (%s), %ld frames, %ld "
+        "soak: seed %u, %ld cycles in %.0f s (%s%s), %ld frames, %ld "
         "faults drawn (one for every %.0f frames)\n",
         seed, figures.cycles, std::chrono::duration<double>(Clock::now() - origin).count(),
-        only.empty() ? "the six groups in turn" : only.c_str(), frames, figures.faults,
+        only.empty() ? "the six groups in turn" : only.c_str(), inProcess ? ", in process" : "",
+        frames, figures.faults,
         figures.faults ? static_cast<double>(frames) / figures.faults : 0.0);
     std::printf(
         "soak: connected %ld, erased %ld, written %ld; successes the flash did not bear "

@@ -50,21 +50,6 @@ protected:
         RecordPositions();
         Window().statusText = "Pellox is OK!";
     }
-    void Target(sim::TargetConfig config) {
-        target = std::make_shared<sim::FlashTarget>(std::move(config));
-        simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        OpenPort();
-    }
-    std::vector<Bytes> Wire() const {
-        std::vector<Bytes> frames;
-        for (const auto& f : simulator->FramesReceived()) frames.push_back(f.bytes);
-        return frames;
-    }
-    std::vector<uint8_t> Codes() const {
-        std::vector<uint8_t> codes;
-        for (const auto& f : simulator->FramesReceived()) codes.push_back(f.code);
-        return codes;
-    }
     // A fresh Connect after a failed one: the button as a new run finds it.
     ConnectOutcome Click() {
         Fresh();
@@ -86,7 +71,6 @@ protected:
     }
 
     AreaWizard wizard;
-    std::shared_ptr<sim::FlashTarget> target;
 };
 
 Bytes IdFrame(uint8_t code, uint8_t forget, const std::array<uint8_t, 16>& id) {

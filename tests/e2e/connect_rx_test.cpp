@@ -43,11 +43,6 @@ protected:
         wizardRunner = &wizard;
         RecordPositions();
     }
-    void Target(sim::TargetConfig config) {
-        target = std::make_shared<sim::FlashTarget>(std::move(config));
-        simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        OpenPort();
-    }
     // A fresh box and program for the next case of a table.
     void Restart() {
         TearDown();
@@ -56,24 +51,12 @@ protected:
         SetUp();
     }
     ConnectOutcome Click() { return Presenter().ClickConnect(); }
-    std::vector<Bytes> Frames(uint8_t code) const {
-        std::vector<Bytes> frames;
-        for (const auto& f : simulator->FramesReceived())
-            if (f.code == code) frames.push_back(f.bytes);
-        return frames;
-    }
-    std::vector<uint8_t> Codes() const {
-        std::vector<uint8_t> codes;
-        for (const auto& f : simulator->FramesReceived()) codes.push_back(f.code);
-        return codes;
-    }
     std::string DeviceName() const {
         const auto& n = box->settings.DeviceName;
         return std::string(n.begin() + 1, n.begin() + 1 + n[0]);
     }
 
     RXWizard wizard;
-    std::shared_ptr<sim::FlashTarget> target;
 };
 
 sim::TargetConfig RX(sim::TargetKind kind) {
@@ -87,10 +70,10 @@ TEST_F(ConnectRXTest, RX61xListedBlocksFromFirstFrameToFinish) {
 
     EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x30, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09,
                                              0x0A, 0x40, 0x41, 0x0B, 0x0C, 0x08, 0x0D}));
-    EXPECT_EQ(Frames(0x01).at(0), (Bytes{0xAA, 0x01, 0x02, 0x00, 0x21, 0x00}));
-    EXPECT_EQ(Frames(0x05).at(0), (Bytes{0xAA, 0x05, 0x01, 0x00, 0x00, 0x50}));
+    EXPECT_EQ(Wire(0x01).at(0), (Bytes{0xAA, 0x01, 0x02, 0x00, 0x21, 0x00}));
+    EXPECT_EQ(Wire(0x05).at(0), (Bytes{0xAA, 0x05, 0x01, 0x00, 0x00, 0x50}));
     // 12 MHz, 115200 bps, a series name without '2' in third place.
-    EXPECT_EQ(Frames(0x08).at(0),
+    EXPECT_EQ(Wire(0x08).at(0),
               (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
     EXPECT_EQ(pauser.Count(kRXMultiplierPauseMs), 1);
 
@@ -136,8 +119,8 @@ TEST_F(ConnectRXTest, RX1xxUniformWithoutDataAreaAndTheSeriesTwoRule) {
     wizard.group = group::kRX1xx;
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
 
-    EXPECT_TRUE(Frames(0x41).empty());
-    EXPECT_EQ(Frames(0x08).at(0),
+    EXPECT_TRUE(Wire(0x41).empty());
+    EXPECT_EQ(Wire(0x08).at(0),
               (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x0C, 0x80, 0x02, 0x01, 0x01, 0xC9}));
     const SessionSettings& s = box->settings;
     EXPECT_EQ(s.RXBlockInfoForm, 0xDD);
@@ -160,8 +143,8 @@ TEST_F(ConnectRXTest, TheSecondOfThreeRecordsIsAcceptedAndTheThirdNeverOffered) 
     // The device inquiry arrives in pieces of 3 bytes: the same result as in one piece.
     simulator->AddFault({sim::Fault::Kind::Pieces, 0x02, -1, 0, 0x15, 0, 2, 3, std::nullopt});
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
-    ASSERT_EQ(Frames(0x03).size(), 2u);
-    EXPECT_EQ(Frames(0x03)[1], (Bytes{0xAA, 0x03, 0x08, 0x00, 1, 2, 3, 5, 'R', 'X', '6', '3'}));
+    ASSERT_EQ(Wire(0x03).size(), 2u);
+    EXPECT_EQ(Wire(0x03)[1], (Bytes{0xAA, 0x03, 0x08, 0x00, 1, 2, 3, 5, 'R', 'X', '6', '3'}));
     EXPECT_EQ(DeviceName(), (std::string{1, 2, 3, 5, 'R', 'X', '6', '3'}));
 }
 
@@ -175,11 +158,11 @@ TEST_F(ConnectRXTest, NoRecordAcceptedLeavesTheDeviceNameEmpty) {
     box->settings.DeviceName[0] = static_cast<uint8_t>(earlier.size());
     std::copy(earlier.begin(), earlier.end(), box->settings.DeviceName.begin() + 1);
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
-    EXPECT_EQ(Frames(0x03).size(), 1u);
+    EXPECT_EQ(Wire(0x03).size(), 1u);
     EXPECT_EQ(box->settings.DeviceName[0], 0);
     EXPECT_EQ(box->settings.DeviceName[7], 0);
     EXPECT_EQ(Window().statusText.rfind("MCU Type:RX\t\n", 0), 0u);
-    EXPECT_EQ(Frames(0x08).at(0),
+    EXPECT_EQ(Wire(0x08).at(0),
               (Bytes{0xAA, 0x08, 0x07, 0x00, 0x04, 0x80, 0x04, 0xB0, 0x02, 0x04, 0x04, 0xC9}));
 }
 
@@ -212,7 +195,7 @@ TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {
         if (!k.rightCode) wizard.idCode[15] = 0x35;
         wizard.forget = 1;
         EXPECT_EQ(Click(), k.outcome);
-        const auto frames = Frames(0x0E);
+        const auto frames = Wire(0x0E);
         ASSERT_EQ(frames.size(), k.asked ? 1u : 0u);
         if (k.asked) {
             EXPECT_EQ(frames[0].size(), 22u);
@@ -335,9 +318,9 @@ TEST_F(ConnectRXTest, TheSimulatorsOptionsDescribeTheTarget) {
     wizard.idCode[14] = 0x12;
     wizard.idCode[15] = 0x34;
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
-    EXPECT_EQ(Frames(0x03).size(), 2u);
-    EXPECT_TRUE(Frames(0x41).empty());
-    EXPECT_EQ(Frames(0x0E).size(), 1u);
+    EXPECT_EQ(Wire(0x03).size(), 2u);
+    EXPECT_TRUE(Wire(0x41).empty());
+    EXPECT_EQ(Wire(0x0E).size(), 1u);
     EXPECT_EQ(box->settings.RXBlockInfoForm, 0xDD);
     EXPECT_EQ(box->settings.BlockCount, 32);
     EXPECT_EQ(box->settings.DataFlashEnd, 0u);

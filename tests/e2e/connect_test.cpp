@@ -53,16 +53,9 @@ protected:
     }
     // Puts a target on the box and opens the port; the window as discovery leaves it.
     void Target(sim::TargetConfig config) {
-        target = std::make_shared<sim::FlashTarget>(std::move(config));
-        simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        OpenPort();
+        SimFixture::Target(std::move(config));
         Window().load.enabled = true;
         Window().statusText = "Pellox is OK!";
-    }
-    std::vector<Bytes> Wire() const {
-        std::vector<Bytes> frames;
-        for (const auto& f : simulator->FramesReceived()) frames.push_back(f.bytes);
-        return frames;
     }
     ConnectOutcome Click() { return Presenter().ClickConnect(); }
     void ExpectConnectedWindow() {
@@ -80,7 +73,6 @@ protected:
 
     FakeWizard fakeWizard;
     FakeWizard& wizard = fakeWizard;
-    std::shared_ptr<sim::FlashTarget> target;
 };
 
 sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t dataEnd) {

@@ -6,55 +6,21 @@
 #include <fstream>
 #include <memory>
 
-#include "sim/pty_simulator.h"
-#include "sim/target.h"
-#include "support/process.h"
+#include "support/cli_box.h"
 #include "support/srecord_text.h"
 
 namespace pellox {
 namespace {
 
-using testing::RunProcess;
 using Bytes = std::vector<uint8_t>;
+using testing::Has;
+using testing::RunProcess;
+using testing::kSupplyOff;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class CliOperationTest : public ::testing::Test {
+class CliOperationTest : public testing::CliBoxTest {
 protected:
-    void SetUp() override {
-        target =
-            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
-        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        ASSERT_TRUE(simulator.Start());
-    }
-    testing::ProcessResult Run(std::vector<std::string> args) {
-        args.insert(args.end(), {"--port", simulator.DevicePath()});
-        return RunProcess(PELLOX_CLI_PATH, args, 60000);
-    }
-    void Fill(std::size_t block, uint8_t value) {
-        sim::SimBlock b = target->Blocks().at(block);
-        ASSERT_TRUE(target->Preload(b.start, Bytes(b.end - b.start + 1, value)));
-    }
-    bool Holds(std::size_t block, uint8_t value) {
-        sim::SimBlock b = target->Blocks().at(block);
-        auto bytes = target->ReadFlash(b.start, b.end - b.start + 1);
-        return bytes &&
-               std::all_of(bytes->begin(), bytes->end(), [value](uint8_t v) { return v == value; });
-    }
-    // The last frame the box received: Disconnect's supply-off frame after every command
-    // that connected.
-    Bytes LastFrame() {
-        auto frames = simulator.FramesReceived();
-        return frames.empty() ? Bytes{} : frames.back().bytes;
-    }
-
-    sim::PtySimulator simulator;
-    std::shared_ptr<sim::FlashTarget> target;
+    void SetUp() override { Start(); }
 };
-
-const Bytes kSupplyOff{0xAA, 0x30, 0x01, 0x00, 0x00};
 
 TEST_F(CliOperationTest, EraseTheListedBlocks) {
     for (std::size_t b : {2, 3, 7, 8, 10, 11, 12}) Fill(b, 0x00);
@@ -95,7 +61,7 @@ TEST_F(CliOperationTest, EraseBadUsageExitsWithTwo) {
         EXPECT_EQ(r.exitCode, 2) << args.back() << ": " << r.err;
         EXPECT_FALSE(r.err.empty());
     }
-    EXPECT_TRUE(simulator.FramesReceived().empty());
+    EXPECT_TRUE(simulator->FramesReceived().empty());
     // A block the target does not have is found out after connecting; it disconnects.
     auto r = Run({"erase", "--blocks", "1,300"});
     EXPECT_EQ(r.exitCode, 2);
@@ -107,7 +73,7 @@ TEST_F(CliOperationTest, AFailedEraseExitsWithOneAndDisconnects) {
     sim::Fault wrong;
     wrong.kind = sim::Fault::Kind::WrongStatus;
     wrong.code = 0x61;
-    simulator.AddFault(wrong);
+    simulator->AddFault(wrong);
     auto r = Run({"erase", "--blocks", "0"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r.err, "Erase error!")) << r.err;
@@ -135,7 +101,7 @@ TEST_F(CliOperationTest, WriteAFile) {
 // next word, the short forms, bundled flags, options before or after the file. Each run
 // must reach the box and write the whole file.
 TEST_F(CliOperationTest, OptionsInEveryConventionalSpelling) {
-    const std::string dev = simulator.DevicePath();
+    const std::string dev = simulator->DevicePath();
     const std::string file = PELLOX_TEST_DATA_DIR "/image/objcopy.hex";
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -172,12 +138,12 @@ TEST_F(CliOperationTest, WriteUsageAndFailures) {
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write"}).exitCode, 2);
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write", "/nonexistent/image.mot"}).exitCode, 2);
     EXPECT_EQ(RunProcess(PELLOX_CLI_PATH, {"write", "a.mot", "b.mot"}).exitCode, 2);
-    EXPECT_TRUE(simulator.FramesReceived().empty());
+    EXPECT_TRUE(simulator->FramesReceived().empty());
 
     sim::Fault wrong;
     wrong.kind = sim::Fault::Kind::WrongStatus;
     wrong.code = 0x62;
-    simulator.AddFault(wrong);
+    simulator->AddFault(wrong);
     auto r = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot", "--json"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r.err, "Write error!")) << r.err;
@@ -197,7 +163,7 @@ TEST_F(CliOperationTest, AreaTargetsInfoEraseAndWrite) {
     auto rx =
         std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RX65x));
     auto ra = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RA6));
-    simulator.WithBox([&](sim::Box& box) {
+    simulator->WithBox([&](sim::Box& box) {
         box.AddTarget(rx);
         box.AddTarget(ra);
     });
@@ -254,7 +220,7 @@ TEST_F(CliOperationTest, DataOutsideTheFlashIsRefusedUnlessAllowed) {
                     "0x00050000-0x000503FF"))
         << r.err;
     EXPECT_TRUE(Has(r.err, "--allow-outside-flash")) << r.err;
-    auto frames = simulator.FramesReceived();
+    auto frames = simulator->FramesReceived();
     EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
                              [](const sim::Frame& f) { return f.code == 0x62; }));
     EXPECT_EQ(LastFrame(), kSupplyOff);

@@ -63,7 +63,6 @@ protected:
     std::vector<Bytes> Frames(std::set<uint8_t> codes = {});
     std::string WriteTempFile(const std::string& name, const std::string& content);
 
-    std::shared_ptr<sim::FlashTarget> target;
     std::vector<Bytes> connectFrames;
     OperationMonitor* monitor = nullptr;  // the presenter's
     std::vector<std::string> tempFiles;

@@ -15,6 +15,7 @@
 #include "sim/box_store.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
+#include "support/flash_pieces.h"
 #include "support/process.h"
 #include "support/srecord_text.h"
 
@@ -137,21 +138,6 @@ const std::map<std::string, Target>& Targets() {
 const std::vector<std::string> kOperations = {"probe", "Connect", "Erase",
                                               "Write", "Load",    "Firmware"};
 
-// The flash of a target in 256-byte pieces on page boundaries: the file may cross from one
-// of its areas into the next, which the simulated flash keeps apart.
-std::optional<Bytes> ReadFlash(const sim::FlashTarget& target, uint32_t address,
-                               std::size_t length) {
-    Bytes bytes;
-    while (bytes.size() < length) {
-        const uint32_t at = address + static_cast<uint32_t>(bytes.size());
-        const std::size_t piece = std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
-        const auto read = target.ReadFlash(at, piece);
-        if (!read) return std::nullopt;
-        bytes.insert(bytes.end(), read->begin(), read->end());
-    }
-    return bytes;
-}
-
 Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -249,7 +235,7 @@ TEST_P(FaultMatrix, Row) {
 
     // Never a success that the target or the box's store does not bear out.
     if (row.operation == "Write") {
-        EXPECT_EQ(ReadFlash(*target, t.fileAddress, data.size()), data);
+        EXPECT_EQ(testing::ReadFlashPieces(*target, t.fileAddress, data.size()), data);
     }
     if (row.operation == "Erase") {
         int erased = 0;

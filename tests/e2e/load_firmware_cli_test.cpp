@@ -9,35 +9,24 @@
 #include <string>
 
 #include "sim/box_store.h"
-#include "sim/pty_simulator.h"
-#include "support/process.h"
+#include "support/cli_box.h"
 
 namespace pellox {
 namespace {
 
+using testing::Has;
 using testing::RunProcess;
 using Bytes = std::vector<uint8_t>;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class CliStoreTest : public ::testing::Test {
+class CliStoreTest : public testing::CliBoxTest {
 protected:
-    void Start(sim::BoxSettings settings = {}) {
-        simulator = std::make_unique<sim::PtySimulator>(settings);
-        ASSERT_TRUE(simulator->Start());
-    }
-    testing::ProcessResult Run(std::vector<std::string> args) {
-        args.insert(args.end(), {"--port", simulator->DevicePath()});
-        return RunProcess(PELLOX_CLI_PATH, args, 60000);
-    }
+    // A box without a target: Load and the firmware update speak to the box alone.
+    void Start(sim::BoxSettings settings = {}) { CliBoxTest::Start(std::nullopt, settings); }
     sim::StoreTransfer Store(bool firmware) {
         return simulator->WithBox([firmware](sim::Box& box) {
             return firmware ? box.Store().Firmware() : box.Store().Load();
         });
     }
-    std::unique_ptr<sim::PtySimulator> simulator;
 };
 
 TEST_F(CliStoreTest, LoadTakesTheSessionFromTheTargetOptions) {

@@ -5,41 +5,16 @@
 #include <fstream>
 #include <memory>
 
-#include "sim/pty_simulator.h"
-#include "sim/target.h"
-#include "support/process.h"
+#include "support/cli_box.h"
 
 namespace pellox {
 namespace {
 
+using testing::Has;
 using testing::RunProcess;
 using Bytes = std::vector<uint8_t>;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class RXCliTest : public ::testing::Test {
-protected:
-    void Start(sim::TargetConfig config) {
-        target = std::make_shared<sim::FlashTarget>(std::move(config));
-        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        ASSERT_TRUE(simulator.Start());
-    }
-    testing::ProcessResult Run(std::vector<std::string> args) {
-        args.insert(args.end(), {"--port", simulator.DevicePath()});
-        return RunProcess(PELLOX_CLI_PATH, args, 60000);
-    }
-    std::vector<Bytes> Frames(uint8_t code) {
-        std::vector<Bytes> frames;
-        for (const auto& f : simulator.FramesReceived())
-            if (f.code == code) frames.push_back(f.bytes);
-        return frames;
-    }
-
-    sim::PtySimulator simulator;
-    std::shared_ptr<sim::FlashTarget> target;
-};
+class RXCliTest : public testing::CliBoxTest {};
 
 TEST_F(RXCliTest, InfoEraseAndWriteAnRX61xTarget) {
     Start(sim::TargetConfig::Default(sim::TargetKind::RX61x));

@@ -45,6 +45,7 @@
 #include "session/wizard_model.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
+#include "support/flash_pieces.h"
 #include "support/in_process_box.h"
 #include "support/srecord_text.h"
 
@@ -129,31 +130,6 @@ long OpenDescriptors() {
     return count - 1;  // the listing's own
 }
 
-// The flash of a target in 256-byte pieces on page boundaries: a range may cross from one of
-// its areas into the next, which the simulated flash keeps apart.
-std::optional<Bytes> ReadFlash(const sim::FlashTarget& target, uint32_t address,
-                               std::size_t length) {
-    Bytes bytes;
-    while (bytes.size() < length) {
-        const uint32_t at = address + static_cast<uint32_t>(bytes.size());
-        const std::size_t piece = std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
-        const auto read = target.ReadFlash(at, piece);
-        if (!read) return std::nullopt;
-        bytes.insert(bytes.end(), read->begin(), read->end());
-    }
-    return bytes;
-}
-
-void Preload(sim::FlashTarget& target, uint32_t address, const Bytes& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const uint32_t at = address + static_cast<uint32_t>(done);
-        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 256 - (at & 0xFF));
-        target.Preload(at, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(done),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(done + piece)));
-        done += piece;
-    }
-}
-
 uint32_t ParseAddress(const std::string& text) {
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
 }
@@ -219,7 +195,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
         if (box.settings.TargetConnected == 1) {
             // The flash where the file goes is erased first (the cycle before wrote it), so
             // that a Write that reports success without programming shows.
-            Preload(*rig.target, group.fileAddress, Bytes(rig.data.size(), 0xFF));
+            testing::PreloadPieces(*rig.target, group.fileAddress, Bytes(rig.data.size(), 0xFF));
             NoProgress progress;
             const Result read = ReadImage(
                 box.image,
@@ -228,7 +204,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
             WriteJob write(box);
             if (read.Succeeded() && run(write)) {
                 ++figures.written;
-                if (ReadFlash(*rig.target, group.fileAddress, rig.data.size()) != rig.data) {
+                if (testing::ReadFlashPieces(*rig.target, group.fileAddress, rig.data.size()) != rig.data) {
                     ++figures.falseSuccesses;
                     std::fprintf(stderr, "%s: Write reported success, flash differs\n", group.name);
                 }

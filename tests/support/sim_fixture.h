@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/main_presenter.h"
 #include "operations/box.h"
 #include "operations/tick_loop.h"
 #include "sim/pty_simulator.h"
+#include "sim/target.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
 #include "support/test_dialogs.h"
@@ -39,6 +42,24 @@ protected:
     void OpenPort() {
         ASSERT_TRUE(box->port.Open(simulator->DevicePath(), Port::kBoxBitRate));
     }
+    // Puts a target made from `config` on the box and opens the port, as discovery leaves it.
+    void Target(sim::TargetConfig config) {
+        target = std::make_shared<sim::FlashTarget>(std::move(config));
+        simulator->WithBox([this](sim::Box& b) { b.AddTarget(target); });
+        OpenPort();
+    }
+    // The frames the box received, of `code` or all; their codes.
+    std::vector<sim::Bytes> Wire(std::optional<uint8_t> code = std::nullopt) const {
+        std::vector<sim::Bytes> frames;
+        for (const sim::Frame& f : simulator->FramesReceived())
+            if (!code || f.code == *code) frames.push_back(f.bytes);
+        return frames;
+    }
+    std::vector<uint8_t> Codes() const {
+        std::vector<uint8_t> codes;
+        for (const sim::Frame& f : simulator->FramesReceived()) codes.push_back(f.code);
+        return codes;
+    }
 
     // The main window's presenter over the box, made at its first use with the fixture's
     // dialogs and the tick loop as its timers. Its wizard is the one `wizardRunner` points
@@ -62,6 +83,7 @@ protected:
     RecordingMessages messages;
     SimPauser pauser;
     std::unique_ptr<sim::PtySimulator> simulator;
+    std::shared_ptr<sim::FlashTarget> target;  // see Target
     std::unique_ptr<Box> box;
     ScriptedWizard wizard;
     WizardRunner* wizardRunner = &wizard;

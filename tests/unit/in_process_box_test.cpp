@@ -23,6 +23,7 @@
 #include "session/discovery.h"
 #include "session/wizard_model.h"
 #include "sim/target.h"
+#include "support/flash_pieces.h"
 #include "support/in_process_box.h"
 #include "support/recording_messages.h"
 #include "support/srecord_text.h"
@@ -105,20 +106,6 @@ protected:
         ASSERT_TRUE(read.Succeeded()) << read.Text();
     }
 
-    // The flash in pieces that stay inside one page.
-    std::optional<Bytes> Flash(uint32_t address, std::size_t length) const {
-        Bytes bytes;
-        while (bytes.size() < length) {
-            const uint32_t at = address + static_cast<uint32_t>(bytes.size());
-            const std::size_t piece =
-                std::min<std::size_t>(length - bytes.size(), 256 - (at & 0xFF));
-            const auto read = target->ReadFlash(at, piece);
-            if (!read) return std::nullopt;
-            bytes.insert(bytes.end(), read->begin(), read->end());
-        }
-        return bytes;
-    }
-
     testing::InProcessBox far;
     std::shared_ptr<sim::FlashTarget> target;
     Box app{far.port.Pauses(), far.port};
@@ -159,7 +146,7 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
     WriteJob write(app);
     ASSERT_TRUE(RunToEnd(write));
     EXPECT_TRUE(write.Succeeded()) << write.EndResult().Text();
-    EXPECT_EQ(Flash(GetParam().fileAddress, data.size()), data);
+    EXPECT_EQ(testing::ReadFlashPieces(*target, GetParam().fileAddress, data.size()), data);
 
     EXPECT_TRUE(Disconnect(app).Succeeded());
     EXPECT_EQ(app.settings.TargetConnected, 0);

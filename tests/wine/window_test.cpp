@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/pty_simulator.h"
-#include "sim/target.h"
+#include "support/cli_box.h"
 #include "support/process.h"
 #include "wine/wine_prefix.h"
 
@@ -76,7 +75,7 @@ void KeysTo(const std::string& title, std::vector<std::string> keys) {
     }
 }
 
-class WineWindowTest : public ::testing::Test {
+class WineWindowTest : public testing::CliBoxTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WinePrefix::SetUpError().empty()) << WinePrefix::SetUpError();
@@ -85,18 +84,14 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(kNewPelloxExe))
             << kNewPelloxExe << " is missing: build it with bash tools/build-qt-mingw.sh, "
             << "then cmake --preset mingw && cmake --build --preset mingw";
-        target =
-            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
-        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        ASSERT_TRUE(simulator.Start());
-        ASSERT_TRUE(simulator.LinkDevice(WinePrefix::BoxLink()));
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(simulator->LinkDevice(WinePrefix::BoxLink()));
     }
 
     bool Received(const Bytes& frame) const {
-        for (const auto& f : simulator.FramesReceived()) {
-            if (f.bytes == frame) return true;
-        }
-        return false;
+        const std::vector<Bytes> frames = Frames();
+        return std::find(frames.begin(), frames.end(), frame) != frames.end();
     }
 
     // The window's picture: the screen under the window titled `title`.
@@ -112,9 +107,6 @@ protected:
     void TearDown() override {
         if (HasFailure()) RunProcess(PELLOX_SCREEN_SHOT, {"newpellox_exe_failed.png", "0"}, 30000);
     }
-
-    sim::PtySimulator simulator;
-    std::shared_ptr<sim::FlashTarget> target;
 };
 
 TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
@@ -175,7 +167,7 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
     KeysTo("NewPellox", {"alt+F4"});
     run.join();
     EXPECT_EQ(window.exitCode, 0) << window.out << window.err;
-    const auto frames = simulator.FramesReceived();
+    const auto frames = simulator->FramesReceived();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
 }

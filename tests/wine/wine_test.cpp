@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/pty_simulator.h"
-#include "sim/target.h"
+#include "support/cli_box.h"
 #include "support/process.h"
 #include "support/raw_pty.h"
 #include "support/srecord_text.h"
@@ -30,19 +29,17 @@ using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WindowsPath;
 using testing::WinePrefix;
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::Has;
+using testing::kSupplyOff;
 
 const std::string kMingwDir = PELLOX_MINGW_BUILD_DIR;
 const std::string kPelloxExe = kMingwDir + "/src/pellox.exe";
 const std::string kUnitTestsExe = kMingwDir + "/tests/pellox_unit_tests.exe";
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 const auto* const kPrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix);
 
-class WineTest : public ::testing::Test {
+class WineTest : public testing::CliBoxTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WinePrefix::SetUpError().empty()) << WinePrefix::SetUpError();
@@ -58,26 +55,15 @@ protected:
     void SetUp() override {
         WineTest::SetUp();
         if (HasFatalFailure()) return;
-        target =
-            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
-        simulator.WithBox([this](sim::Box& box) { box.AddTarget(target); });
-        ASSERT_TRUE(simulator.Start());
-        ASSERT_TRUE(simulator.LinkDevice(WinePrefix::BoxLink()));
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(simulator->LinkDevice(WinePrefix::BoxLink()));
     }
     ProcessResult Pellox(std::vector<std::string> args, int timeoutMs = 60000) {
         args.insert(args.begin(), kPelloxExe);
         return WinePrefix::Wine(args, timeoutMs);
     }
-    Bytes LastFrame() {
-        auto frames = simulator.FramesReceived();
-        return frames.empty() ? Bytes{} : frames.back().bytes;
-    }
-
-    sim::PtySimulator simulator;
-    std::shared_ptr<sim::FlashTarget> target;
 };
-
-const Bytes kSupplyOff{0xAA, 0x30, 0x01, 0x00, 0x00};
 
 TEST_F(WineTest, TheUnitTestsPassAsAWindowsProgram) {
     ASSERT_TRUE(std::filesystem::exists(kUnitTestsExe)) << kUnitTestsExe << " is missing";
@@ -129,7 +115,7 @@ TEST_F(WineBoxTest, TheRegistryListsTheBoxAsCom1AndDiscoveryFindsItThere) {
     ProcessResult probe = Pellox({"probe"});
     ASSERT_EQ(probe.exitCode, 0) << probe.out << probe.err;
     EXPECT_EQ(probe.out, "Pellox is OK!\nPort: COM1\nImage capacity: 2048 KB\n");
-    auto frames = simulator.FramesReceived();
+    auto frames = simulator->FramesReceived();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].bytes, (Bytes{0xAA, 0x00}));
     EXPECT_EQ(frames[1].bytes, (Bytes{0xAA, 0x1D}));
@@ -151,7 +137,7 @@ TEST_F(WineBoxTest, WithoutTheSerialCommKeyNoPortIsTried) {
     EXPECT_TRUE(
         Has(r.out, "{\"outcome\":\"no-port-list\",\"message\":\"Can not find USB device!\""))
         << r.out;
-    EXPECT_TRUE(simulator.FramesReceived().empty());
+    EXPECT_TRUE(simulator->FramesReceived().empty());
     ASSERT_TRUE(WinePrefix::RestartServices()) << WinePrefix::SetUpError();
     EXPECT_EQ(Pellox({"probe"}).exitCode, 0);
 }
@@ -160,13 +146,13 @@ TEST_F(WineBoxTest, WithoutTheSerialCommKeyNoPortIsTried) {
 TEST_F(WineBoxTest, ASilentBoxIsNotFound) {
     sim::Fault silent;
     silent.kind = sim::Fault::Kind::NoAnswer;
-    simulator.AddFault(silent);
+    simulator->AddFault(silent);
     const auto started = std::chrono::steady_clock::now();
     ProcessResult r = Pellox({"probe"});
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r.out, "Can not find Pellox!")) << r.out << r.err;
-    EXPECT_EQ(simulator.FramesReceived().size(), 1u);
+    EXPECT_EQ(simulator->FramesReceived().size(), 1u);
     EXPECT_LT(took, std::chrono::seconds(10));
 }
 

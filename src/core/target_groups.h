@@ -1,8 +1,8 @@
 // The target groups the program knows, in one table. Whatever differs from group to group
-// (family, the names shown and typed, the image layout, the erase and write frames, the
-// end marker, the connect sequence and its progress total) is a column here; code asks
-// the table instead of comparing group codes. A new group is one row, plus its connect
-// sequence when it needs a new one.
+// (family, the names shown and typed, the image layout, the family's module with its connect
+// sequence and frames, the end marker, the connect progress total) is a column here; code
+// asks the table, or the module a row points at, instead of comparing group codes. A new
+// group is one row, plus a module file when it speaks as no family known yet.
 #pragma once
 
 #include <cstdint>
@@ -38,26 +38,14 @@ enum class ImageLayout {
     Page,   // one image page per 256-byte page that holds data
 };
 
-// The shape of one erase frame.
-enum class EraseForm {
-    RL78,     // 0x61: 24-bit start address, option byte 0x01
-    RL78G10,  // 0x61: 24-bit start address, the block unit
-    RX1xx,    // 0x12: block number, or a 32-bit start address when the blocks are uniform
-    RX61x,    // 0x12: block number and block unit
-    RX65x,    // 0x78: 32-bit start address and a closing byte
-    RA,       // 0x95: 32-bit start and end addresses
-};
-
-// The shape of one write frame.
-enum class WriteForm {
-    RL78,   // 0x62: page number split into an offset and a 16-bit address, 256 bytes
-    RX,     // 0x10: big-endian address, 256 bytes
-    RX65x,  // 0x7A, or 0x7E for the part of a page inside the extra data area
-    RA,     // 0x97, shortened to the part of a page inside the extra area
-};
-
-// Which connect sequence brings a target of the group into boot mode.
-enum class ConnectSequence { RL78, RL78G10, RX1xx, RX65x, RA };
+// What a family speaks (its connect sequence, erase and write frames, block naming): one
+// module per family, defined above this layer (session/family_module.h and the files
+// session/family_*.cpp). The rows below point at them.
+struct FamilyModule;
+extern const FamilyModule kRL78Family;   // RL78, RL78G10
+extern const FamilyModule kRXFamily;     // RX1xx-RX2xx, RX61x-RX64x
+extern const FamilyModule kRX65xFamily;  // RX65x-RX72x
+extern const FamilyModule kRAFamily;     // RA2, RA4, RA6
 
 struct GroupInfo {
     uint8_t code;
@@ -66,12 +54,10 @@ struct GroupInfo {
     const char* label;    // the name the wizard shows
     const char* cliName;  // the name the command line takes
     ImageLayout layout;
-    EraseForm erase;
-    WriteForm write;
+    const FamilyModule* module;
     // Erase and Write enter the programming state first and end their lists with an
     // end-marker frame.
     bool endMarker;
-    ConnectSequence connect;
     uint32_t connectSteps;  // the denominator of the progress bar while it connects
     bool sciOnly;           // the wizard's mode page offers only SCI Mode
     // The wizard ends on the supply page; the mode is FINE and the bit rate 115200.
@@ -81,32 +67,23 @@ struct GroupInfo {
 // clang-format off
 inline constexpr GroupInfo kTargetGroups[] = {
     // code, family, position, label, command-line name
-    //  layout, erase form, write form, end marker
-    //  connect sequence, connect steps, SCI only, supply page last
+    //  layout, module, end marker, connect steps, SCI only, supply page last
     {group::kRL78,    family::kRL78, 0, "RL78",            "rl78",
-     ImageLayout::Block, EraseForm::RL78,    WriteForm::RL78,  false,
-     ConnectSequence::RL78,    4,  false, false},
+     ImageLayout::Block, &kRL78Family,  false, 4,  false, false},
     {group::kRL78G10, family::kRL78, 1, "RL78G10/R7F80xx", "rl78g10",
-     ImageLayout::Flat,  EraseForm::RL78G10, WriteForm::RL78,  false,
-     ConnectSequence::RL78G10, 4,  false, true},
+     ImageLayout::Flat,  &kRL78Family,  false, 4,  false, true},
     {group::kRX1xx,   family::kRX,   0, "RX1xx-RX2xx",     "rx1xx",
-     ImageLayout::Page,  EraseForm::RX1xx,   WriteForm::RX,    true,
-     ConnectSequence::RX1xx,   14, false, false},
+     ImageLayout::Page,  &kRXFamily,    true,  14, false, false},
     {group::kRX61x,   family::kRX,   1, "RX61x-RX64x",     "rx61x",
-     ImageLayout::Page,  EraseForm::RX61x,   WriteForm::RX,    true,
-     ConnectSequence::RX1xx,   14, true,  false},
+     ImageLayout::Page,  &kRXFamily,    true,  14, true,  false},
     {group::kRX65x,   family::kRX,   2, "RX65x-RX72x",     "rx65x",
-     ImageLayout::Page,  EraseForm::RX65x,   WriteForm::RX65x, false,
-     ConnectSequence::RX65x,   11, false, false},
+     ImageLayout::Page,  &kRX65xFamily, false, 11, false, false},
     {group::kRA2,     family::kRA,   0, "RA2",             "ra2",
-     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
-     ConnectSequence::RA,      6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
     {group::kRA4,     family::kRA,   1, "RA4",             "ra4",
-     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
-     ConnectSequence::RA,      6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
     {group::kRA6,     family::kRA,   2, "RA6",             "ra6",
-     ImageLayout::Page,  EraseForm::RA,      WriteForm::RA,    false,
-     ConnectSequence::RA,      6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
 };
 // clang-format on
 

@@ -5,23 +5,13 @@
 #include "core/target_groups.h"
 #include "link/link.h"
 #include "operations/box.h"
+#include "session/family_module.h"
 
 namespace pellox {
 
-namespace {
-
-constexpr uint8_t kBlockNumberEndMarker = 0xFF;
-constexpr uint32_t kAddressEndMarker = 0xFFFFFFFF;
-constexpr uint8_t kRL78EraseOption = 0x01;
-
-}  // namespace
-
 uint32_t NameableBlockCount(const SessionSettings& s) {
     const GroupInfo* g = FindGroup(s.TargetGroup);
-    if (!g) return kMaxBlocks;
-    const bool oneByte = g->erase == EraseForm::RX61x ||
-                         (g->erase == EraseForm::RX1xx && s.RXBlockInfoForm != kRXBlockInfoUniform);
-    return oneByte ? kOneByteBlockLimit : kMaxBlocks;
+    return g ? g->module->nameableBlocks(*g, s) : kMaxBlocks;
 }
 
 std::string UnnamableBlockText(const std::string& row) {
@@ -38,46 +28,7 @@ int BuildEraseFrame(const SessionSettings& s, uint16_t block, bool endMarker, ui
     if (!inTable && !endMarker) return 0;
     const GroupInfo* g = FindGroup(s.TargetGroup);
     if (!g) return 0;
-    switch (g->erase) {
-        case EraseForm::RX65x:
-            StoreFrameHead(frame, cmd::kRX65xEraseBlock, 4);
-            PutLE32(frame + 4, start);
-            frame[8] = kRX65xEraseFrameTail;
-            return 9;
-        case EraseForm::RX61x:
-            StoreFrameHead(frame, cmd::kRXEraseBlock, 1);
-            frame[4] = endMarker ? kBlockNumberEndMarker : static_cast<uint8_t>(block);
-            frame[5] = s.BlockUnit;
-            return 6;
-        case EraseForm::RX1xx:
-            if (s.RXBlockInfoForm == kRXBlockInfoUniform) {
-                StoreFrameHead(frame, cmd::kRXEraseBlock, 4);
-                PutLE32(frame + 4, endMarker ? kAddressEndMarker : start);
-                return 8;
-            }
-            StoreFrameHead(frame, cmd::kRXEraseBlock, 1);
-            frame[4] = endMarker ? kBlockNumberEndMarker : static_cast<uint8_t>(block);
-            return 5;
-        case EraseForm::RA:
-            if (!inTable) return 0;  // no end marker
-            StoreFrameHead(frame, cmd::kRAEraseBlock, 8);
-            PutLE32(frame + 4, start);
-            PutLE32(frame + 8, end);
-            return 12;
-        case EraseForm::RL78:
-        case EraseForm::RL78G10:
-            if (!inTable) return 0;  // no end marker
-            // RL78G10 frames carry the block's start address like RL78 ones, so that each
-            // frame names the block chosen (block 0 gives 00 00 00 as before); the last byte
-            // is the block unit (1) instead of the fixed option byte.
-            StoreFrameHead(frame, cmd::kRL78EraseBlock, 3);
-            frame[4] = static_cast<uint8_t>(start);
-            frame[5] = static_cast<uint8_t>(start >> 8);
-            frame[6] = static_cast<uint8_t>(start >> 16);
-            frame[7] = g->erase == EraseForm::RL78 ? kRL78EraseOption : s.BlockUnit;
-            return 8;
-    }
-    return 0;
+    return g->module->eraseFrame(*g, s, EraseBlock{block, endMarker, inTable, start, end}, frame);
 }
 
 Result EraseJob::Start() {

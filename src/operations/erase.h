@@ -5,6 +5,7 @@
 #include <string>
 
 #include "operations/operation_monitor.h"
+#include "session/family_module.h"
 #include "session/operation_state.h"
 
 namespace pellox {
@@ -15,19 +16,12 @@ struct SessionSettings;
 inline constexpr int kEraseProgramStatePolls = 800;
 // Pause before the one read of the answer to 0xAA 0x11.
 inline constexpr int kEraseStartPauseMs = 100;
-// Byte 8 of the RX65x-RX72x erase frame, which the 16-bit count does not cover. The frame
-// is 9 bytes long; this byte is sent as a defined value, never whatever the frame buffer
-// held before.
-inline constexpr uint8_t kRX65xEraseFrameTail = 0x00;
 // The longest erase frame (RA: two 4-byte addresses).
 inline constexpr int kLongestEraseFrame = 12;
 
-// The erase frames of the RX61x-RX64x group, and of the RX1xx-RX2xx group when its blocks
-// are listed, name a block by one byte whose value 0xFF is the end marker: blocks 0 to 254
-// only. Blocks from this number on cannot be erased on such a target.
-inline constexpr uint32_t kOneByteBlockLimit = 0xFF;
-// How many blocks, from block 0, the erase frames of the connected target can name:
-// kOneByteBlockLimit for the one-byte forms, otherwise the whole table.
+// How many blocks, from block 0, the erase frames of the connected target can name (its
+// family's module says): kOneByteBlockLimit for the one-byte forms (the RX61x-RX64x group,
+// and the RX1xx-RX2xx group when its blocks are listed), otherwise the whole table.
 uint32_t NameableBlockCount(const SessionSettings& settings);
 // The message that refuses erasing block row `row` (its name as the block dialog shows it).
 std::string UnnamableBlockText(const std::string& row);

@@ -7,6 +7,7 @@
 #include "image/title_field.h"
 #include "link/link.h"
 #include "operations/box.h"
+#include "session/family_module.h"
 
 namespace pellox {
 
@@ -60,8 +61,8 @@ void StoreRecordHead(uint8_t* frame, uint32_t address) {
 void BuildBitRateParams(SessionSettings& s) {
     s.BitRateParams.fill(0);
     PutBE16(s.BitRateParams.data(), s.BitRate / kBitRateUnit);
-    const GroupInfo* g = FindGroup(s.TargetGroup);
-    if (g && g->connect == ConnectSequence::RX1xx) {
+    const FamilyModule* module = ModuleOf(s.TargetGroup);
+    if (module && module->loadClockParams) {
         PutBE16(s.BitRateParams.data() + 2, static_cast<uint16_t>(s.ExternalClock * kClockUnit));
         std::memcpy(s.BitRateParams.data() + 4, kClockParams, sizeof kClockParams);
     }

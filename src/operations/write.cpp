@@ -7,64 +7,15 @@
 #include "core/target_groups.h"
 #include "link/link.h"
 #include "operations/box.h"
+#include "session/family_module.h"
 
 namespace pellox {
 
 namespace {
 
 constexpr uint32_t kAddressEndMarker = 0xFFFFFFFF;
-constexpr uint16_t kRL78WriteCount = 0x0104;  // 4 address bytes + 256 data bytes
-constexpr int kRL78WriteFrame = 264;
-
-// The last of the first AreaCount areas with `type`, or nullptr.
-const FlashArea* LastAreaOfType(const SessionSettings& s, uint8_t type) {
-    const std::size_t count = std::min<std::size_t>(s.AreaCount, kMaxAreas);
-    const FlashArea* found = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (s.Areas[i].Type == type) found = &s.Areas[i];
-    }
-    return found;
-}
 
 }  // namespace
-
-bool PlanRxRaWrite(const SessionSettings& s, uint32_t page, WritePlan& plan) {
-    const GroupInfo* g = FindGroup(s.TargetGroup);
-    const FlashArea* area = nullptr;
-    uint8_t shortCommand = 0;
-    switch (g ? g->write : WriteForm::RL78) {
-        case WriteForm::RA:
-            plan.command = cmd::kRAProgramPage;
-            area = LastAreaOfType(s, area_type::kRAExtra);
-            shortCommand = cmd::kRAProgramPage;
-            break;
-        case WriteForm::RX65x:
-            plan.command = cmd::kRX65xProgramPage;
-            area = LastAreaOfType(s, area_type::kRX65xExtra);
-            shortCommand = cmd::kRX65xDataAreaPage;
-            break;
-        case WriteForm::RX:
-            plan.command = cmd::kRXProgramPage;
-            break;
-        case WriteForm::RL78:
-            return false;
-    }
-    const uint64_t pageStart = static_cast<uint64_t>(page) * kImagePageSize;
-    const uint64_t pageEnd = pageStart + kImagePageSize - 1;
-    plan.address = static_cast<uint32_t>(pageStart);
-    plan.offset = 0;
-    plan.length = kImagePageSize;
-    // An area whose end lies before its start describes nothing; the page goes out whole.
-    if (area && area->Start <= area->End && pageStart <= area->End && pageEnd >= area->Start) {
-        const uint64_t first = std::max<uint64_t>(area->Start, pageStart);
-        const uint64_t last = std::min<uint64_t>(area->End, pageEnd);
-        plan.command = shortCommand;
-        plan.address = static_cast<uint32_t>(first);
-        plan.offset = static_cast<uint16_t>(first - pageStart);
-        plan.length = static_cast<uint16_t>(last - first + 1);
-    }
-    return true;
-}
 
 int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame) {
@@ -81,20 +32,7 @@ int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_
     const uint8_t* data = image.Page(pageIndex);
     const GroupInfo* g = FindGroup(s.TargetGroup);
     if (!g) return 0;
-    if (g->write == WriteForm::RL78) {
-        StoreFrameHead(frame, cmd::kRL78ProgramPage, kRL78WriteCount);
-        frame[4] = static_cast<uint8_t>(p % 4);
-        frame[5] = 0x00;
-        PutLE16(frame + 6, p & ~3u);
-        std::memcpy(frame + 8, data, kImagePageSize);
-        return kRL78WriteFrame;
-    }
-    WritePlan plan;
-    if (!PlanRxRaWrite(s, p, plan)) return 0;
-    StoreFrameHead(frame, plan.command, static_cast<uint16_t>(plan.length + 4u));
-    PutBE32(frame + 4, plan.address);
-    std::memcpy(frame + 8, data + plan.offset, plan.length);
-    return 8 + plan.length;
+    return g->module->writeFrame(*g, s, p, data, frame);
 }
 
 std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& s, const ProgramImage& image) {

@@ -18,26 +18,10 @@ inline constexpr int kWriteProgramStatePolls = 500;  // 0xAA 0x0D
 inline constexpr int kWriteStartPolls = 100;         // 0xAA 0x0F 0x01 0x00 0x43
 inline constexpr uint8_t kWriteStartMode = 0x43;
 
-// Where the frame of one image page goes and which part of the page it carries.
-struct WritePlan {
-    uint8_t command = 0;
-    uint32_t address = 0;  // the flash address of the first byte sent
-    uint16_t offset = 0;   // where those bytes begin in the image page
-    uint16_t length = 0;   // how many bytes of the page are sent
-};
-
-// The data frame of an RX or RA page at box page `page`. A page that overlaps the last
-// area of the short-frame type (RA: type 2; RX65x-RX72x: type 0x30, written with 0x7E)
-// carries only the part of the page inside that area: the area's start, or the page's
-// start when the area began on an earlier page, up to the area's end or the page's end.
-// So an area inside one page goes out as one short frame, and an area over several pages
-// goes out page by page, each part once, never reading past the image page. False when
-// the group has no such write frame.
-bool PlanRxRaWrite(const SessionSettings& settings, uint32_t page, WritePlan& plan);
-
 // Stores the frame of image page `pageIndex`, or the RX end marker when `endMarker` is
-// set, into `frame` (room for kLongestFrame bytes). Returns its length, or 0 when the
-// page lies outside the image or the target has no write frame.
+// set, into `frame` (room for kLongestFrame bytes); the page frame is the one of the target's
+// family (session/family_module.h). Returns its length, or 0 when the page lies outside the
+// image or the target has no write frame.
 int BuildWriteFrame(const SessionSettings& settings, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame);
 

@@ -2,9 +2,7 @@
 
 #include "core/target_groups.h"
 #include "session/box_session.h"
-#include "session/connect_areas.h"
-#include "session/connect_rl78.h"
-#include "session/connect_rx.h"
+#include "session/family_module.h"
 #include "session/operation_state.h"
 #include "session/session_settings.h"
 
@@ -15,24 +13,6 @@ namespace {
 // No sequence runs for codes outside the table; any total keeps the bar's arithmetic
 // defined.
 constexpr uint32_t kUnknownGroupStepTotal = 4;
-
-// The sequence of `sequence`; false once it has failed.
-bool RunSequence(ConnectSequence sequence, ConnectRun& run) {
-    switch (sequence) {
-        case ConnectSequence::RL78:
-            return RunRL78Sequence(run);
-        case ConnectSequence::RL78G10:
-            return RunRL78G10Sequence(run);
-        case ConnectSequence::RX1xx:
-            return RunRXSequence(run);
-        case ConnectSequence::RX65x:
-            return RunRX65xSequence(run);
-        case ConnectSequence::RA:
-            return RunRASequence(run);
-    }
-    run.Fail(Outcome::GroupNotSupported);
-    return false;
-}
 
 }  // namespace
 
@@ -111,7 +91,7 @@ ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
         // No sequence at all for a code outside the table.
         return {Outcome::GroupNotSupported, {}};
     }
-    if (!RunSequence(g->connect, run)) return {run.failure, {}};
+    if (!g->module->connect(*g, run)) return {run.failure, {}};
     return {Outcome::Ok, run.MCUInfo};
 }
 

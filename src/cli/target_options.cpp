@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "core/target_groups.h"
+#include "session/family_module.h"
 #include "sim/options.h"
 #include "sim/target.h"
 
@@ -205,7 +206,7 @@ void AddTargetOptions(CLI::App& app, TargetOptions& options) {
 void PrepareTargetOptions(TargetOptions& target, CommonOptions& common) {
     CheckCommonOptions(common);
     const GroupInfo* group = FindGroup(target.choices.group);
-    if (target.idCodeSource == IdCodeSource::None && group && group->family != family::kRL78) {
+    if (target.idCodeSource == IdCodeSource::None && group && group->module->takesIdCode) {
         if (const char* code = std::getenv(kIdCodeVariable)) {
             target.choices.idCode = code;
             target.idCodeSource = IdCodeSource::Environment;

@@ -25,6 +25,13 @@ const GroupInfo* FindGroupByName(std::string_view name) {
     return nullptr;
 }
 
+const FamilyInfo* FindFamily(uint8_t code) {
+    for (const FamilyInfo& f : kTargetFamilies) {
+        if (f.code == code) return &f;
+    }
+    return nullptr;
+}
+
 const GroupInfo* GroupAt(uint8_t family, uint8_t position) {
     for (const GroupInfo& g : kTargetGroups) {
         if (g.family == family && g.position == position) return &g;

@@ -31,6 +31,32 @@ inline constexpr uint8_t kRX = 1;
 inline constexpr uint8_t kRA = 2;
 }  // namespace family
 
+// The families as the wizard offers them on its first page (the radio at `code`), with what
+// its later pages ask of a target of the family.
+struct FamilyInfo {
+    uint8_t code;
+    const char* label;  // the radio's text, and the name in the command line's refusals
+    // The wizard ends on the ID code page (with the "Forget ther ID code" box); otherwise
+    // on the bit-rate page.
+    bool idCode;
+    // The ID code page also asks for the external clock.
+    bool externalClock;
+    // The supply page preselects 3 V (otherwise 5 V).
+    bool threeVolts;
+    // Going back to the group page always returns to the family's first group.
+    bool backToFirstGroup;
+};
+
+inline constexpr FamilyInfo kTargetFamilies[] = {
+    // code, label, ID code, external clock, 3 V, back to the first group
+    {family::kRL78, "RL78", false, false, false, true},
+    {family::kRX, "RX", true, true, true, false},
+    {family::kRA, "RA", true, false, true, false},
+};
+
+// The row of a family code; nullptr for a code outside the table.
+const FamilyInfo* FindFamily(uint8_t code);
+
 // How addresses share image pages.
 enum class ImageLayout {
     Block,  // whole 1 KB blocks, four page-list entries each

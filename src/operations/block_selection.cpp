@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "operations/erase.h"
+#include "session/family_module.h"
 #include "session/operation_state.h"
 #include "session/session_settings.h"
 
@@ -36,7 +37,8 @@ const char* CodeRowZeroPrefix(uint32_t codeFlashEnd, uint32_t address) {
 }
 
 std::vector<BlockRow> BuildBlockRows(const SessionSettings& settings) {
-    const bool rx = settings.TargetFamily == family::kRX;
+    const FamilyModule* module = ModuleOf(settings.TargetGroup);
+    const bool rx = module && module->codeFlashAtTop;
     const std::size_t count = std::min<std::size_t>(settings.BlockCount, kMaxBlocks);
     std::vector<BlockRow> rows;
     rows.reserve(count);

@@ -251,7 +251,8 @@ JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& ima
 }
 
 bool ConnectedRL78Session(const SessionSettings& settings) {
-    return settings.TargetConnected == 1 && settings.TargetFamily == family::kRL78;
+    const FamilyModule* module = ModuleOf(settings.TargetGroup);
+    return settings.TargetConnected == 1 && module && module->loadTakesConnectedSession;
 }
 
 }  // namespace pellox

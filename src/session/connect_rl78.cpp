@@ -138,7 +138,7 @@ bool RunRL78G10Sequence(ConnectRun& run) {
     SessionSettings& s = run.session.settings;
     Link& link = run.session.link;
 
-    const uint8_t connect[] = {group::kRL78G10, s.InterfaceMode};
+    const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
     if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
                       AckPoll(kRL78G10ConnectPolls), Outcome::ConnectError))
         return false;

@@ -50,6 +50,15 @@ struct FamilyModule {
     // The box's Load parameters carry the external clock and its clock parameters after the
     // bit rate.
     bool loadClockParams;
+    // The code flash lies at the top of the address space, above the data flash (RX): the
+    // block rows take a block from CodeFlashStart up as a code block and show addresses
+    // unpadded, data ones as 0x00...; otherwise (RL78, RA) the code blocks lie below
+    // CodeFlashEnd and their addresses are padded to the code flash's width.
+    bool codeFlashAtTop;
+    // A Load describes a connected target as it stands, without asking the wizard.
+    bool loadTakesConnectedSession;
+    // The target may ask for an ID code: the command line takes one from the environment.
+    bool takesIdCode;
 };
 
 // The module of a group code; nullptr for a code outside the table.

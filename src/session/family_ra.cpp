@@ -36,6 +36,8 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 
 }  // namespace
 
-extern const FamilyModule kRAFamily{"RA", Connect, NameableBlocks, EraseFrame, WriteFrame, false};
+extern const FamilyModule kRAFamily{"RA",       Connect, NameableBlocks, EraseFrame,
+                                    WriteFrame, false,   false,          false,
+                                    true};
 
 }  // namespace pellox

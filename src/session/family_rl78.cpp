@@ -55,7 +55,8 @@ int WriteFrame(const GroupInfo&, const SessionSettings&, uint32_t page, const ui
 
 }  // namespace
 
-extern const FamilyModule kRL78Family{"RL78", Connect, NameableBlocks, EraseFrame, WriteFrame,
+extern const FamilyModule kRL78Family{"RL78",     Connect, NameableBlocks, EraseFrame,
+                                      WriteFrame, false,   false,          true,
                                       false};
 
 }  // namespace pellox

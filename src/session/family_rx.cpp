@@ -56,6 +56,8 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 
 }  // namespace
 
-extern const FamilyModule kRXFamily{"RX", Connect, NameableBlocks, EraseFrame, WriteFrame, true};
+extern const FamilyModule kRXFamily{"RX",       Connect, NameableBlocks, EraseFrame,
+                                    WriteFrame, true,    true,           false,
+                                    true};
 
 }  // namespace pellox

@@ -40,7 +40,8 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 
 }  // namespace
 
-extern const FamilyModule kRX65xFamily{"RX65x", Connect, NameableBlocks, EraseFrame, WriteFrame,
-                                       false};
+extern const FamilyModule kRX65xFamily{"RX65x",    Connect, NameableBlocks, EraseFrame,
+                                       WriteFrame, false,   true,           false,
+                                       true};
 
 }  // namespace pellox

@@ -24,6 +24,15 @@ constexpr const char* kNotHex = "Please input with HEX format!";
 constexpr const char* kOddDigits = "Please input with completed byte!";
 
 constexpr uint32_t kBitRates[3] = {115200, 250000, 500000};
+
+// The chip-type page has three radios, one a family, at the family's code.
+constexpr bool FamiliesFitThePage() {
+    for (const FamilyInfo& f : kTargetFamilies) {
+        if (f.code >= 3) return false;
+    }
+    return std::size(kTargetFamilies) <= 3;
+}
+static_assert(FamiliesFitThePage());
 constexpr uint8_t kSupplies[3] = {kPowerOutput5V, kPowerOutput3V, kPowerOutputOff};
 
 // The groups whose mode page offers only "SCI Mode".
@@ -72,10 +81,8 @@ WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages)
 
 uint8_t WizardModel::LastPage() const {
     if (SupplyPageLast(settings_.TargetGroup)) return wizard_page::kSupply;
-    if (settings_.TargetFamily == family::kRX || settings_.TargetFamily == family::kRA) {
-        return wizard_page::kIdCode;
-    }
-    return wizard_page::kBitRate;
+    const FamilyInfo* f = FindFamily(settings_.TargetFamily);
+    return f && f->idCode ? wizard_page::kIdCode : wizard_page::kBitRate;
 }
 
 void WizardModel::Check(int index) {
@@ -89,28 +96,19 @@ void WizardModel::ShowRadios(bool first, bool second, bool third) {
 }
 
 uint8_t WizardModel::OfferedFamily() const {
+    // A code outside the table offers the first family's groups.
     const uint8_t f = settings_.TargetFamily;
-    return f == family::kRX || f == family::kRA ? f : family::kRL78;
+    return FindFamily(f) ? f : kTargetFamilies[0].code;
 }
 
 void WizardModel::EnterChipTypePage(bool backward) {
-    radios[0].text = "RL78";
-    radios[1].text = "RX";
-    radios[2].text = "RA";
-    switch (settings_.TargetFamily) {
-        case family::kRL78:
-            Check(0);
-            break;
-        case family::kRX:
-            Check(1);
-            break;
-        case family::kRA:
-            Check(2);
-            break;
+    // The radio of a family is its code.
+    for (const FamilyInfo& f : kTargetFamilies) radios[f.code].text = f.label;
+    if (FindFamily(settings_.TargetFamily)) {
+        Check(settings_.TargetFamily);
+    } else {
         // Opening falls back to the first choice, the way back to the third.
-        default:
-            Check(backward ? 2 : 0);
-            break;
+        Check(backward ? 2 : 0);
     }
     prompt.text = kChipTypePrompt;
     ShowRadios(true, true, true);
@@ -254,17 +252,17 @@ void WizardModel::EnterGroupPage(bool backward) {
             settings_.TargetGroup = GroupAt(f, 0)->code;
             Check(0);
         }
-        if (f == family::kRL78) radios[2].visible = false;
+        if (!GroupAt(f, 2)) radios[2].visible = false;
         back.visible = true;
         settings_.InterfaceMode = kInterfaceFine;
         return;
     }
-    if (f == family::kRL78) {
-        // Going back always returns RL78 to its first group.
+    if (FindFamily(f)->backToFirstGroup) {
+        // Going back returns the family (RL78) to its first group.
         settings_.TargetGroup = GroupAt(f, 0)->code;
         settings_.InterfaceMode = kInterfaceFine;
         Check(0);
-        radios[2].visible = false;
+        if (!GroupAt(f, 2)) radios[2].visible = false;
     } else {
         // A stored group of another family checks the last radio.
         Check(storedInFamily ? stored->position : 2);
@@ -291,7 +289,7 @@ void WizardModel::EnterSupplyPage(bool backward) {
         next.visible = true;
         return;
     }
-    if (settings_.TargetFamily == family::kRX || settings_.TargetFamily == family::kRA) {
+    if (const FamilyInfo* f = FindFamily(settings_.TargetFamily); f && f->threeVolts) {
         settings_.PowerOutput = kPowerOutput3V;
         Check(1);
     } else {
@@ -361,10 +359,11 @@ void WizardModel::EnterIdCodePage() {
     back.visible = true;
     prompt.text = kIdPrompt;
     next.visible = false;
-    const bool rx = settings_.TargetFamily == family::kRX;
-    mhz.visible = rx;
-    clockEdit.visible = rx;
-    clockLabel.visible = rx;
+    const FamilyInfo* f = FindFamily(settings_.TargetFamily);
+    const bool clock = f && f->externalClock;
+    mhz.visible = clock;
+    clockEdit.visible = clock;
+    clockLabel.visible = clock;
 }
 
 void WizardModel::ClickCharacterBox() {
@@ -460,8 +459,9 @@ bool WizardModel::CheckIdCode(std::array<uint8_t, kIdCodeSize>& code) {
 
 bool WizardModel::Ok() {
     if (!ok.visible) return false;
-    if (settings_.TargetFamily == family::kRL78) return true;
-    if (settings_.TargetFamily == family::kRX) {
+    const FamilyInfo* f = FindFamily(settings_.TargetFamily);
+    if (f && !f->idCode) return true;
+    if (f && f->externalClock) {
         uint16_t clock = 0;
         if (auto message = ClockMessage(ReadClock(clockEdit.text, clock))) {
             messages_.Show(*message);
@@ -482,7 +482,8 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
         return WizardResult{WizardOutcome::Invalid, std::move(error), std::nullopt};
     };
     const uint8_t family = FamilyOfGroup(c.group);
-    if (family == 0xFF) return invalid("unknown target group");
+    const FamilyInfo* traits = FindFamily(family);
+    if (!traits) return invalid("unknown target group");
     const std::string label = GroupLabel(c.group);
 
     if (c.powerOutput && std::find(std::begin(kSupplies), std::end(kSupplies), *c.powerOutput) ==
@@ -507,10 +508,12 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
             return invalid(label + " always uses 115200 bps");
         }
     }
-    if (family == family::kRL78 && (c.clock || c.idCode || c.characterInput || c.forgetIdCode)) {
-        return invalid("RL78 targets take no ID code and no external clock");
+    if (!traits->idCode && (c.clock || c.idCode || c.characterInput || c.forgetIdCode)) {
+        return invalid(std::string(traits->label) + " targets take no ID code and no external clock");
     }
-    if (family == family::kRA && c.clock) return invalid("RA targets take no external clock");
+    if (!traits->externalClock && c.clock) {
+        return invalid(std::string(traits->label) + " targets take no external clock");
+    }
     if (c.clock && c.clock->size() > kClockLimit) {
         return invalid("the external clock has at most 2 characters");
     }
@@ -523,8 +526,9 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
     SessionSettings chosen = settings;
     chosen.TargetFamily = family;
     chosen.TargetGroup = c.group;
-    const bool areas = family == family::kRX || family == family::kRA;
-    chosen.PowerOutput = c.powerOutput ? *c.powerOutput : areas ? kPowerOutput3V : kPowerOutput5V;
+    chosen.PowerOutput = c.powerOutput       ? *c.powerOutput
+                         : traits->threeVolts ? kPowerOutput3V
+                                              : kPowerOutput5V;
     if (SupplyPageLast(c.group)) {
         chosen.InterfaceMode = kInterfaceFine;
         chosen.BitRate = kBitRates[0];
@@ -536,9 +540,9 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
         chosen.BitRate = c.bitRate ? *c.bitRate : keep ? chosen.BitRate : kBitRates[1];
     }
     WizardResult result{WizardOutcome::Accepted, {}, std::nullopt};
-    if (areas) {
+    if (traits->idCode) {
         chosen.ForgetIDCode = c.forgetIdCode ? 1 : 0;
-        if (family == family::kRX) {
+        if (traits->externalClock) {
             if (auto message = ClockMessage(
                     ReadClock(c.clock.value_or(kDefaultClockText), chosen.ExternalClock))) {
                 return {WizardOutcome::Refused, {}, message};

@@ -8,10 +8,13 @@
 //     the end of the run.
 //
 //   pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME] [--in-process]
+//               [--late-ms N]
 //
 // --in-process: each box in the process behind the in-process port instead of on a
 // pseudo-terminal, on the port's own clock: a run is then the same on every machine, so a seed
 // that finds a fault finds it again, and far more cycles fit in the time.
+// --late-ms N: each late or split reply comes 1 to N ms late (drawn), instead of 20 ms: later
+// than a step's budget, as when a loaded machine leaves the box's side unscheduled.
 //
 // It prints the figures that docs/reliability.md gives. ctest label soak (not in the default
 // run): ctest --preset default -L soak.
@@ -222,6 +225,7 @@ int Main(int argc, char** argv) {
     unsigned seed = 20261217;
     std::string only;  // --group NAME: that group alone
     bool inProcess = false;
+    int lateMs = 0;  // --late-ms N: late and split replies come 1 to N ms late (default 20)
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--in-process") {
@@ -229,6 +233,8 @@ int Main(int argc, char** argv) {
             --i;
         } else if (i + 1 >= argc) {
             only = "?";  // a value missing: the usage below
+        } else if (arg == "--late-ms") {
+            lateMs = std::max(0, std::atoi(argv[i + 1]));
         } else if (arg == "--seconds")
             seconds = std::atof(argv[i + 1]);
         else if (arg == "--cycles")
@@ -243,7 +249,7 @@ int Main(int argc, char** argv) {
     if (only == "?") {
         std::fprintf(stderr,
                      "usage: pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME] "
-                     "[--in-process]\n");
+                     "[--in-process] [--late-ms N]\n");
         return 2;
     }
 
@@ -319,6 +325,7 @@ int Main(int argc, char** argv) {
             fault.kind = kinds[random() % std::size(kinds)];
             fault.after = static_cast<int>(position);  // every reply counts: this one is spoilt
             fault.times = 1;
+            if (lateMs > 0) fault.pauseMs = 1 + static_cast<int>(random() % lateMs);
             rig.WithBox([&fault](sim::Box& b) { b.AddFault(fault); });
             ++figures.faults;
         }

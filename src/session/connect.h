@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/outcome.h"
 #include "link/exchange.h"
+#include "session/session_settings.h"
 
 namespace pellox {
 
@@ -82,6 +84,8 @@ public:
 
     BoxSession& session;
     std::string MCUInfo;
+    // The areas a target listed, read before they are taken into the session.
+    std::vector<FlashArea> listedAreas;
     Result failure;  // how the run failed, once it has
 
 private:

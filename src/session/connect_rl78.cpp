@@ -4,6 +4,7 @@
 #include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
+#include "session/connect_steps.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -99,64 +100,76 @@ std::string RL78TypeLine(const SessionSettings& s) {
     return line;
 }
 
-bool RunRL78Sequence(ConnectRun& run) {
+namespace {
+
+// The signature gives the flash map and the description; the bar's last step follows the
+// finish.
+bool TakeSignature(ConnectRun& run) {
     SessionSettings& s = run.session.settings;
-    Link& link = run.session.link;
-
-    const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
-    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78ConnectPolls), Outcome::ConnectError))
-        return false;
-    run.AdvanceProgress();
-
-    uint8_t rate[2];
-    PutBE16(rate, s.BitRate / 100);
-    if (!run.Exchange(link.StoreCommand(cmd::kRL78BitRate, 2, rate), AckPoll(kRL78BitRatePolls),
-                      Outcome::ConnectError))
-        return false;
-    run.AdvanceProgress();
-
-    if (!run.Exchange(
-            link.StoreCommand(cmd::kRL78Signature),
-            {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
-
-    if (!ApplyRL78Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78SignatureLength),
-                            s)) {
+    const auto reply = std::span<const uint8_t>(run.session.link.Buffer().data(),
+                                                kRL78SignatureLength);
+    if (!ApplyRL78Signature(reply, s)) {
         run.Fail(Outcome::ConnectAbnormal);
         return false;
     }
     run.MCUInfo = BuildMCUInfo(RL78TypeLine(s), s, StartPrefix::RL78AndRA);
     run.Finish();
-    run.AdvanceProgress();  // after TargetConnected is set
     return true;
 }
 
-bool RunRL78G10Sequence(ConnectRun& run) {
-    SessionSettings& s = run.session.settings;
-    Link& link = run.session.link;
+bool TakeG10Signature(ConnectRun& run) {
+    ApplyRL78G10Signature(
+        std::span<const uint8_t>(run.session.link.Buffer().data(), kRL78G10SignatureLength),
+        run.session.settings);
+    return true;
+}
 
-    const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
-    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect),
-                      AckPoll(kRL78G10ConnectPolls), Outcome::ConnectError))
-        return false;
-    run.AdvanceProgress();
-
-    if (!run.Exchange(
-            link.StoreCommand(cmd::kRL78Signature),
-            {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
-            Outcome::ConnectAbnormal))
-        return false;
-    ApplyRL78G10Signature(std::span<const uint8_t>(link.Buffer().data(), kRL78G10SignatureLength),
-                          s);
-    run.SilentStep();
-
-    run.MCUInfo = BuildMCUInfo(kRL78G10TypeLine, s, StartPrefix::RL78G10);
-    run.AdvanceProgress();
+// The RL78G10 finishes after the bar's last step.
+bool DescribeG10AndFinish(ConnectRun& run) {
+    run.MCUInfo = BuildMCUInfo(kRL78G10TypeLine, run.session.settings, StartPrefix::RL78G10);
     run.Finish();
     return true;
+}
+
+const ConnectStep kRL78Steps[] = {
+    {.code = cmd::kConnectTarget,
+     .plan = AckPoll(kRL78ConnectPolls),
+     .failure = Outcome::ConnectError,
+     .payload = GroupAndModePayload},
+    {.code = cmd::kRL78BitRate,
+     .plan = AckPoll(kRL78BitRatePolls),
+     .failure = Outcome::ConnectError,
+     .payload = BitRateHundredsPayload},
+    {.code = cmd::kRL78Signature,
+     .plan = {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
+     .failure = Outcome::ConnectAbnormal,
+     .store = TakeSignature},
+    {.exchange = StepExchange::None},
+};
+
+const ConnectStep kRL78G10Steps[] = {
+    {.code = cmd::kConnectTarget,
+     .plan = AckPoll(kRL78G10ConnectPolls),
+     .failure = Outcome::ConnectError,
+     .payload = GroupAndModePayload},
+    {.code = cmd::kRL78Signature,
+     .plan = {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst,
+              {}},
+     .failure = Outcome::ConnectAbnormal,
+     .progress = 0,
+     .silent = true,
+     .store = TakeG10Signature},
+    {.exchange = StepExchange::None, .store = DescribeG10AndFinish},
+};
+
+}  // namespace
+
+bool RunRL78Sequence(ConnectRun& run) {
+    return RunConnectSteps(run, kRL78Steps);
+}
+
+bool RunRL78G10Sequence(ConnectRun& run) {
+    return RunConnectSteps(run, kRL78G10Steps);
 }
 
 }  // namespace pellox

@@ -7,6 +7,7 @@
 #include "session/box_session.h"
 #include "session/connect.h"
 #include "session/connect_info.h"
+#include "session/connect_steps.h"
 
 namespace pellox {
 
@@ -210,60 +211,38 @@ RXDeviceCollect CollectRXDeviceReply(Link& link, std::size_t& length) {
 
 namespace {
 
-// A variable reply's head and data; false after the step's message.
-bool VariableStep(ConnectRun& run, uint8_t code, int budget, PollOrder order, Outcome failure) {
-    Link& link = run.session.link;
-    return run.Report(link.VariableReply(link.StoreCommand(code), code, budget, order), failure);
-}
-
 std::span<const uint8_t> WholeReply(Link& link) {
     const std::size_t length =
         static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Buffer()[2]) + 1;
     return std::span<const uint8_t>(link.Buffer().data(), length);
 }
 
-}  // namespace
+bool Refuse(ConnectRun& run, Outcome outcome) {
+    run.Fail(outcome);
+    return false;
+}
 
-bool RunRXSequence(ConnectRun& run) {
-    SessionSettings& s = run.session.settings;
+// Before the sequence: no area of a target connected before stays.
+bool ClearAreas(ConnectRun& run) {
+    run.session.settings.Areas.fill(FlashArea{});
+    return true;
+}
+
+// The device inquiry's records after its head, then the device selection: the first record
+// the target accepts becomes DeviceName. When the target accepts none, DeviceName is empty,
+// as at a fresh start: nothing of the target connected before stays in it.
+bool SelectDevice(ConnectRun& run) {
     Link& link = run.session.link;
-
-    s.Areas.fill(FlashArea{});
-
-    const uint8_t connect[] = {s.TargetGroup, s.InterfaceMode};
-    if (!run.Exchange(link.StoreCommand(cmd::kConnectTarget, 2, connect), AckPoll(kRXGroupPolls),
-                      Outcome::ConnectError))
-        return false;
-    run.AdvanceProgress();
-
-    // Device inquiry: the head, then the records piece by piece.
-    if (!run.Exchange(link.StoreCommand(cmd::kRXDeviceInquiry),
-                      {kRXDeviceInquiryHeadLength,
-                       kStatusDeviceInquiry,
-                       kRXDeviceInquiryPolls,
-                       PollOrder::ReadFirst,
-                       {}},
-                      Outcome::ConnectError))
-        return false;
-    run.AdvanceProgress();
+    SessionSettings& s = run.session.settings;
     std::size_t inquiryLength = 0;
     const RXDeviceCollect collected = CollectRXDeviceReply(link, inquiryLength);
     if (collected != RXDeviceCollect::Whole) {
-        run.Fail(collected == RXDeviceCollect::Missing ? Outcome::ConnectError
-                                                       : Outcome::ConnectAbnormal);
-        return false;
+        return Refuse(run, collected == RXDeviceCollect::Missing ? Outcome::ConnectError
+                                                                 : Outcome::ConnectAbnormal);
     }
     const auto records =
         ParseRXDeviceInquiry(std::span<const uint8_t>(link.Buffer().data(), inquiryLength));
-    if (!records) {
-        run.Fail(Outcome::ConnectAbnormal);
-        return false;
-    }
-
-    // Device selection: the first record the target accepts becomes DeviceName. When the
-    // target accepts none, DeviceName is empty, as at a fresh start: nothing of the target
-    // connected before stays in it.
-    bool accepted = false;
+    if (!records) return Refuse(run, Outcome::ConnectAbnormal);
     for (const RXDeviceRecord& record : *records) {
         const uint8_t length = record[0];
         const int frame = link.StoreCommand(cmd::kRXDeviceSelect, length,
@@ -274,110 +253,57 @@ bool RunRXSequence(ConnectRun& run) {
             return false;
         if (link.Buffer()[1] == kStatusDone) {
             s.DeviceName = record;
-            accepted = true;
-            break;
+            return true;
         }
     }
-    if (!accepted) s.DeviceName.fill(0);
-    run.AdvanceProgress();
+    s.DeviceName.fill(0);
+    return true;
+}
 
-    if (!run.Exchange(link.StoreCommand(cmd::kRXClockModeInquiry),
-                      {kAckLength,
-                       kStatusClockModeInquiry,
-                       kRXClockModeInquiryPolls,
-                       PollOrder::ReadFirst,
-                       {}},
-                      Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
+// The count 01 00 says 1 byte; the mode 0x50 follows the 00 it covers.
+std::size_t ClockModePayload(const SessionSettings&, uint8_t* into) {
+    std::copy(std::begin(kClockModePayload), std::end(kClockModePayload), into);
+    return sizeof kClockModePayload;
+}
 
-    if (!run.Exchange(
-            link.StoreCommand(cmd::kRXClockModeSelect, kClockModeCount, kClockModePayload),
-            {kAckLength, kStatusDone, kRXClockModeSelectPolls, PollOrder::ReadFirst, {}},
-            Outcome::ClockModeError))
-        return false;
-    run.AdvanceProgress();
-
-    if (!run.Report(
-            link.DelayedExchange(link.StoreCommand(cmd::kRXMultiplierInquiry), kRXMultiplierPauseMs,
-                                 kRXMultiplierReplyLength, kStatusDone),
-            Outcome::MultiplierError))
-        return false;
-    run.AdvanceProgress();
-
-    if (!run.Exchange(link.StoreCommand(cmd::kRXFrequencyInquiry),
-                      {kRXFrequencyReplyLength,
-                       kStatusFrequency,
-                       kRXFrequencyPolls,
-                       PollOrder::ReadFirst,
-                       {}},
-                      Outcome::FrequencyError))
-        return false;
-    run.AdvanceProgress();
-
-    if (!run.Exchange(link.StoreCommand(cmd::kRXUserBootAreaInquiry),
-                      {kRXUserBootAreaReplyLength,
-                       kStatusUserBootArea,
-                       kRXUserBootAreaPolls,
-                       PollOrder::PauseFirst,
-                       {}},
-                      Outcome::UserBootAreaError))
-        return false;
-    run.AdvanceProgress();
-
-    // User areas: the code flash range and the first entries of Areas.
-    if (!VariableStep(run, cmd::kRXUserAreaInquiry, kRXUserAreaPolls, PollOrder::ReadFirst,
-                      Outcome::UserAreaError))
-        return false;
-    run.AdvanceProgress();
-    const auto areas = ParseRXUserAreas(WholeReply(link));
-    if (!areas) {
-        run.Fail(Outcome::ConnectAbnormal);
-        return false;
-    }
+// User areas: the code flash range and the first entries of Areas.
+bool TakeUserAreas(ConnectRun& run) {
+    SessionSettings& s = run.session.settings;
+    const auto areas = ParseRXUserAreas(WholeReply(run.session.link));
+    if (!areas) return Refuse(run, Outcome::ConnectAbnormal);
     RXCodeFlashRange(*areas, s.CodeFlashStart, s.CodeFlashEnd);
     s.AreaCount = static_cast<uint8_t>(areas->size());
     std::copy(areas->begin(), areas->end(), s.Areas.begin());
+    return true;
+}
 
-    if (!run.Exchange(link.StoreCommand(cmd::kRXDataAreaAvailability),
-                      {kAckLength,
-                       kStatusDataAvailability,
-                       kRXDataAvailabilityPolls,
-                       PollOrder::ReadFirst,
-                       {}},
-                      Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
-
-    if (link.Buffer()[4] & kDataAreaPresentBit) {
-        if (!VariableStep(run, cmd::kRXDataAreaInquiry, kRXDataAreaPolls, PollOrder::ReadFirst,
-                          Outcome::ConnectAbnormal))
-            return false;
-        const auto data = ParseRXDataArea(WholeReply(link));
-        // The data area takes the entry after the user areas; with 8 user areas there is
-        // none left.
-        if (!data || s.AreaCount >= kMaxAreas) {
-            run.Fail(Outcome::ConnectAbnormal);
-            return false;
-        }
-        s.DataFlashStart = data->Start;
-        s.DataFlashEnd = data->End;
-        s.Areas[s.AreaCount++] = *data;
-    } else {
+// The data area, where the 0x40 reply says there is one: it takes the entry after the user
+// areas (with 8 user areas there is none left).
+bool ReadDataArea(ConnectRun& run) {
+    Link& link = run.session.link;
+    SessionSettings& s = run.session.settings;
+    if (!(link.Buffer()[4] & kDataAreaPresentBit)) {
         s.DataFlashStart = 0;
         s.DataFlashEnd = 0;
+        return true;
     }
-    run.AdvanceProgress();
+    if (!run.Report(link.VariableReply(link.StoreCommand(cmd::kRXDataAreaInquiry),
+                                       cmd::kRXDataAreaInquiry, kRXDataAreaPolls,
+                                       PollOrder::ReadFirst),
+                    Outcome::ConnectAbnormal))
+        return false;
+    const auto data = ParseRXDataArea(WholeReply(link));
+    if (!data || s.AreaCount >= kMaxAreas) return Refuse(run, Outcome::ConnectAbnormal);
+    s.DataFlashStart = data->Start;
+    s.DataFlashEnd = data->End;
+    s.Areas[s.AreaCount++] = *data;
+    return true;
+}
 
-    if (!VariableStep(run, cmd::kRXEraseBlockInquiry, kRXBlockInquiryPolls, PollOrder::PauseFirst,
-                      Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
-    const auto blocks = ParseRXBlocks(WholeReply(link), s.CodeFlashEnd, s.DataFlashStart);
-    if (!blocks) {
-        run.Fail(Outcome::ConnectAbnormal);
-        return false;
-    }
+bool TakeBlocks(ConnectRun& run) {
+    SessionSettings& s = run.session.settings;
+    const auto blocks = ParseRXBlocks(WholeReply(run.session.link), s.CodeFlashEnd, s.DataFlashStart);
+    if (!blocks) return Refuse(run, Outcome::ConnectAbnormal);
     s.RXBlockInfoForm = blocks->form;
     // Listed blocks are named by number with block unit 1; the uniform form leaves the unit
     // as a fresh start has it (0, which the block dialog makes 1), whatever the target
@@ -386,52 +312,122 @@ bool RunRXSequence(ConnectRun& run) {
     s.BlockCount = static_cast<uint16_t>(blocks->start.size());
     std::copy(blocks->start.begin(), blocks->start.end(), s.BlockStart.begin());
     std::copy(blocks->end.begin(), blocks->end.end(), s.BlockEnd.begin());
-    run.AdvanceProgress();
+    return true;
+}
 
-    if (!run.Exchange(link.StoreCommand(cmd::kRXProgrammingUnitInquiry),
-                      {kRXProgrammingUnitReplyLength,
-                       kStatusProgrammingUnit,
-                       kRXProgrammingUnitPolls,
-                       PollOrder::PauseFirst,
-                       {}},
-                      Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
+bool Describe(ConnectRun& run) {
+    run.MCUInfo = BuildMCUInfo(RXTypeLine(run.session.settings), run.session.settings,
+                               StartPrefix::None);
+    return true;
+}
 
-    run.MCUInfo = BuildMCUInfo(RXTypeLine(s), s, StartPrefix::None);
-    run.AdvanceProgress();
-
+std::size_t BitRatePayload(const SessionSettings& s, uint8_t* into) {
     const std::array<uint8_t, 8> rate = RXBitRateBytes(s);
-    if (!run.Exchange(link.StoreCommand(cmd::kRXNewBitRate, kBitRateCount, rate),
-                      AckPoll(kRXBitRatePolls), Outcome::ConnectAbnormal))
-        return false;
-    run.AdvanceProgress();
-    run.AdvanceProgress();
+    std::copy(rate.begin(), rate.end(), into);
+    return rate.size();
+}
 
-    if (!run.Exchange(link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(kRXProgramStatePolls),
-                      Outcome::ConnectAbnormal))
+// The ID code, where the 0x0D reply asks for it.
+bool CheckIdCode(ConnectRun& run) {
+    Link& link = run.session.link;
+    const SessionSettings& s = run.session.settings;
+    if (link.Buffer()[4] != kRXIdCodeAsked) return true;
+    std::array<uint8_t, 2 + kIdCodeSize> id{};
+    PutLE16(&id[0], s.ForgetIDCode);
+    std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
+    if (!run.Exchange(link.StoreCommand(cmd::kRXIdCodeCheck, kIdCodeCount, id),
+                      {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
+                      Outcome::ConnectError))
         return false;
-    run.AdvanceProgress();
-
-    if (link.Buffer()[4] == kRXIdCodeAsked) {
-        std::array<uint8_t, 2 + kIdCodeSize> id{};
-        PutLE16(&id[0], s.ForgetIDCode);
-        std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
-        if (!run.Exchange(link.StoreCommand(cmd::kRXIdCodeCheck, kIdCodeCount, id),
-                          {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
-                          Outcome::ConnectError))
-            return false;
-        const uint8_t status = link.Buffer()[1];
-        if (status != kStatusDone && status != kRXIdCodeAccepted2) {
-            run.Fail(Outcome::IdCodeError);
-            return false;
-        }
+    const uint8_t status = link.Buffer()[1];
+    if (status != kStatusDone && status != kRXIdCodeAccepted2) {
+        return Refuse(run, Outcome::IdCodeError);
     }
+    return true;
+}
 
-    run.AdvanceProgress();
-    s.ProgramStateEntered = 1;
+bool Finish(ConnectRun& run) {
+    run.session.settings.ProgramStateEntered = 1;
     run.Finish();
     return true;
+}
+
+constexpr PollPlan Plan(int length, std::optional<uint8_t> status, int budget, PollOrder order) {
+    return {length, status, budget, order, {}};
+}
+
+using E = StepExchange;
+using O = PollOrder;
+
+const ConnectStep kRXSteps[] = {
+    {.exchange = E::None, .progress = 0, .store = ClearAreas},
+    {.code = cmd::kConnectTarget,
+     .plan = AckPoll(kRXGroupPolls),
+     .failure = Outcome::ConnectError,
+     .payload = GroupAndModePayload},
+    // The device inquiry's head; its records follow in the next row.
+    {.code = cmd::kRXDeviceInquiry,
+     .plan = Plan(kRXDeviceInquiryHeadLength, kStatusDeviceInquiry, kRXDeviceInquiryPolls,
+                  O::ReadFirst),
+     .failure = Outcome::ConnectError},
+    {.exchange = E::Own, .own = SelectDevice},
+    {.code = cmd::kRXClockModeInquiry,
+     .plan = Plan(kAckLength, kStatusClockModeInquiry, kRXClockModeInquiryPolls, O::ReadFirst),
+     .failure = Outcome::ConnectAbnormal},
+    {.code = cmd::kRXClockModeSelect,
+     .plan = Plan(kAckLength, kStatusDone, kRXClockModeSelectPolls, O::ReadFirst),
+     .failure = Outcome::ClockModeError,
+     .payload = ClockModePayload,
+     .count = kClockModeCount},
+    {.code = cmd::kRXMultiplierInquiry,
+     .exchange = E::Delayed,
+     .plan = Plan(kRXMultiplierReplyLength, kStatusDone, 0, O::ReadFirst),
+     .pauseMs = kRXMultiplierPauseMs,
+     .failure = Outcome::MultiplierError},
+    {.code = cmd::kRXFrequencyInquiry,
+     .plan = Plan(kRXFrequencyReplyLength, kStatusFrequency, kRXFrequencyPolls, O::ReadFirst),
+     .failure = Outcome::FrequencyError},
+    {.code = cmd::kRXUserBootAreaInquiry,
+     .plan = Plan(kRXUserBootAreaReplyLength, kStatusUserBootArea, kRXUserBootAreaPolls,
+                  O::PauseFirst),
+     .failure = Outcome::UserBootAreaError},
+    {.code = cmd::kRXUserAreaInquiry,
+     .exchange = E::Variable,
+     .plan = Plan(0, {}, kRXUserAreaPolls, O::ReadFirst),
+     .failure = Outcome::UserAreaError,
+     .store = TakeUserAreas},
+    {.code = cmd::kRXDataAreaAvailability,
+     .plan = Plan(kAckLength, kStatusDataAvailability, kRXDataAvailabilityPolls, O::ReadFirst),
+     .failure = Outcome::ConnectAbnormal},
+    {.exchange = E::Own, .own = ReadDataArea},
+    {.code = cmd::kRXEraseBlockInquiry,
+     .exchange = E::Variable,
+     .plan = Plan(0, {}, kRXBlockInquiryPolls, O::PauseFirst),
+     .failure = Outcome::ConnectAbnormal,
+     .store = TakeBlocks},
+    {.exchange = E::None},
+    {.code = cmd::kRXProgrammingUnitInquiry,
+     .plan = Plan(kRXProgrammingUnitReplyLength, kStatusProgrammingUnit, kRXProgrammingUnitPolls,
+                  O::PauseFirst),
+     .failure = Outcome::ConnectAbnormal},
+    {.exchange = E::None, .store = Describe},
+    {.code = cmd::kRXNewBitRate,
+     .plan = AckPoll(kRXBitRatePolls),
+     .failure = Outcome::ConnectAbnormal,
+     .payload = BitRatePayload,
+     .count = kBitRateCount,
+     .progress = 2},
+    {.code = cmd::kRXProgramEraseState,
+     .plan = AckPoll(kRXProgramStatePolls),
+     .failure = Outcome::ConnectAbnormal},
+    {.exchange = E::Own, .own = CheckIdCode, .progress = 0},
+    {.exchange = E::None, .store = Finish},
+};
+
+}  // namespace
+
+bool RunRXSequence(ConnectRun& run) {
+    return RunConnectSteps(run, kRXSteps);
 }
 
 }  // namespace pellox

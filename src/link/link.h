@@ -1,8 +1,8 @@
-// The link to the box: the port (link/port.h), the one frame buffer every frame goes out of, and the
-// exchanges that send a frame and read the reply back into that buffer. The frames and
-// replies travel over the port itself, or over another line given in its place (a scripted
-// line in the fuzz targets and in the tests that count the polls of each step). Every frame
-// written and every byte read passes here, and a trace given to the link hears them all.
+// The link to the box: the port (link/port.h), the one frame buffer every frame goes out of, and
+// the exchanges that send a frame and read the reply back into that buffer. The frames and replies
+// travel over the port itself, or over another line given in its place (a scripted line in the fuzz
+// targets and in the tests that count the polls of each step). Every frame written and every byte
+// read passes here, and a trace given to the link hears them all.
 #pragma once
 
 #include <array>
@@ -27,8 +27,7 @@ public:
 
     Link(Port& port, Pauser& pauser);
     // Frames and replies over `line`; `port` is still the one that discovery opens.
-    Link(Port& port, ByteLine& line, Pauser& pauser)
-        : port_(port), line_(line), pauser_(pauser) {}
+    Link(Port& port, ByteLine& line, Pauser& pauser) : port_(port), line_(line), pauser_(pauser) {}
 
     FrameBuffer& Buffer() { return buffer_; }
     const FrameBuffer& Buffer() const { return buffer_; }

@@ -11,27 +11,17 @@
 
 namespace pellox {
 
-namespace {
-
-constexpr uint32_t kAddressEndMarker = 0xFFFFFFFF;
-
-}  // namespace
-
 int BuildWriteFrame(const SessionSettings& s, const ProgramImage& image, uint16_t pageIndex,
                     bool endMarker, uint8_t* frame) {
-    if (endMarker) {
-        StoreFrameHead(frame, cmd::kRXProgramPage, 4);
-        PutBE32(frame + 4, kAddressEndMarker);
-        return 8;
-    }
+    const GroupInfo* g = FindGroup(s.TargetGroup);
+    if (!g) return 0;
+    if (endMarker) return g->module->writeEndMarker ? g->module->writeEndMarker(frame) : 0;
     if (pageIndex >= kImagePages || pageIndex >= image.PageList.size() ||
         (pageIndex + 1u) * kImagePageSize > image.ImageBuffer.size()) {
         return 0;
     }
     const uint32_t p = image.PageList[pageIndex];
     const uint8_t* data = image.Page(pageIndex);
-    const GroupInfo* g = FindGroup(s.TargetGroup);
-    if (!g) return 0;
     return g->module->writeFrame(*g, s, p, data, frame);
 }
 

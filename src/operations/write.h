@@ -18,7 +18,7 @@ inline constexpr int kWriteProgramStatePolls = 500;  // 0xAA 0x0D
 inline constexpr int kWriteStartPolls = 100;         // 0xAA 0x0F 0x01 0x00 0x43
 inline constexpr uint8_t kWriteStartMode = 0x43;
 
-// Stores the frame of image page `pageIndex`, or the RX end marker when `endMarker` is
+// Stores the frame of image page `pageIndex`, or the family's end marker when `endMarker` is
 // set, into `frame` (room for kLongestFrame bytes); the page frame is the one of the target's
 // family (session/family_module.h). Returns its length, or 0 when the page lies outside the
 // image or the target has no write frame.

@@ -11,7 +11,8 @@ BoxSession::BoxSession(Pauser* pauser)
       pauser(pauser ? *pauser : *ownPauser_),
       link(port, this->pauser) {}
 
-BoxSession::BoxSession(Pauser& pauser, Port& port) : port(port), pauser(pauser), link(port, pauser) {}
+BoxSession::BoxSession(Pauser& pauser, Port& port)
+    : port(port), pauser(pauser), link(port, pauser) {}
 
 BoxSession::BoxSession(Pauser& pauser, ByteLine& line)
     : ownPort_(std::make_unique<CSerialPort>()),

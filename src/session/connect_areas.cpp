@@ -64,9 +64,8 @@ bool IdCodeIfAsked(ConnectRun& run) {
     if (run.session.link.Buffer()[kRX65xIdAskedByte] != 0) return true;
     std::array<uint8_t, kStepPayloadSize> payload{};
     const std::size_t n = IdCodePayload(run.session.settings, payload.data());
-    return run.Exchange(run.session.link.StoreCommand(
-                            cmd::kRX65xIdCode, static_cast<uint16_t>(n),
-                            std::span<const uint8_t>(payload.data(), n)),
+    return run.Exchange(run.session.link.StoreCommand(cmd::kRX65xIdCode, static_cast<uint16_t>(n),
+                                                      std::span<const uint8_t>(payload.data(), n)),
                         AckPoll(kRX65xIdCodePolls), Outcome::IdCodeErr);
 }
 
@@ -141,7 +140,10 @@ const ConnectStep kRX65xSteps[] = {
     {.code = cmd::kRX65xAreaCount,
      .plan = Reply(kRX65xAreaCountLength, cmd::kRX65xAreaCount, kRX65xAreaCountPolls),
      .failure = Outcome::ConnectAbnormal},
-    {.exchange = E::Own, .own = ReadRX65xAreas, .progress = 0, .silent = true,
+    {.exchange = E::Own,
+     .own = ReadRX65xAreas,
+     .progress = 0,
+     .silent = true,
      .store = TakeRX65xAreas},
     {.exchange = E::None, .store = Finish},
 };

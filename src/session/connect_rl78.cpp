@@ -106,8 +106,8 @@ namespace {
 // finish.
 bool TakeSignature(ConnectRun& run) {
     SessionSettings& s = run.session.settings;
-    const auto reply = std::span<const uint8_t>(run.session.link.Buffer().data(),
-                                                kRL78SignatureLength);
+    const auto reply =
+        std::span<const uint8_t>(run.session.link.Buffer().data(), kRL78SignatureLength);
     if (!ApplyRL78Signature(reply, s)) {
         run.Fail(Outcome::ConnectAbnormal);
         return false;
@@ -153,8 +153,7 @@ const ConnectStep kRL78G10Steps[] = {
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
     {.code = cmd::kRL78Signature,
-     .plan = {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst,
-              {}},
+     .plan = {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
      .failure = Outcome::ConnectAbnormal,
      .progress = 0,
      .silent = true,

@@ -287,10 +287,10 @@ bool ReadDataArea(ConnectRun& run) {
         s.DataFlashEnd = 0;
         return true;
     }
-    if (!run.Report(link.VariableReply(link.StoreCommand(cmd::kRXDataAreaInquiry),
-                                       cmd::kRXDataAreaInquiry, kRXDataAreaPolls,
-                                       PollOrder::ReadFirst),
-                    Outcome::ConnectAbnormal))
+    if (!run.Report(
+            link.VariableReply(link.StoreCommand(cmd::kRXDataAreaInquiry), cmd::kRXDataAreaInquiry,
+                               kRXDataAreaPolls, PollOrder::ReadFirst),
+            Outcome::ConnectAbnormal))
         return false;
     const auto data = ParseRXDataArea(WholeReply(link));
     if (!data || s.AreaCount >= kMaxAreas) return Refuse(run, Outcome::ConnectAbnormal);
@@ -302,7 +302,8 @@ bool ReadDataArea(ConnectRun& run) {
 
 bool TakeBlocks(ConnectRun& run) {
     SessionSettings& s = run.session.settings;
-    const auto blocks = ParseRXBlocks(WholeReply(run.session.link), s.CodeFlashEnd, s.DataFlashStart);
+    const auto blocks =
+        ParseRXBlocks(WholeReply(run.session.link), s.CodeFlashEnd, s.DataFlashStart);
     if (!blocks) return Refuse(run, Outcome::ConnectAbnormal);
     s.RXBlockInfoForm = blocks->form;
     // Listed blocks are named by number with block unit 1; the uniform form leaves the unit
@@ -316,8 +317,8 @@ bool TakeBlocks(ConnectRun& run) {
 }
 
 bool Describe(ConnectRun& run) {
-    run.MCUInfo = BuildMCUInfo(RXTypeLine(run.session.settings), run.session.settings,
-                               StartPrefix::None);
+    run.MCUInfo =
+        BuildMCUInfo(RXTypeLine(run.session.settings), run.session.settings, StartPrefix::None);
     return true;
 }
 
@@ -388,8 +389,8 @@ const ConnectStep kRXSteps[] = {
      .plan = Plan(kRXFrequencyReplyLength, kStatusFrequency, kRXFrequencyPolls, O::ReadFirst),
      .failure = Outcome::FrequencyError},
     {.code = cmd::kRXUserBootAreaInquiry,
-     .plan = Plan(kRXUserBootAreaReplyLength, kStatusUserBootArea, kRXUserBootAreaPolls,
-                  O::PauseFirst),
+     .plan =
+         Plan(kRXUserBootAreaReplyLength, kStatusUserBootArea, kRXUserBootAreaPolls, O::PauseFirst),
      .failure = Outcome::UserBootAreaError},
     {.code = cmd::kRXUserAreaInquiry,
      .exchange = E::Variable,

@@ -47,6 +47,9 @@ struct FamilyModule {
     // 256), into `frame`; its length, 0 when there is none.
     int (*writeFrame)(const GroupInfo& group, const SessionSettings& settings, uint32_t page,
                       const uint8_t* data, uint8_t* frame);
+    // The frame that closes a Write's list of pages, for the groups whose row asks for an
+    // end marker; its length (nullptr: the family has none).
+    int (*writeEndMarker)(uint8_t* frame);
     // The box's Load parameters carry the external clock and its clock parameters after the
     // bit rate.
     bool loadClockParams;

@@ -19,8 +19,7 @@ uint32_t NameableBlocks(const GroupInfo&, const SessionSettings&) {
     return kMaxBlocks;
 }
 
-int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block,
-               uint8_t* frame) {
+int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block, uint8_t* frame) {
     if (!block.inTable) return 0;  // no end marker
     StoreFrameHead(frame, cmd::kRAEraseBlock, 8);
     PutLE32(frame + 4, block.start);
@@ -36,8 +35,17 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 
 }  // namespace
 
-extern const FamilyModule kRAFamily{"RA",       Connect, NameableBlocks, EraseFrame,
-                                    WriteFrame, false,   false,          false,
-                                    true};
+extern const FamilyModule kRAFamily{
+    .name = "RA",
+    .connect = Connect,
+    .nameableBlocks = NameableBlocks,
+    .eraseFrame = EraseFrame,
+    .writeFrame = WriteFrame,
+    .writeEndMarker = nullptr,
+    .loadClockParams = false,
+    .codeFlashAtTop = false,
+    .loadTakesConnectedSession = false,
+    .takesIdCode = true,
+};
 
 }  // namespace pellox

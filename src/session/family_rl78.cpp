@@ -55,8 +55,17 @@ int WriteFrame(const GroupInfo&, const SessionSettings&, uint32_t page, const ui
 
 }  // namespace
 
-extern const FamilyModule kRL78Family{"RL78",     Connect, NameableBlocks, EraseFrame,
-                                      WriteFrame, false,   false,          true,
-                                      false};
+extern const FamilyModule kRL78Family{
+    .name = "RL78",
+    .connect = Connect,
+    .nameableBlocks = NameableBlocks,
+    .eraseFrame = EraseFrame,
+    .writeFrame = WriteFrame,
+    .writeEndMarker = nullptr,
+    .loadClockParams = false,
+    .codeFlashAtTop = false,
+    .loadTakesConnectedSession = true,
+    .takesIdCode = false,
+};
 
 }  // namespace pellox

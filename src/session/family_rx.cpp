@@ -54,10 +54,26 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
     return AreaPageFrame(s, page, data, cmd::kRXProgramPage, std::nullopt, 0, frame);
 }
 
+// The end of a Write's list of pages: the page frame with the address FFFFFFFF and no data.
+int WriteEndMarker(uint8_t* frame) {
+    StoreFrameHead(frame, cmd::kRXProgramPage, 4);
+    PutBE32(frame + 4, kAddressEndMarker);
+    return 8;
+}
+
 }  // namespace
 
-extern const FamilyModule kRXFamily{"RX",       Connect, NameableBlocks, EraseFrame,
-                                    WriteFrame, true,    true,           false,
-                                    true};
+extern const FamilyModule kRXFamily{
+    .name = "RX",
+    .connect = Connect,
+    .nameableBlocks = NameableBlocks,
+    .eraseFrame = EraseFrame,
+    .writeFrame = WriteFrame,
+    .writeEndMarker = WriteEndMarker,
+    .loadClockParams = true,
+    .codeFlashAtTop = true,
+    .loadTakesConnectedSession = false,
+    .takesIdCode = true,
+};
 
 }  // namespace pellox

@@ -24,8 +24,7 @@ uint32_t NameableBlocks(const GroupInfo&, const SessionSettings&) {
     return kMaxBlocks;
 }
 
-int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block,
-               uint8_t* frame) {
+int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block, uint8_t* frame) {
     StoreFrameHead(frame, cmd::kRX65xEraseBlock, 4);
     PutLE32(frame + 4, block.start);
     frame[8] = kEraseFrameTail;
@@ -40,8 +39,17 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 
 }  // namespace
 
-extern const FamilyModule kRX65xFamily{"RX65x",    Connect, NameableBlocks, EraseFrame,
-                                       WriteFrame, false,   true,           false,
-                                       true};
+extern const FamilyModule kRX65xFamily{
+    .name = "RX65x",
+    .connect = Connect,
+    .nameableBlocks = NameableBlocks,
+    .eraseFrame = EraseFrame,
+    .writeFrame = WriteFrame,
+    .writeEndMarker = nullptr,
+    .loadClockParams = false,
+    .codeFlashAtTop = true,
+    .loadTakesConnectedSession = false,
+    .takesIdCode = true,
+};
 
 }  // namespace pellox

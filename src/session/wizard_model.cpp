@@ -509,7 +509,8 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
         }
     }
     if (!traits->idCode && (c.clock || c.idCode || c.characterInput || c.forgetIdCode)) {
-        return invalid(std::string(traits->label) + " targets take no ID code and no external clock");
+        return invalid(std::string(traits->label) +
+                       " targets take no ID code and no external clock");
     }
     if (!traits->externalClock && c.clock) {
         return invalid(std::string(traits->label) + " targets take no external clock");
@@ -526,7 +527,7 @@ WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& 
     SessionSettings chosen = settings;
     chosen.TargetFamily = family;
     chosen.TargetGroup = c.group;
-    chosen.PowerOutput = c.powerOutput       ? *c.powerOutput
+    chosen.PowerOutput = c.powerOutput        ? *c.powerOutput
                          : traits->threeVolts ? kPowerOutput3V
                                               : kPowerOutput5V;
     if (SupplyPageLast(c.group)) {

@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using testing::Has;
-using testing::RunProcess;
 using testing::kSupplyOff;
+using testing::RunProcess;
 
 class CliOperationTest : public testing::CliBoxTest {
 protected:

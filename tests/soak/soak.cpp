@@ -145,8 +145,8 @@ struct Figures {
 // One cycle on `rig`: Connect, Erase of two blocks, Write of the file, Disconnect.
 void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     QuietMessages messages;
-    if (RunDiscovery(std::vector<std::string>{rig.Device()}, box.link,
-                     box.programmer) != DiscoveryOutcome::Ready) {
+    if (RunDiscovery(std::vector<std::string>{rig.Device()}, box.link, box.programmer) !=
+        DiscoveryOutcome::Ready) {
         box.port.Close();
         return;
     }
@@ -169,7 +169,8 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
                     box.pauser.PauseMs(1);
                 }
             } else {
-                RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+                RunOperation(monitor, loop,
+                             OperationTimeLimit(job.Code(), job.Progress().total + 2));
             }
             return job.Succeeded();
         };
@@ -207,7 +208,8 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
             WriteJob write(box);
             if (read.Succeeded() && run(write)) {
                 ++figures.written;
-                if (testing::ReadFlashPieces(*rig.target, group.fileAddress, rig.data.size()) != rig.data) {
+                if (testing::ReadFlashPieces(*rig.target, group.fileAddress, rig.data.size()) !=
+                    rig.data) {
                     ++figures.falseSuccesses;
                     std::fprintf(stderr, "%s: Write reported success, flash differs\n", group.name);
                 }

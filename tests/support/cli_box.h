@@ -28,9 +28,9 @@ inline const Bytes kSupplyOff{0xAA, 0x30, 0x01, 0x00, 0x00};
 class CliBoxTest : public ::testing::Test {
 protected:
     // Puts a target made from `config` on a box with `settings` and starts answering.
-    void Start(std::optional<sim::TargetConfig> config =
-                   sim::TargetConfig::Default(sim::TargetKind::RL78),
-               sim::BoxSettings settings = {});
+    void Start(
+        std::optional<sim::TargetConfig> config = sim::TargetConfig::Default(sim::TargetKind::RL78),
+        sim::BoxSettings settings = {});
 
 #ifdef PELLOX_CLI_PATH
     // pellox with `args` and the box's port.

@@ -39,9 +39,7 @@ protected:
     virtual sim::BoxSettings BoxSettings() { return {}; }
 
     // Opens the box's port on the simulator at the box's rate.
-    void OpenPort() {
-        ASSERT_TRUE(box->port.Open(simulator->DevicePath(), Port::kBoxBitRate));
-    }
+    void OpenPort() { ASSERT_TRUE(box->port.Open(simulator->DevicePath(), Port::kBoxBitRate)); }
     // Puts a target made from `config` on the box and opens the port, as discovery leaves it.
     void Target(sim::TargetConfig config) {
         target = std::make_shared<sim::FlashTarget>(std::move(config));

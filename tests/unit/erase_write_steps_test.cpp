@@ -8,8 +8,8 @@
 #include "operations/erase.h"
 #include "operations/operation_monitor.h"
 #include "operations/write.h"
-#include "support/job_steps.h"
 #include "support/in_process_box.h"
+#include "support/job_steps.h"
 #include "support/recording_messages.h"
 
 namespace pellox {

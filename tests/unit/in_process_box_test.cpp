@@ -1,6 +1,8 @@
 // Discovery, Connect, Erase, Write and Disconnect of every target group through the
 // in-process port: the simulated box answers in the test's own thread, on the port's own
 // clock, so these runs are exact and their budgets cost no real time.
+#include "support/in_process_box.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,6 @@
 #include "session/wizard_model.h"
 #include "sim/target.h"
 #include "support/flash_pieces.h"
-#include "support/in_process_box.h"
 #include "support/recording_messages.h"
 #include "support/srecord_text.h"
 
@@ -100,9 +101,10 @@ protected:
         file = ::testing::TempDir() + "pellox_" + test + ".mot";
         std::ofstream(file) << testing::SRecords(GetParam().fileAddress, data);
         NoProgress progress;
-        const Result read = ReadImage(
-            app.image, ImageRequest{file, false, GetParam().code, app.programmer.programmerCapacity},
-            progress);
+        const Result read =
+            ReadImage(app.image,
+                      ImageRequest{file, false, GetParam().code, app.programmer.programmerCapacity},
+                      progress);
         ASSERT_TRUE(read.Succeeded()) << read.Text();
     }
 
@@ -134,9 +136,9 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
     ASSERT_TRUE(RunToEnd(erase));
     EXPECT_TRUE(erase.Succeeded()) << erase.EndResult().Text();
     for (std::size_t r : {1, 2}) {
-        EXPECT_EQ(target->ReadFlash(static_cast<uint32_t>(std::stoul(rows[r].address, nullptr, 16)),
-                                    64),
-                  Bytes(64, 0xFF))
+        EXPECT_EQ(
+            target->ReadFlash(static_cast<uint32_t>(std::stoul(rows[r].address, nullptr, 16)), 64),
+            Bytes(64, 0xFF))
             << "row " << r;
     }
 

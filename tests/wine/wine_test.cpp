@@ -25,13 +25,13 @@
 namespace pellox {
 namespace {
 
+using testing::Bytes;
+using testing::Has;
+using testing::kSupplyOff;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::WindowsPath;
 using testing::WinePrefix;
-using testing::Bytes;
-using testing::Has;
-using testing::kSupplyOff;
 
 const std::string kMingwDir = PELLOX_MINGW_BUILD_DIR;
 const std::string kPelloxExe = kMingwDir + "/src/pellox.exe";

@@ -9,7 +9,9 @@ namespace pellox::sim {
 
 namespace {
 
-bool ParseNumber(const std::string& text, long& value) {
+// Numbers are read as 64-bit values: a 32-bit address range must fit where `long` has 32 bits
+// (Windows).
+bool ParseNumber(const std::string& text, long long& value) {
     const char* begin = text.c_str();
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -46,7 +48,7 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
         return false;
     }
     if (!code.empty()) {
-        long value = 0;
+        long long value = 0;
         if (!ParseNumber(code, value) || value < 0 || value > 255) {
             error = "bad command code '" + code + "'";
             return false;
@@ -58,13 +60,13 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
 
 // "TYPE,START,END,BLOCKSIZE", each a number (0x for hexadecimal).
 bool ParseArea(const std::string& text, std::vector<SimArea>& areas, std::string& error) {
-    long values[4] = {};
+    long long values[4] = {};
     std::size_t at = 0;
     for (int k = 0; k < 4; ++k) {
         std::size_t comma = text.find(',', at);
         if ((k < 3) != (comma != std::string::npos)) break;
         std::string part = text.substr(at, k < 3 ? comma - at : std::string::npos);
-        const long limit = k == 0 ? 0xFF : 0xFFFFFFFFL;
+        const long long limit = k == 0 ? 0xFF : 0xFFFFFFFFLL;
         if (!ParseNumber(part, values[k]) || values[k] < 0 || values[k] > limit) {
             error = "bad area '" + text + "' (TYPE,START,END,BLOCKSIZE)";
             return false;
@@ -222,7 +224,7 @@ bool SimSetting::Fail(std::string text) const {
     return false;
 }
 
-bool SimSetting::Number(long& out, long lo, long hi) const {
+bool SimSetting::Number(long long& out, long long lo, long long hi) const {
     if (!ParseNumber(value, out) || out < lo || out > hi)
         return Fail("bad value '" + value + "' for " + name);
     return true;
@@ -403,8 +405,8 @@ namespace {
 
 // The setting's value, a number within lo..hi, into `out`.
 template <typename T>
-bool SetNumber(const SimSetting& s, T& out, long lo, long hi) {
-    long v = 0;
+bool SetNumber(const SimSetting& s, T& out, long long lo, long long hi) {
+    long long v = 0;
     if (!s.Number(v, lo, hi)) return false;
     out = static_cast<T>(v);
     return true;
@@ -412,8 +414,8 @@ bool SetNumber(const SimSetting& s, T& out, long lo, long hi) {
 
 // The same into a field of the last --fault.
 template <typename T>
-bool SetFaultNumber(const SimSetting& s, T Fault::*field, long lo, long hi) {
-    long v = 0;
+bool SetFaultNumber(const SimSetting& s, T Fault::*field, long long lo, long long hi) {
+    long long v = 0;
     if (!s.Number(v, lo, hi)) return false;
     Fault* fault = s.LastFault();
     if (fault) fault->*field = static_cast<T>(v);
@@ -456,7 +458,7 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
          [](S s) { return SetNumber(s, s.options.target.dataFlashEnd, 0, 0xFFFFFF); }},
         {"--device-code", "HEX", "rl78: signature bytes 4-6, as 0x10000A (default 0x100006)",
          [](S s) {
-             long v = 0;
+             long long v = 0;
              if (!s.Number(v, 0, 0xFFFFFF)) return false;
              s.options.target.deviceCode =
                  std::array<uint8_t, 3>{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
@@ -487,7 +489,7 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
              std::array<uint8_t, 16> code{};
              bool ok = s.value.size() == 32;
              for (std::size_t k = 0; ok && k < 16; ++k) {
-                 long byte = 0;
+                 long long byte = 0;
                  ok = ParseNumber("0x" + s.value.substr(2 * k, 2), byte) && byte >= 0;
                  code[k] = static_cast<uint8_t>(byte);
              }

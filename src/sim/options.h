@@ -101,7 +101,7 @@ struct SimSetting {
     SimOptions& options;
     std::string& error;
     // The value as a number within lo..hi (0x for hexadecimal); false with the error set.
-    bool Number(long& out, long lo, long hi) const;
+    bool Number(long long& out, long long lo, long long hi) const;
     // The fault the setting refines: the last --fault; null with the error set when none came.
     Fault* LastFault() const;
     bool Fail(std::string text) const;

@@ -30,7 +30,7 @@ public:
         bytes_ = bytes;
         piece_ = piece == 0 ? bytes.size() : piece;
         given_ = 0;
-        available_ = std::min(piece_, bytes.size());
+        available_ = 0;  // the first piece comes once the frame is written
     }
     // The buffer every read must land in.
     void Bounds(const uint8_t* begin, const uint8_t* end) {
@@ -47,7 +47,10 @@ public:
         given_ += n;
         return static_cast<int>(n);
     }
-    int Write(const uint8_t*, int count) override { return count; }
+    int Write(const uint8_t*, int count) override {
+        Release();
+        return count;
+    }
     int BytesWaiting() override { return static_cast<int>(available_ - given_); }
 
     // The last `n` bytes handed out.

@@ -7,6 +7,7 @@
 // never comes, and the port is gone from then on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -52,6 +53,11 @@ public:
     void Send(const std::vector<uint8_t>& bytes);
     // The box goes away now, as when it is pulled out.
     void Unplug();
+    // The replies the box has sent that are still on their way, and how far ahead of the
+    // port's time the last of them leaves: a box that answers later than the host waits
+    // falls ever further behind.
+    std::size_t RepliesOnTheirWay() const { return arrivals_.size(); }
+    int64_t BehindUs() const { return std::max<int64_t>(busyUntilUs_ - nowUs_, 0); }
 
 private:
     struct Arrival {

@@ -24,11 +24,24 @@ int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> pa
 
 bool Link::SendFrame(int length) {
     if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
+    DropLeftOver();
     const auto frame = std::span<const uint8_t>(buffer_.data(), static_cast<std::size_t>(length));
     if (trace_) trace_->Sending(frame);
     const int written = line_.Write(frame.data(), length);
     if (trace_ && written != length) trace_->SendFailed(written);
     return written == length;
+}
+
+void Link::DropLeftOver() {
+    // Only what is queued now: a line that keeps sending cannot hold the frame back.
+    int waiting = line_.BytesWaiting();
+    std::array<uint8_t, 64> scratch{};
+    while (waiting > 0) {
+        const int got = line_.Read(scratch.data(), std::min<int>(waiting, scratch.size()));
+        if (got <= 0) break;
+        if (trace_) trace_->Dropped(std::span<const uint8_t>(scratch.data(), std::size_t(got)));
+        waiting -= got;
+    }
 }
 
 int Link::Read(uint8_t* into, int maximum) {

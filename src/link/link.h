@@ -41,7 +41,14 @@ public:
     int StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload);
 
     // Writes the first `length` bytes of the frame buffer; true only when all went out.
+    // Bytes queued before the frame goes out are dropped first (DropLeftOver).
     bool SendFrame(int length);
+    // Reads and drops the bytes queued now. Before a frame is sent no reply is awaited, so
+    // whatever waits is left over from a step that stopped waiting: a reply later than its
+    // budget, or bytes past a reply's end. Taken for the answer to the next frame, it would
+    // make every answer after it belong to the frame before, and the last frame's own answer
+    // would never be read.
+    void DropLeftOver();
 
     // Every exchange takes a reply only once all its bytes are queued, so that a reply
     // that arrives in pieces is taken whole; a poll that finds it incomplete reads nothing

@@ -24,6 +24,9 @@ public:
     virtual void SendFailed(int written) = 0;
     // Bytes one read took off the line (never an empty read).
     virtual void Received(std::span<const uint8_t> bytes) = 0;
+    // Bytes one read took off the line and dropped: they were queued before a frame went out,
+    // so no step awaited them.
+    virtual void Dropped(std::span<const uint8_t> bytes) = 0;
 };
 
 // The bytes of a command frame that hold the target's ID code, which a trace must not show:

@@ -164,4 +164,8 @@ void TraceFile::Received(std::span<const uint8_t> bytes) {
     Line('<', Hex(bytes));
 }
 
+void TraceFile::Dropped(std::span<const uint8_t> bytes) {
+    Line('<', Hex(bytes) + "  (left over, dropped)");
+}
+
 }  // namespace pellox

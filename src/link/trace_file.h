@@ -6,9 +6,10 @@
 //      0.513310 [Connect step 3] < 55 06 1B 00 10 00 06 ...
 //
 // ">" is a frame sent (written to the line before it goes out), "<" the bytes one read took,
-// "!" a frame that did not go out in full. The target's ID code is shown as "**" wherever a
-// frame carries it. Every line reaches the file as it is written, so that the trace of a run
-// that hung or was killed is complete up to that moment.
+// "!" a frame that did not go out in full. Bytes that waited on the line when a frame was
+// about to go out are read and dropped: "<" with "(left over, dropped)" after them. The target's ID
+// code is shown as "**" wherever a frame carries it. Every line reaches the file as it is written,
+// so that the trace of a run that hung or was killed is complete up to that moment.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,7 @@ public:
     void Sending(std::span<const uint8_t> frame) override;
     void SendFailed(int written) override;
     void Received(std::span<const uint8_t> bytes) override;
+    void Dropped(std::span<const uint8_t> bytes) override;
 
 private:
     void Line(char direction, const std::string& text);

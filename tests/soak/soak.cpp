@@ -383,6 +383,19 @@ int Main(int argc, char** argv) {
         rssStart, rssWarm, kWarmUpCycles, rssEnd);
     std::printf("soak: open descriptors %ld at start, %ld after %ld cycles, %ld at the end\n",
                 fdsStart, fdsWarm, kWarmUpCycles, fdsEnd);
+    if (inProcess) {
+        // The memory above includes the simulated boxes: one whose replies come later than
+        // the host waits keeps them queued, ever more of them.
+        for (const auto& [g, rig] : rigs) {
+            if (rig.local && rig.local->port.RepliesOnTheirWay() > 0) {
+                std::printf(
+                    "soak: %s: the box's replies still on their way: %zu, the last %.1f "
+                    "s ahead\n",
+                    g->name, rig.local->port.RepliesOnTheirWay(),
+                    static_cast<double>(rig.local->port.BehindUs()) / 1e6);
+            }
+        }
+    }
 
     int status = 0;
     if (figures.falseSuccesses > 0) status = 1;

@@ -1,8 +1,9 @@
 // A line to the box that the test plays: every write is kept as one frame, the replies the
-// host reads are queued by the test (in advance, or not at all), and a pauser counts each
-// pause against the frame written last, without sleeping. With the replies queued in
-// advance a read-first poll takes its reply without a pause and a pause-first poll after
-// one; with no reply every poll of the budget pauses once.
+// host reads are queued by the test (in advance, or not at all), one for each frame: a reply
+// queued arrives as the next frame not yet answered is written, as a box answers. A pauser
+// counts each pause against the frame written last, without sleeping. With the replies
+// queued in advance a read-first poll takes its reply without a pause and a pause-first poll
+// after one; with no reply every poll of the budget pauses once.
 #pragma once
 
 #include <algorithm>
@@ -18,9 +19,8 @@ namespace pellox::testing {
 
 class ScriptedLine final : public ByteLine {
 public:
-    void Queue(const std::vector<uint8_t>& bytes) {
-        queued_.insert(queued_.end(), bytes.begin(), bytes.end());
-    }
+    // The reply to the next frame written that has none yet.
+    void Queue(const std::vector<uint8_t>& bytes) { replies_.push_back(bytes); }
 
     int Read(uint8_t* buffer, int maximum) override {
         const int n = std::min<int>(maximum, static_cast<int>(queued_.size()));
@@ -30,6 +30,10 @@ public:
     }
     int Write(const uint8_t* buffer, int count) override {
         frames.emplace_back(buffer, buffer + count);
+        if (!replies_.empty()) {
+            queued_.insert(queued_.end(), replies_.front().begin(), replies_.front().end());
+            replies_.pop_front();
+        }
         return count;
     }
     int BytesWaiting() override { return static_cast<int>(queued_.size()); }
@@ -44,7 +48,8 @@ public:
     std::vector<std::vector<uint8_t>> frames;
 
 private:
-    std::deque<uint8_t> queued_;
+    std::deque<std::vector<uint8_t>> replies_;  // not yet sent: one for each frame to come
+    std::deque<uint8_t> queued_;                // sent, not yet read
 };
 
 class FramePauser final : public Pauser {

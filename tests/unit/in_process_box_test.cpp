@@ -175,6 +175,46 @@ TEST_P(InProcessBoxTest, APageReplyLaterThanItsBudgetEndsWithTheTimeOut) {
     EXPECT_GE(far.port.NowUs() - before, 5000 * 1000);
 }
 
+// A reply that comes after its step gave up waits on the line. The next Write must not take
+// it for the answer to its own first frame: every answer after it would then belong to the
+// frame before, and a Write whose last frame the box refuses would end as a success.
+TEST_P(InProcessBoxTest, AReplyLeftFromATimedOutStepIsNotTakenForTheNextAnswer) {
+    ConnectTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    ReadFile(testing::Pattern(600, GetParam().code));
+    ASSERT_FALSE(HasFatalFailure());
+    sim::Fault late;
+    late.kind = sim::Fault::Kind::Delay;
+    late.pauseMs = 6000;  // past the page's 5000 polls of 1 ms
+    late.after = 1;
+    late.times = 1;
+    late.code = GetParam().pageCode;
+    far.box.AddFault(late);
+    {
+        WriteJob first(app);
+        ASSERT_TRUE(RunToEnd(first));
+        ASSERT_EQ(first.EndResult().outcome, Outcome::TimeOut) << first.EndResult().Text();
+    }
+    // The user reads the message; meanwhile the late reply arrives.
+    far.port.Pauses().PauseMs(2000);
+    ASSERT_GT(far.port.BytesWaiting(), 0);
+
+    ReadFile(testing::Pattern(600, GetParam().code));  // as every Write reads its file
+    ASSERT_FALSE(HasFatalFailure());
+    // The box refuses the last frame of the next Write (the end marker where there is one).
+    const int frames = app.image.PageCount + (GroupHasEndMarker(GetParam().code) ? 1 : 0);
+    sim::Fault refused;
+    refused.kind = sim::Fault::Kind::WrongStatus;
+    refused.after = frames - 1;
+    refused.times = 1;
+    refused.code = GetParam().pageCode;
+    far.box.AddFault(refused);
+    WriteJob second(app);
+    ASSERT_TRUE(RunToEnd(second));
+    EXPECT_FALSE(second.Succeeded());
+    EXPECT_EQ(second.EndResult().outcome, Outcome::WriteError) << second.EndResult().Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, InProcessBoxTest, ::testing::ValuesIn(kGroups),
                          [](const ::testing::TestParamInfo<GroupCase>& info) {
                              return std::string(info.param.name);

@@ -137,6 +137,28 @@ TEST_F(TraceFileTest, TheLinkTracesWritesAndNonEmptyReads) {
     EXPECT_NE(lines[1].find("[probe /dev/x] < 55 06 00 00 01 00"), std::string::npos) << lines[1];
 }
 
+// Bytes left on the line when the next frame goes out (here past the end of the reply read)
+// are read and dropped before it, and the trace shows them so.
+TEST_F(TraceFileTest, BytesLeftOverBeforeAFrameAreDroppedAndTraced) {
+    testing::ScriptedLine line;
+    testing::FramePauser pauser(line);
+    CSerialPort port;
+    Link link(port, line, pauser);
+    link.SetTrace(&trace);
+    line.Queue({0x55, 0x06, 0x00, 0x00, 0x01, 0x00, 0x7E, 0x7F});
+    line.Queue({0x55, 0x06, 0x00, 0x00, 0x01, 0x00});
+    ASSERT_EQ(link.QuickExchange(link.StoreCommand(cmd::kProbe), 6), ExchangeResult::Ok);
+    link.Step("probe again");
+    ASSERT_EQ(link.QuickExchange(link.StoreCommand(cmd::kProbe), 6), ExchangeResult::Ok);
+    EXPECT_EQ(line.BytesWaiting(), 0);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[2].find("[probe again] < 7E 7F  (left over, dropped)"), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find("[probe again] > AA 00"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("< 55 06 00 00 01 00"), std::string::npos) << lines[4];
+}
+
 TEST(TraceFileOpen, AFileThatCannotBeWrittenIsNamed) {
     TraceFile trace;
     std::string error;

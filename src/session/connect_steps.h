@@ -36,6 +36,8 @@ struct ConnectStep {
     StepExchange exchange = StepExchange::Polled;
     PollPlan plan{};
     int pauseMs = 0;  // Delayed
+    // The outcome when the frame's exchange fails. Unread on Own rows, whose `own` sets the
+    // outcome itself, and on None rows, which exchange nothing.
     Outcome failure = Outcome::ConnectAbnormal;
     // The frame's payload from the session into `into` (room for kStepPayloadSize bytes);
     // its length. None: the frame is 0xAA and the code alone.

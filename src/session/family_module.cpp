@@ -14,6 +14,10 @@ const FamilyModule* ModuleOf(uint8_t groupCode) {
     return g ? g->module : nullptr;
 }
 
+uint32_t EveryBlock(const GroupInfo&, const SessionSettings&) {
+    return kMaxBlocks;
+}
+
 int AreaPageFrame(const SessionSettings& s, uint32_t page, const uint8_t* data, uint8_t command,
                   std::optional<uint8_t> areaType, uint8_t areaCommand, uint8_t* frame) {
     const FlashArea* area = nullptr;

@@ -67,6 +67,10 @@ struct FamilyModule {
 // The module of a group code; nullptr for a code outside the table.
 const FamilyModule* ModuleOf(uint8_t groupCode);
 
+// `nameableBlocks` of a family whose erase frame names a block by its addresses: every block
+// of the table.
+uint32_t EveryBlock(const GroupInfo& group, const SessionSettings& settings);
+
 // The page frame of the RX and RA families: `command` with the page's big-endian address
 // and its 256 bytes. A page that overlaps the last area of `areaType` (RA: type 2;
 // RX65x-RX72x: type 0x30, written with 0x7E; none: no area is written apart) carries only

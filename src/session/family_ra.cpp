@@ -15,10 +15,6 @@ bool Connect(const GroupInfo&, ConnectRun& run) {
     return RunRASequence(run);
 }
 
-uint32_t NameableBlocks(const GroupInfo&, const SessionSettings&) {
-    return kMaxBlocks;
-}
-
 int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block, uint8_t* frame) {
     if (!block.inTable) return 0;  // no end marker
     StoreFrameHead(frame, cmd::kRAEraseBlock, 8);
@@ -38,7 +34,7 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 extern const FamilyModule kRAFamily{
     .name = "RA",
     .connect = Connect,
-    .nameableBlocks = NameableBlocks,
+    .nameableBlocks = EveryBlock,
     .eraseFrame = EraseFrame,
     .writeFrame = WriteFrame,
     .writeEndMarker = nullptr,

@@ -25,10 +25,6 @@ bool Connect(const GroupInfo& group, ConnectRun& run) {
     return IsG10(group) ? RunRL78G10Sequence(run) : RunRL78Sequence(run);
 }
 
-uint32_t NameableBlocks(const GroupInfo&, const SessionSettings&) {
-    return kMaxBlocks;
-}
-
 int EraseFrame(const GroupInfo& group, const SessionSettings& s, const EraseBlock& block,
                uint8_t* frame) {
     if (!block.inTable) return 0;  // no end marker
@@ -58,7 +54,7 @@ int WriteFrame(const GroupInfo&, const SessionSettings&, uint32_t page, const ui
 extern const FamilyModule kRL78Family{
     .name = "RL78",
     .connect = Connect,
-    .nameableBlocks = NameableBlocks,
+    .nameableBlocks = EveryBlock,
     .eraseFrame = EraseFrame,
     .writeFrame = WriteFrame,
     .writeEndMarker = nullptr,

@@ -20,10 +20,6 @@ bool Connect(const GroupInfo&, ConnectRun& run) {
     return RunRX65xSequence(run);
 }
 
-uint32_t NameableBlocks(const GroupInfo&, const SessionSettings&) {
-    return kMaxBlocks;
-}
-
 int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block, uint8_t* frame) {
     StoreFrameHead(frame, cmd::kRX65xEraseBlock, 4);
     PutLE32(frame + 4, block.start);
@@ -42,7 +38,7 @@ int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const 
 extern const FamilyModule kRX65xFamily{
     .name = "RX65x",
     .connect = Connect,
-    .nameableBlocks = NameableBlocks,
+    .nameableBlocks = EveryBlock,
     .eraseFrame = EraseFrame,
     .writeFrame = WriteFrame,
     .writeEndMarker = nullptr,

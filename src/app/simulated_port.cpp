@@ -9,11 +9,7 @@ namespace pellox {
 
 bool SimulatedPort::Open(const std::string& device, int) {
     if (open_) return true;
-    if (device != kDevice) {
-        openError_ = ENOENT;
-        return false;
-    }
-    if (gone_) {
+    if (device != kDevice || gone_) {  // no such device, or it went away
         openError_ = ENOENT;
         return false;
     }

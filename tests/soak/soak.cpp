@@ -227,14 +227,15 @@ int Main(int argc, char** argv) {
     unsigned seed = 20261217;
     std::string only;  // --group NAME: that group alone
     bool inProcess = false;
-    int lateMs = 0;  // --late-ms N: late and split replies come 1 to N ms late (default 20)
+    int lateMs = 0;      // --late-ms N: late and split replies come 1 to N ms late (default 20)
+    bool usage = false;  // an argument not understood, or its value missing
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--in-process") {
             inProcess = true;
             --i;
         } else if (i + 1 >= argc) {
-            only = "?";  // a value missing: the usage below
+            usage = true;
         } else if (arg == "--late-ms") {
             lateMs = std::max(0, std::atoi(argv[i + 1]));
         } else if (arg == "--seconds")
@@ -246,9 +247,9 @@ int Main(int argc, char** argv) {
         else if (arg == "--group")
             only = argv[i + 1];
         else
-            only = "?";
+            usage = true;
     }
-    if (only == "?") {
+    if (usage) {
         std::fprintf(stderr,
                      "usage: pellox_soak [--seconds N | --cycles N] [--seed S] [--group NAME] "
                      "[--in-process] [--late-ms N]\n");

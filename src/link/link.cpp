@@ -25,6 +25,11 @@ int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> pa
 bool Link::SendFrame(int length) {
     if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
     DropLeftOver();
+    return SendFollowingFrame(length);
+}
+
+bool Link::SendFollowingFrame(int length) {
+    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
     const auto frame = std::span<const uint8_t>(buffer_.data(), static_cast<std::size_t>(length));
     if (trace_) trace_->Sending(frame);
     const int written = line_.Write(frame.data(), length);

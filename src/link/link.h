@@ -43,6 +43,10 @@ public:
     // Writes the first `length` bytes of the frame buffer; true only when all went out.
     // Bytes queued before the frame goes out are dropped first (DropLeftOver).
     bool SendFrame(int length);
+    // Writes a frame that follows one whose answer is still to come (a run of records the box
+    // answers once, after the last): nothing is dropped, since an early answer to the frames
+    // before, such as a refusal, is the one the caller will read.
+    bool SendFollowingFrame(int length);
     // Reads and drops the bytes queued now. Before a frame is sent no reply is awaited, so
     // whatever waits is left over from a step that stopped waiting: a reply later than its
     // budget, or bytes past a reply's end. Taken for the answer to the next frame, it would

@@ -145,9 +145,14 @@ StepOutcome LoadJob::SendStep() {
             const uint32_t records = PageListRecords(image.PageCount);
             while (s.remainingFrames != 0) {
                 if (s.remainingFrames > records) break;
+                // The answer to the list may come early (a refusal of its first record):
+                // only the first record drops what waits on the line.
+                const bool first = s.remainingFrames == records;
                 length = BuildPageListRecord(image, records - s.remainingFrames, frame);
                 if (length == 0) break;
-                if (!box_.link.SendFrame(length)) return StepOutcome::WriteFailed();
+                const bool sent =
+                    first ? box_.link.SendFrame(length) : box_.link.SendFollowingFrame(length);
+                if (!sent) return StepOutcome::WriteFailed();
                 --s.remainingFrames;
             }
             if (s.remainingFrames != 0) return StepOutcome::Failed(Outcome::LoadError);

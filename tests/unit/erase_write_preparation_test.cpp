@@ -23,13 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Timers final : public TimerService {
-public:
-    void Start(int id, int) override { armed[id] = true; }
-    void Stop(int id) override { armed.erase(id); }
-    std::map<int, bool> armed;
-};
-
 const Bytes kAck{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
 const char* const kAbnormal = "Target board connect is abnormal!";
 
@@ -97,7 +90,7 @@ TEST(EraseWritePreparation, BudgetsPausesMessagesAndTheTimer) {
         testing::RecordingMessages messages;
         testing::TellingListener listener{messages};
         Box app{pauser, line};
-        Timers timers;
+        testing::ArmedTimers timers;
         OperationMonitor monitor{app, timers};
         monitor.SetListener(&listener);
         SessionSettings& s = app.settings;

@@ -15,13 +15,6 @@
 namespace pellox {
 namespace {
 
-class Timers final : public TimerService {
-public:
-    void Start(int id, int) override { armed[id] = true; }
-    void Stop(int id) override { armed.erase(id); }
-    std::map<int, bool> armed;
-};
-
 class StepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,7 +27,7 @@ protected:
     testing::RecordingMessages messages;
     testing::TellingListener listener{messages};
     Box app{far.port.Pauses(), far.port};
-    Timers timers;
+    testing::ArmedTimers timers;
     OperationMonitor monitor{app, timers};
     testing::FromState<EraseJob> erase{app};
     testing::FromState<WriteJob> write{app};

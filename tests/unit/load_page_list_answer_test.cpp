@@ -9,18 +9,13 @@
 #include "operations/box.h"
 #include "operations/load.h"
 #include "operations/operation_monitor.h"
+#include "support/job_steps.h"
 #include "support/scripted_line.h"
 
 namespace pellox {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class Timers final : public TimerService {
-public:
-    void Start(int, int) override {}
-    void Stop(int) override {}
-};
 
 const Bytes kAck{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
 const Bytes kRefusal{0x55, 0x15, 0x00, 0x00, 0x00, 0x00};
@@ -29,7 +24,7 @@ TEST(LoadPageListAnswer, ARefusalBeforeTheLastRecordIsRead) {
     testing::ScriptedLine line;
     testing::FramePauser pauser{line};
     Box app{pauser, line};
-    Timers timers;
+    testing::ArmedTimers timers;
     OperationMonitor monitor{app, timers};
     // Three page-list records' worth of pages.
     const uint16_t pages = 2 * kPageListEntriesPerRecord + 1;

@@ -8,25 +8,18 @@
 #include "operations/box.h"
 #include "operations/operation_monitor.h"
 #include "support/in_process_box.h"
+#include "support/job_steps.h"
 
 namespace pellox {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class FakeTimers final : public TimerService {
-public:
-    void Start(int id, int periodMs) override { armed[id] = periodMs; }
-    void Stop(int id) override { armed.erase(id); }
-    bool Armed() const { return armed.count(kMonitorTimerId) != 0; }
-    std::map<int, int> armed;
-};
-
 // Records how every job ended, as its message, and whether timer 102 was still armed when
 // the listener heard of it.
 class Messages final : public JobListener {
 public:
-    explicit Messages(const FakeTimers& timers) : timers_(timers) {}
+    explicit Messages(const testing::ArmedTimers& timers) : timers_(timers) {}
     void JobEnded(Job& job) override {
         ended.push_back(&job);
         shown.push_back(MessageOf(job.EndResult()));
@@ -37,7 +30,7 @@ public:
     std::vector<bool> armedWhenShown;
 
 private:
-    const FakeTimers& timers_;
+    const testing::ArmedTimers& timers_;
 };
 
 class NoPause final : public Pauser {
@@ -88,7 +81,7 @@ protected:
     }
 
     testing::InProcessBox far;
-    FakeTimers timers;
+    testing::ArmedTimers timers;
     Messages messages{timers};
     NoPause pauser;
     Box app{pauser, far.port};

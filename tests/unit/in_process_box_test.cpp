@@ -26,6 +26,7 @@
 #include "session/wizard_model.h"
 #include "sim/target.h"
 #include "support/flash_pieces.h"
+#include "support/job_steps.h"
 #include "support/recording_messages.h"
 #include "support/srecord_text.h"
 
@@ -54,12 +55,6 @@ const GroupCase kGroups[] = {
 void PrintTo(const GroupCase& c, std::ostream* out) {
     *out << c.name;
 }
-
-class Timers final : public TimerService {
-public:
-    void Start(int, int) override {}
-    void Stop(int) override {}
-};
 
 class InProcessBoxTest : public ::testing::TestWithParam<GroupCase> {
 protected:
@@ -108,10 +103,21 @@ protected:
         ASSERT_TRUE(read.Succeeded()) << read.Text();
     }
 
+    // The page replies after the first come `ms` late; `times` of them (-1: every one).
+    void LatePageReplies(int ms, int times = -1) {
+        sim::Fault late;
+        late.kind = sim::Fault::Kind::Delay;
+        late.pauseMs = ms;
+        late.after = 1;  // the first page goes through
+        late.times = times;
+        late.code = GetParam().pageCode;
+        far.box.AddFault(late);
+    }
+
     testing::InProcessBox far;
     std::shared_ptr<sim::FlashTarget> target;
     Box app{far.port.Pauses(), far.port};
-    Timers timers;
+    testing::ArmedTimers timers;
     OperationMonitor monitor{app, timers};
     std::string file;
 };
@@ -162,12 +168,7 @@ TEST_P(InProcessBoxTest, APageReplyLaterThanItsBudgetEndsWithTheTimeOut) {
     ASSERT_FALSE(HasFatalFailure());
     ReadFile(testing::Pattern(600, GetParam().code));
     ASSERT_FALSE(HasFatalFailure());
-    sim::Fault late;
-    late.kind = sim::Fault::Kind::Delay;
-    late.pauseMs = 6000;
-    late.after = 1;  // the first page goes through
-    late.code = GetParam().pageCode;
-    far.box.AddFault(late);
+    LatePageReplies(6000);
     WriteJob write(app);
     const int64_t before = far.port.NowUs();
     ASSERT_TRUE(RunToEnd(write));
@@ -183,13 +184,7 @@ TEST_P(InProcessBoxTest, AReplyLeftFromATimedOutStepIsNotTakenForTheNextAnswer) 
     ASSERT_FALSE(HasFatalFailure());
     ReadFile(testing::Pattern(600, GetParam().code));
     ASSERT_FALSE(HasFatalFailure());
-    sim::Fault late;
-    late.kind = sim::Fault::Kind::Delay;
-    late.pauseMs = 6000;  // past the page's 5000 polls of 1 ms
-    late.after = 1;
-    late.times = 1;
-    late.code = GetParam().pageCode;
-    far.box.AddFault(late);
+    LatePageReplies(6000, 1);  // past the page's 5000 polls of 1 ms
     {
         WriteJob first(app);
         ASSERT_TRUE(RunToEnd(first));

@@ -44,6 +44,20 @@ protected:
     TraceFile trace;
 };
 
+// The link over a scripted line, told to trace into the fixture's file.
+class TracedLinkTest : public TraceFileTest {
+protected:
+    void SetUp() override {
+        TraceFileTest::SetUp();
+        link.SetTrace(&trace);
+    }
+
+    testing::ScriptedLine line;
+    testing::FramePauser pauser{line};
+    CSerialPort port;  // never opened: the frames go over the scripted line
+    Link link{port, line, pauser};
+};
+
 // A frame whose every byte is 0x5A after the head, `size` bytes long.
 Bytes Frame(uint8_t code, std::size_t size) {
     Bytes frame(size, 0x5A);
@@ -121,12 +135,7 @@ TEST_F(TraceFileTest, EachLineReachesTheFileAsItHappens) {
 
 // The link tells the trace each frame before it goes out and each read that took bytes,
 // never an empty read.
-TEST_F(TraceFileTest, TheLinkTracesWritesAndNonEmptyReads) {
-    testing::ScriptedLine line;
-    testing::FramePauser pauser(line);
-    CSerialPort port;
-    Link link(port, line, pauser);
-    link.SetTrace(&trace);
+TEST_F(TracedLinkTest, TheLinkTracesWritesAndNonEmptyReads) {
     link.Step("probe /dev/x");
     line.Queue({0x55, 0x06, 0x00, 0x00, 0x01, 0x00});
     ASSERT_EQ(link.QuickExchange(link.StoreCommand(cmd::kProbe), 6), ExchangeResult::Ok);
@@ -139,12 +148,7 @@ TEST_F(TraceFileTest, TheLinkTracesWritesAndNonEmptyReads) {
 
 // Bytes left on the line when the next frame goes out (here past the end of the reply read)
 // are read and dropped before it, and the trace shows them so.
-TEST_F(TraceFileTest, BytesLeftOverBeforeAFrameAreDroppedAndTraced) {
-    testing::ScriptedLine line;
-    testing::FramePauser pauser(line);
-    CSerialPort port;
-    Link link(port, line, pauser);
-    link.SetTrace(&trace);
+TEST_F(TracedLinkTest, BytesLeftOverBeforeAFrameAreDroppedAndTraced) {
     line.Queue({0x55, 0x06, 0x00, 0x00, 0x01, 0x00, 0x7E, 0x7F});
     line.Queue({0x55, 0x06, 0x00, 0x00, 0x01, 0x00});
     ASSERT_EQ(link.QuickExchange(link.StoreCommand(cmd::kProbe), 6), ExchangeResult::Ok);

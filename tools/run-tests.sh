@@ -2,7 +2,9 @@
 # Runs the tests of a ctest preset once (no repeats). A test that fails and carries the label
 # realtime (its outcome depends on real time: the programs' 10 ms probe window, whole-run time
 # limits, the tick loop's periods; tests/CMakeLists.txt lists them) is run once more, and the
-# log names every test retried. Any other failure fails the run without a second try.
+# log names every test retried. Any other failure fails the run without a second try, and so
+# does a "FALSE SUCCESS" (a success that the simulated flash or the box's store does not bear
+# out), whatever the label of the test that found it: that is no matter of timing.
 #
 #   bash tools/run-tests.sh PRESET [CTEST OPTIONS]     e.g. bash tools/run-tests.sh default -j 2
 set -uo pipefail
@@ -25,6 +27,11 @@ if [ ! -s "$failed_log" ]; then
   exit "$status"
 fi
 mapfile -t failed < <(cut -d: -f2- "$failed_log")
+if grep -q "FALSE SUCCESS" "$build/Testing/Temporary/LastTest.log" 2>/dev/null; then
+  echo "== A reported success that the target or the store does not bear out (not retried):" >&2
+  grep -B2 -A2 "FALSE SUCCESS" "$build/Testing/Temporary/LastTest.log" >&2
+  exit 1
+fi
 mapfile -t realtime < <(ctest --preset "$preset" -L realtime -N | sed -n 's/^ *Test *#[0-9]*: //p')
 declare -A is_realtime=()
 for name in "${realtime[@]}"; do is_realtime["$name"]=1; done

@@ -11,8 +11,8 @@ std::optional<std::string> StartSimulatedBox(const sim::SimOptions& options, Sim
                                              std::string& error) {
     std::unique_ptr<sim::PtySimulator> started = sim::StartSimulator(options, error);
     if (!started) return std::nullopt;
-    box = std::move(started);
-    return box->DevicePath();
+    box.onTerminal = std::move(started);
+    return box.onTerminal->DevicePath();
 }
 
 }  // namespace pellox

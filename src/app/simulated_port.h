@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -46,6 +47,9 @@ public:
 
     // The pauses of the host that uses this port: each lets the port's time run on.
     Pauser& Pauses() { return pauser_; }
+    // The port's clock for a loop of ticks: it moves only when the loop sleeps (or the host
+    // pauses or waits), so that the loop's periods and limits are the port's time too.
+    TimeSource& Time() { return time_; }
     // Microseconds since the port was made, on its own clock.
     int64_t NowUs() const { return nowUs_; }
     // Puts bytes on the line now, as if the box had sent them (a test playing the box's part
@@ -53,6 +57,8 @@ public:
     void Send(const std::vector<uint8_t>& bytes);
     // The box goes away now, as when it is pulled out.
     void Unplug();
+    // True once the box has gone away (by Unplug, or a hang-up it sent).
+    bool Unplugged() const { return gone_; }
     // The replies the box has sent that are still on their way, and how far ahead of the
     // port's time the last of them leaves: a box that answers later than the host waits
     // falls ever further behind.
@@ -74,12 +80,26 @@ private:
         SimulatedPort& port_;
     };
 
+    class ClockTime final : public TimeSource {
+    public:
+        explicit ClockTime(SimulatedPort& port) : port_(port) {}
+        TimePoint Now() override { return TimePoint{} + std::chrono::microseconds(port_.nowUs_); }
+        void SleepUntil(TimePoint when) override {
+            const auto left = std::chrono::ceil<std::chrono::microseconds>(when - Now());
+            port_.Advance(left.count());
+        }
+
+    private:
+        SimulatedPort& port_;
+    };
+
     void Advance(int64_t us);
     // Moves every arrival whose time has come onto the line.
     void Deliver();
 
     sim::Box& box_;
     ClockPauser pauser_{*this};
+    ClockTime time_{*this};
     bool open_ = false;
     bool gone_ = false;
     std::string device_;

@@ -1,6 +1,7 @@
 #include "app/start_options.h"
 
 #include "app/simulated_box.h"
+#include "app/simulated_port.h"
 #include "link/link.h"
 #include "link/port_list.h"
 #include "link/trace_file.h"
@@ -76,10 +77,19 @@ std::string PortOptionsHelp() {
            sim::SimOptionsHelp();
 }
 
+std::string SimulatedBox::Device() const {
+    if (onTerminal) return onTerminal->DevicePath();
+    if (inProcess) return SimulatedPort::kDevice;
+    return {};
+}
+
 std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
                                                    SimulatedBox& simulator, std::string& error) {
     std::vector<std::string> first;
-    if (options.simulate) {
+    if (options.simulate && options.inProcessBox) {
+        simulator.inProcess = options.inProcessBox;
+        first.push_back(SimulatedPort::kDevice);
+    } else if (options.simulate) {
         auto device = StartSimulatedBox(options.sim, simulator, error);
         if (!device) return std::nullopt;
         first.push_back(*device);
@@ -91,7 +101,7 @@ std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
 std::optional<std::vector<std::string>> PortsToTryAgain(const PortOptions& options,
                                                         const SimulatedBox& simulator) {
     std::vector<std::string> first;
-    if (simulator) first.push_back(simulator->DevicePath());
+    if (simulator) first.push_back(simulator.Device());
     first.insert(first.end(), options.ports.begin(), options.ports.end());
     return PortsAfter(first);
 }

@@ -18,17 +18,28 @@ class TraceFile;
 namespace sim {
 class PtySimulator;
 }
+struct InProcessSimulator;
 
-// The simulated box of --simulate, held for the run; empty without it. Shared ownership, so
-// that code which only holds one builds also where no simulated box can run (Windows has
-// no pseudo-terminals).
-using SimulatedBox = std::shared_ptr<sim::PtySimulator>;
+// The simulated box of --simulate, held for the run; empty without it: on a pseudo-terminal
+// (`onTerminal`), or inside the process behind the in-process port (`inProcess`). Shared
+// ownership, so that code which only holds one builds also where no pseudo-terminal can run.
+struct SimulatedBox {
+    std::shared_ptr<sim::PtySimulator> onTerminal;
+    std::shared_ptr<InProcessSimulator> inProcess;
+
+    explicit operator bool() const { return onTerminal || inProcess; }
+    // The device to open: the terminal's path, or the in-process port's name.
+    std::string Device() const;
+};
 
 struct PortOptions {
     std::vector<std::string> ports;  // --port DEVICE: tried first, in this order
     bool simulate = false;           // --simulate: a simulated box inside the program, first
     sim::SimOptions sim;             // its settings
     std::string trace;               // --trace FILE: every frame and byte of the run, as text
+    // A simulated box in the process that the caller made (a test that runs a whole
+    // command): --simulate uses it instead of one made from the settings.
+    std::shared_ptr<InProcessSimulator> inProcessBox;
 };
 
 // Takes argv[i] if it is --port, --simulate or a setting of the simulated box, advancing i

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/in_process_simulator.h"
+#include "cli/json_output.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_progress.h"
 #include "image/file_choice.h"
@@ -45,6 +47,7 @@ int BoxCommand::Find(bool firmwareUpdate) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitFailed;
     }
+    if (simulator_.inProcess) port_.Offer(&simulator_.inProcess->port);
     // A port refused for permission is named, so that a box the user may not open is not
     // taken for a box that is missing.
     const DiscoveryOutcome found =
@@ -85,7 +88,9 @@ int BoxCommand::Close() {
     needsDisconnect_ = false;
     const Result off = Disconnect(box_);
     Tell(off);
-    return off.HasMessage() ? kExitFailed : kExitOk;
+    if (!off.HasMessage()) return kExitOk;
+    disconnectFailure_ = off.Text();
+    return kExitFailed;
 }
 
 int BoxCommand::ReadImage(const std::string& path, bool firmware) {
@@ -99,17 +104,28 @@ int BoxCommand::ReadImage(const std::string& path, bool firmware) {
     return kExitFailed;
 }
 
+namespace {
+
+// Ctrl+C at any moment, seen by the monitor at the job's next safe point: before its start
+// exchanges, after them, before each step.
+class StopOnSignal final : public JobListener {
+public:
+    bool StopRequested() override { return StopSignal::Requested(); }
+};
+
+}  // namespace
+
 JobReport BoxCommand::Run(Job& job, bool json) {
-    TickLoop loop;
+    TickLoop loop(port_);  // on the simulated box's clock when it is in the process
     OperationMonitor monitor(box_, loop);
+    StopOnSignal stop;
+    monitor.SetListener(&stop);
     TerminalProgress progress(job.Name(), !json);
     JobReport report;
-    if (StopSignal::Requested()) job.Cancel();
     if (monitor.Run(job)) {
         const JobProgress steps = job.Progress();
         const MonitorOutcome outcome =
             RunOperation(monitor, loop, OperationTimeLimit(job.Code(), steps.total + 2), [&] {
-                if (StopSignal::Requested()) job.Cancel();
                 const JobProgress p = job.Progress();
                 progress.Update(p.position, p.done, p.total);
             });
@@ -132,6 +148,16 @@ JobReport BoxCommand::Run(Job& job, bool json) {
 int JobExitStatus(const JobReport& report, int closed) {
     if (report.stopped) return kExitStopped;
     return report.ok ? closed : kExitFailed;
+}
+
+Json JobJson(const JobReport& report, int status, const BoxCommand& box) {
+    // A job that succeeded is no success for a script while the target's supply may still
+    // be on: "ok" follows the exit status, and the Disconnect's failure is told apart.
+    Json out{{"ok", status == kExitOk},
+             {"message", report.message},
+             {"disconnect", TextOrNull(box.DisconnectFailure())}};
+    if (report.stopped) out["stopped"] = true;
+    return out;
 }
 
 }  // namespace pellox::cli

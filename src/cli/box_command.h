@@ -4,8 +4,10 @@
 // only the command's result). Ctrl+C stops the step that runs (see StopSignal).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/session_port.h"
 #include "cli/cli.h"
 #include "core/outcome.h"
 #include "link/trace_file.h"
@@ -46,8 +48,11 @@ public:
     // wizard would have stored them.
     void Describe(const WizardChoices& choices);
     // Disconnects when Open sent anything: kExitOk, or kExitFailed when the box did not
-    // acknowledge switching the supply off.
+    // acknowledge switching the supply off (DisconnectFailure() then says so).
     int Close();
+    // What the Disconnect of Close said when it failed; empty when it succeeded or none
+    // was needed.
+    const std::string& DisconnectFailure() const { return disconnectFailure_; }
 
     // Reads `path` into the box's image for the session's group and the box's capacity.
     // kExitOk, or kExitFailed after the reason.
@@ -73,14 +78,22 @@ private:
     std::string command_;
     SimulatedBox simulator_;
     TraceFile trace_;
-    Box box_;
+    SessionPort port_;  // the serial port, or the simulated box's in the process
+    Box box_{port_, port_};
     bool needsDisconnect_ = false;
     std::string description_;
     std::string failure_;
+    std::string disconnectFailure_;
 };
 
 // Exit status of a job report: kExitOk, kExitFailed or kExitStopped; `closed` is what
 // closing the box gave.
 int JobExitStatus(const JobReport& report, int closed);
+
+// The --json result of a job run by `box`: "ok" true only with exit status 0, the job's
+// "message", the Disconnect's failure as "disconnect" (null when it succeeded or none was
+// needed), and "stopped":true after a stop. The command adds what it did ("pages",
+// "blocks").
+nlohmann::ordered_json JobJson(const JobReport& report, int status, const BoxCommand& box);
 
 }  // namespace pellox::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ inline constexpr int kExitUsage = 2;
 inline constexpr const char* kConnectionGroup = "Connection";
 inline constexpr const char* kSimulatorGroup = "The simulated box (set up with --simulate)";
 
+// What a caller that runs the command line inside its own process gives the commands: a
+// test that runs a whole command against a simulated box it holds and looks at afterwards.
+struct CommandEnvironment {
+    std::shared_ptr<InProcessSimulator> simulatedBox;  // --simulate uses this box
+};
+
 // Options every command that talks to the box accepts: the ports and the simulated box
 // (shared with the window), and --json.
 struct CommonOptions : PortOptions {
@@ -31,8 +38,10 @@ struct CommonOptions : PortOptions {
 };
 
 // Adds --port, --simulate, the settings of the simulated box, --trace unless the command
-// never talks to the box (`withTrace` false) and, when `withJson`, --json.
-void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson, bool withTrace = true);
+// never talks to the box (`withTrace` false) and, when `withJson`, --json; `env`'s simulated
+// box becomes the one --simulate uses.
+void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnvironment& env,
+                      bool withJson, bool withTrace = true);
 // After parsing; throws UsageError for a setting of the simulated box without --simulate.
 void CheckCommonOptions(const CommonOptions& options);
 
@@ -49,7 +58,7 @@ struct Command {
     const char* summary;   // its line in the list of commands
     // Describes the command and adds its options to `app`; returns what runs the command
     // once they are parsed.
-    std::function<int()> (*define)(CLI::App& app);
+    std::function<int()> (*define)(CLI::App& app, const CommandEnvironment& env);
 };
 
 // Registers a command at start-up; see the bottom of each cmd_*.cpp.
@@ -57,5 +66,10 @@ struct Registrar {
     explicit Registrar(const Command& command);
 };
 const std::vector<Command>& Commands();
+
+// The command line `argv` run as the program pellox runs it: parses it, runs the command
+// named, and returns the exit status. Messages go to standard error, results to standard
+// output.
+int RunCommandLine(int argc, char** argv, const CommandEnvironment& env = {});
 
 }  // namespace pellox::cli

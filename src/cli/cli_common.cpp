@@ -30,7 +30,9 @@ const std::vector<Command>& Commands() {
     return Registry();
 }
 
-void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson, bool withTrace) {
+void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnvironment& env,
+                      bool withJson, bool withTrace) {
+    options.inProcessBox = env.simulatedBox;
     if (withJson) app.add_flag("-j,--json", options.json, "print the result as one JSON object");
     // One device a --port: a list option would otherwise take the image file after it too.
     app.add_option("-p,--port", options.ports,
@@ -40,7 +42,8 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, bool withJson, bool
         ->group(kConnectionGroup);
     // Where no simulated box can run (Windows), --simulate says why, and its settings are
     // left out of the help.
-    const std::optional<std::string> unavailable = SimulatedBoxUnavailable();
+    const std::optional<std::string> unavailable =
+        env.simulatedBox ? std::nullopt : SimulatedBoxUnavailable();
     app.add_flag_callback(
            "-s,--simulate",
            [&options, unavailable] {

@@ -98,16 +98,14 @@ int RunErase(EraseOptions& options) {
     status = JobExitStatus(report, box.Close());
     if (common.json) {
         const auto& list = app.operation.eraseList;
-        Json out{{"ok", report.ok},
-                 {"message", report.message},
-                 {"blocks", std::vector<uint16_t>(list.begin(), list.begin() + total)}};
-        if (report.stopped) out["stopped"] = true;
+        Json out = JobJson(report, status, box);
+        out["blocks"] = std::vector<uint16_t>(list.begin(), list.begin() + total);
         PrintJson(out);
     }
     return status;
 }
 
-std::function<int()> DefineErase(CLI::App& app) {
+std::function<int()> DefineErase(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Connects the target as the window's Connect button does, erases the chosen\n"
         "blocks as the window's Erase button does, and disconnects. LIST holds block\n"
@@ -121,7 +119,7 @@ std::function<int()> DefineErase(CLI::App& app) {
            "the blocks to erase")
         ->type_name("LIST");
     app.add_flag("-a,--all", options->all, "every block of the target");
-    AddCommonOptions(app, options->common, /*withJson=*/true);
+    AddCommonOptions(app, options->common, env, /*withJson=*/true);
     AddTargetOptions(app, options->target);
     app.footer(kStopHelp);
     return [options] { return RunErase(*options); };

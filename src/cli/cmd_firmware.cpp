@@ -17,7 +17,7 @@ const FileOperation kFirmware{
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<FirmwareUpdateJob>(box); },
 };
 
-std::function<int()> DefineFirmware(CLI::App& app) {
+std::function<int()> DefineFirmware(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Finds the box (also one that asks for new firmware) and replaces its\n"
         "firmware with FILE, taken as raw bytes, as the window's Firmware button\n"
@@ -25,7 +25,7 @@ std::function<int()> DefineFirmware(CLI::App& app) {
         "Exit status 0 when the update completed and the box restarted, 1 when\n"
         "finding the box, reading the file, the update or the restart failed (the\n"
         "message is on standard error), 2 for bad usage.");
-    return DefineFileCommand(app, kFirmware);
+    return DefineFileCommand(app, env, kFirmware);
 }
 
 const Registrar registrar({"firmware", "FILE.bin [options]",

@@ -235,7 +235,7 @@ int RunImage(const ImageOptions& options) {
     return read.Succeeded() ? kExitOk : kExitFailed;
 }
 
-std::function<int()> DefineImage(CLI::App& app) {
+std::function<int()> DefineImage(CLI::App& app, const CommandEnvironment&) {
     app.description(
         "Reads an image file (S-record or Intel HEX, with PL and SN lines, or ELF) as\n"
         "the window reads it for Load and Write, and prints the page count, the page\n"

@@ -30,15 +30,15 @@ void PrintText(const BoxCommand& box) {
     }
 }
 
-void PrintJsonResult(BoxCommand& box, bool connected, const std::string& message) {
+// What Connect read, as JSON (before the supply goes off, which forgets it).
+Json ConnectedJson(BoxCommand& box, bool connected, const std::string& message) {
     const SessionSettings& s = box.TheBox().settings;
     const Port& port = box.TheBox().port;
     Json json{{"connected", connected},
               {"port", port.IsOpen() ? Json(port.Device()) : Json(nullptr)}};
     if (!connected) {
         json["message"] = message;
-        PrintJson(json);
-        return;
+        return json;
     }
     std::string name;
     for (std::size_t i = 1; i <= s.DeviceName[0] && i < s.DeviceName.size() && s.DeviceName[i]; ++i)
@@ -58,6 +58,14 @@ void PrintJsonResult(BoxCommand& box, bool connected, const std::string& message
             {{"name", rows[i].name}, {"start", s.BlockStart[i]}, {"end", s.BlockEnd[i]}});
     }
     json["blocks"] = std::move(blocks);
+    return json;
+}
+
+// "ok" (exit status 0) first, then what Connect read, then the Disconnect's failure.
+void PrintJsonResult(const Json& connected, int status, const BoxCommand& box) {
+    Json json{{"ok", status == kExitOk}};
+    json.update(connected);
+    json["disconnect"] = TextOrNull(box.DisconnectFailure());
     PrintJson(json);
 }
 
@@ -75,19 +83,21 @@ int RunInfo(InfoOptions& options) {
     int status = box.Open(options.target.choices);
     const bool connected = status == kExitOk;
     if (connected) {
-        // What Connect read is the result; print it before the supply goes off.
+        // What Connect read is the result: taken before the supply goes off.
+        Json json;
         if (common.json)
-            PrintJsonResult(box, true, {});
+            json = ConnectedJson(box, true, {});
         else
             PrintText(box);
         status = box.Close();
+        if (common.json) PrintJsonResult(json, status, box);
     } else if (common.json) {
-        PrintJsonResult(box, false, box.Failure());
+        PrintJsonResult(ConnectedJson(box, false, box.Failure()), status, box);
     }
     return status;
 }
 
-std::function<int()> DefineInfo(CLI::App& app) {
+std::function<int()> DefineInfo(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Connects the target as the window's Connect button does, prints the\n"
         "target's description and its erase blocks (name, start, end), and\n"
@@ -95,7 +105,7 @@ std::function<int()> DefineInfo(CLI::App& app) {
         "the box, connecting or disconnecting failed (the message is on standard\n"
         "error), 2 for bad usage.");
     auto options = std::make_shared<InfoOptions>();
-    AddCommonOptions(app, options->common, /*withJson=*/true);
+    AddCommonOptions(app, options->common, env, /*withJson=*/true);
     AddTargetOptions(app, options->target);
     app.footer(kStopHelp);
     return [options] { return RunInfo(*options); };

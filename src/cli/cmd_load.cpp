@@ -18,7 +18,7 @@ const FileOperation kLoad{
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<LoadJob>(box); },
 };
 
-std::function<int()> DefineLoad(CLI::App& app) {
+std::function<int()> DefineLoad(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Finds the box and loads FILE (a Motorola S-record, Intel HEX or ELF file)\n"
         "into its own store as the window's Load button does, with the session that\n"
@@ -26,7 +26,7 @@ std::function<int()> DefineLoad(CLI::App& app) {
         "and the file's parameter values. A progress bar is drawn on a terminal. Exit\n"
         "status 0 when the load completed, 1 when finding the box, reading the file\n"
         "or loading failed (the message is on standard error), 2 for bad usage.");
-    return DefineFileCommand(app, kLoad);
+    return DefineFileCommand(app, env, kLoad);
 }
 
 const Registrar registrar({"load", "FILE [options]", "load an image file into the box's own store",

@@ -69,13 +69,13 @@ int RunPorts(const CommonOptions& options) {
     return kExitOk;
 }
 
-std::function<int()> DefinePorts(CLI::App& app) {
+std::function<int()> DefinePorts(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Lists the serial ports in the order in which 'pellox probe' tries them,\n"
         "one a line: the device, its description, manufacturer, USB vendor:product\n"
         "id, serial number, and whether this user may open it (tab-separated).");
     auto options = std::make_shared<CommonOptions>();
-    AddCommonOptions(app, *options, /*withJson=*/true, /*withTrace=*/false);
+    AddCommonOptions(app, *options, env, /*withJson=*/true, /*withTrace=*/false);
     return [options] { return RunPorts(*options); };
 }
 

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/in_process_simulator.h"
+#include "app/session_port.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "link/port_access.h"
@@ -40,7 +42,9 @@ int RunProbe(const CommonOptions& options) {
         return kExitFailed;
     }
     TraceFile trace;
-    BoxSession app;
+    SessionPort port;
+    if (simulator.inProcess) port.Offer(&simulator.inProcess->port);
+    BoxSession app(port, port);
     if (!StartTrace(options, "pellox probe", trace, app.link, error)) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitUsage;
@@ -50,7 +54,8 @@ int RunProbe(const CommonOptions& options) {
                      [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
     const std::string message = Result(OutcomeOf(outcome)).Text();
     if (options.json) {
-        PrintJson({{"outcome", OutcomeName(outcome)},
+        PrintJson({{"ok", outcome == DiscoveryOutcome::Ready},
+                   {"outcome", OutcomeName(outcome)},
                    {"message", message},
                    {"port", app.port.IsOpen() ? Json(app.port.Device()) : Json(nullptr)},
                    {"firmwareReady", app.programmer.firmwareReady},
@@ -67,12 +72,12 @@ int RunProbe(const CommonOptions& options) {
     return outcome == DiscoveryOutcome::Ready ? kExitOk : kExitFailed;
 }
 
-std::function<int()> DefineProbe(CLI::App& app) {
+std::function<int()> DefineProbe(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Looks for the box on the serial ports, checks its signature and firmware\n"
         "and reads its image capacity. Exit status 0 only for \"Pellox is OK!\".");
     auto options = std::make_shared<CommonOptions>();
-    AddCommonOptions(app, *options, /*withJson=*/true);
+    AddCommonOptions(app, *options, env, /*withJson=*/true);
     return [options] { return RunProbe(*options); };
 }
 

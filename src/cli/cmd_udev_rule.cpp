@@ -70,7 +70,7 @@ int RunUdevRule(const CommonOptions& options) {
     return kExitOk;
 }
 
-std::function<int()> DefineUdevRule(CLI::App& app) {
+std::function<int()> DefineUdevRule(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Finds the box and prints a udev rule for its USB vendor and product id:\n"
         "the logged-in user may then open it without joining the device's group,\n"
@@ -79,7 +79,7 @@ std::function<int()> DefineUdevRule(CLI::App& app) {
         "  pellox udev-rule | sudo tee /etc/udev/rules.d/70-pellox.rules\n"
         "  sudo udevadm control --reload-rules && sudo udevadm trigger");
     auto options = std::make_shared<CommonOptions>();
-    AddCommonOptions(app, *options, /*withJson=*/false);
+    AddCommonOptions(app, *options, env, /*withJson=*/false);
     return [options] { return RunUdevRule(*options); };
 }
 

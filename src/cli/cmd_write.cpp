@@ -17,7 +17,7 @@ const FileOperation kWrite{
     [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box); },
 };
 
-std::function<int()> DefineWrite(CLI::App& app) {
+std::function<int()> DefineWrite(CLI::App& app, const CommandEnvironment& env) {
     app.description(
         "Connects the target as the window's Connect button does, programs FILE (a\n"
         "Motorola S-record, Intel HEX or ELF file) as the window's Write button does,\n"
@@ -25,7 +25,7 @@ std::function<int()> DefineWrite(CLI::App& app) {
         "the write completed, 1 when finding the box, connecting, reading the file,\n"
         "writing or disconnecting failed (the message is on standard error), 2 for\n"
         "bad usage.");
-    return DefineFileCommand(app, kWrite);
+    return DefineFileCommand(app, env, kWrite);
 }
 
 const Registrar registrar({"write", "FILE [options]",

@@ -74,10 +74,8 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
     const JobReport report = box.Run(*job, json);
     status = JobExitStatus(report, box.Close());
     if (json) {
-        Json out{{"ok", report.ok},
-                 {"message", report.message},
-                 {"pages", box.TheBox().image.LoadedPageCount}};
-        if (report.stopped) out["stopped"] = true;
+        Json out = JobJson(report, status, box);
+        out["pages"] = box.TheBox().image.LoadedPageCount;
         PrintJson(out);
     }
     return status;
@@ -85,10 +83,11 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
 
 }  // namespace
 
-std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& operation) {
+std::function<int()> DefineFileCommand(CLI::App& app, const CommandEnvironment& env,
+                                       const FileOperation& operation) {
     auto options = std::make_shared<FileCommandOptions>();
     app.add_option("FILE", options->file)->group("");
-    AddCommonOptions(app, options->common, /*withJson=*/true);
+    AddCommonOptions(app, options->common, env, /*withJson=*/true);
     if (operation.need != SessionNeed::BoxForFirmware) AddTargetOptions(app, options->target);
     if (operation.toTargetFlash) {
         app.add_flag("--allow-outside-flash", options->allowOutsideFlash,

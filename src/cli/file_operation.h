@@ -35,7 +35,8 @@ struct FileOperation {
 };
 
 // Adds FILE and the options of `operation` to `app`; returns the command's run. With --json
-// it prints {"ok":...,"message":...,"pages":...} (and "stopped":true after a stop).
-std::function<int()> DefineFileCommand(CLI::App& app, const FileOperation& operation);
+// it prints {"ok":...,"message":...,"disconnect":...,"pages":...} (see JobJson).
+std::function<int()> DefineFileCommand(CLI::App& app, const CommandEnvironment& env,
+                                       const FileOperation& operation);
 
 }  // namespace pellox::cli

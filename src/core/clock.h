@@ -2,6 +2,8 @@
 // decide how time passes and a test can tick by hand.
 #pragma once
 
+#include <chrono>
+
 namespace pellox {
 
 class Pauser {
@@ -15,6 +17,24 @@ public:
 class SleepPauser final : public Pauser {
 public:
     void PauseMs(int milliseconds) override;
+};
+
+// The clock a loop of ticks runs on: the machine's steady clock, or the clock of a
+// simulated box in the same process, which moves only when its host waits.
+class TimeSource {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~TimeSource() = default;
+    virtual TimePoint Now() = 0;
+    // Returns once `when` has come (never sooner).
+    virtual void SleepUntil(TimePoint when) = 0;
+};
+
+// std::chrono::steady_clock, and sleeps of the calling thread.
+class SteadyTime final : public TimeSource {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void SleepUntil(TimePoint when) override;
 };
 
 // Ids of the window timers.

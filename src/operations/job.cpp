@@ -10,6 +10,10 @@ std::string Job::StepName() const {
     return std::string(Name()) + " step " + std::to_string(Progress().done + 1);
 }
 
+std::string Job::NotStartedText() const {
+    return std::string(Name()) + " stopped before it began: nothing of it was sent.";
+}
+
 Result EnterProgramEraseState(Box& box, int polls) {
     if (box.settings.ProgramStateEntered != 0) return Outcome::Ok;
     Result entered = ExchangeOutcome(

@@ -76,12 +76,17 @@ public:
     // What a stop leaves behind, in words: "Write stopped after 412 of 1024 pages: the
     // target's flash is incomplete."
     virtual std::string StoppedText() const = 0;
+    // What a stop that came before the job began leaves behind: "Write stopped before it
+    // began: nothing of it was sent."
+    std::string NotStartedText() const;
     // True when a stop of this job must be followed by a Disconnect (a target in the middle
     // of programming is taken out of boot mode).
     virtual bool DisconnectAfterStop() const { return false; }
 
     // Asks the job to stop: the step in flight ends (its answer is taken, or its budget runs
-    // out), then nothing more is sent and the job ends with Stopped.
+    // out), then nothing more is sent and the job ends with Stopped. Asked before the job
+    // runs, it is kept: the run then ends at once, with nothing of the job sent. The request
+    // is used up when the job ends.
     void Cancel() { cancelRequested_ = true; }
     bool CancelRequested() const { return cancelRequested_; }
 
@@ -95,12 +100,16 @@ public:
     }
 
     // Called by the monitor.
-    void End(Result result) { result_ = std::move(result); }
+    void End(Result result) {
+        result_ = std::move(result);
+        cancelRequested_ = false;
+    }
     void SetFollowUp(Result result) { followUp_ = std::move(result); }
+    // Forgets how the job ended before, ahead of a new run; a stop asked for meanwhile
+    // stays asked.
     void Reset() {
         result_.reset();
         followUp_ = Result();
-        cancelRequested_ = false;
     }
 
 protected:

@@ -30,6 +30,12 @@ bool OperationMonitor::Run(Job& job) {
     job.Reset();
     job_ = &job;
     outcome_ = MonitorOutcome::Running;
+    // A stop asked for before the run (between Connect and the job, say): nothing of the
+    // job goes out, not even its start exchanges.
+    if (StopAsked(job)) {
+        End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.NotStartedText()));
+        return false;
+    }
     if (box_.link.Tracing()) box_.link.Step(std::string(job.Name()) + " start");
     Result started = job.Ready();
     if (started.Succeeded()) started = job.Start();
@@ -37,8 +43,8 @@ bool OperationMonitor::Run(Job& job) {
         End(MonitorOutcome::Failed, std::move(started));
         return false;
     }
-    // A stop asked for during the start exchanges: nothing of the job was sent yet.
-    if (job.CancelRequested()) {
+    // A stop asked for during the start exchanges: no step of the job was sent yet.
+    if (StopAsked(job)) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
         return false;
     }
@@ -46,6 +52,10 @@ bool OperationMonitor::Run(Job& job) {
     box_.operation.awaitingReply = 0;
     timers_.Start(kMonitorTimerId, profile->periodMs);
     return true;
+}
+
+bool OperationMonitor::StopAsked(const Job& job) const {
+    return job.CancelRequested() || (listener_ && listener_->StopRequested());
 }
 
 bool OperationMonitor::AnswerWaiting() const {
@@ -100,7 +110,7 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, Job& job) {
 void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
     OperationState& s = box_.operation;
     // Asked to stop: the step before has been answered, nothing more goes out.
-    if (job.CancelRequested()) {
+    if (StopAsked(job)) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
         return;
     }

@@ -75,6 +75,10 @@ public:
     virtual void JobProgressed(const Job& job) { (void)job; }
     // Once, when the job has ended (its result is set, the timer stopped).
     virtual void JobEnded(Job& job) { (void)job; }
+    // Asked at every point where the job may stop (before its start exchanges, after them,
+    // before each step): true stops it there, as Job::Cancel does. For a stop that comes
+    // from outside the job (a signal) at any moment.
+    virtual bool StopRequested() { return false; }
 };
 
 class OperationMonitor {
@@ -109,6 +113,8 @@ public:
     void WaitForInput(std::chrono::microseconds most);
 
 private:
+    // True when `job` is to stop at this point: asked of the job or of the listener.
+    bool StopAsked(const Job& job) const;
     void AnswerPhase(const OperationProfile& profile, Job& job);
     void SendPhase(const OperationProfile& profile, Job& job);
     void End(MonitorOutcome outcome, Result result);

@@ -2,15 +2,7 @@
 
 #include <algorithm>
 
-#include "core/sleep.h"
-
 namespace pellox {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-}  // namespace
 
 void TickLoop::Start(int timerId, int periodMs) {
     periods_[timerId] = std::max(periodMs, 1);
@@ -25,15 +17,15 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                    std::chrono::milliseconds limit, const WaitFn& wait) {
     ticks_ = 0;
     earlyTicks_ = 0;
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = time_->Now() + limit;
     auto period = std::chrono::milliseconds(Armed(timerId) ? periods_[timerId] : 1);
-    auto next = Clock::now() + period;
+    auto next = time_->Now() + period;
     restarted_ = false;
     while (Armed(timerId)) {
         bool early = false;
         bool waited = false;
         for (;;) {
-            auto now = Clock::now();
+            auto now = time_->Now();
             if (now >= deadline) return false;
             if (now >= next) break;
             if (ready && ready()) {
@@ -47,8 +39,8 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
                 continue;
             }
             waited = false;
-            SleepUntil(ready ? std::min(next, now + kReadyCheckInterval)
-                             : std::min(next, deadline));
+            time_->SleepUntil(ready ? std::min(next, now + kReadyCheckInterval)
+                                    : std::min(next, deadline));
         }
         ++ticks_;
         if (early) ++earlyTicks_;
@@ -57,11 +49,11 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
         if (restarted_) {
             restarted_ = false;
             period = std::chrono::milliseconds(periods_[timerId]);
-            next = Clock::now() + period;
+            next = time_->Now() + period;
             continue;
         }
         if (early) continue;
-        auto now = Clock::now();
+        auto now = time_->Now();
         next += period;
         if (next <= now) next += ((now - next) / period + 1) * period;
     }

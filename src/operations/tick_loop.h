@@ -15,6 +15,11 @@ inline constexpr std::chrono::microseconds kReadyCheckInterval{100};
 
 class TickLoop final : public TimerService {
 public:
+    // On the machine's steady clock, or on `time` (which must outlive the loop): the clock
+    // of a simulated box in the same process.
+    TickLoop() : time_(&steady_) {}
+    explicit TickLoop(TimeSource& time) : time_(&time) {}
+
     void Start(int timerId, int periodMs) override;
     void Stop(int timerId) override;
     bool Armed(int timerId) const { return periods_.count(timerId) != 0; }
@@ -41,6 +46,8 @@ public:
     long EarlyTicks() const { return earlyTicks_; }
 
 private:
+    SteadyTime steady_;
+    TimeSource* time_;
     std::map<int, int> periods_;
     bool restarted_ = false;  // Start was called during a tick: the grid begins anew
     long ticks_ = 0;

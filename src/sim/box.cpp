@@ -78,8 +78,9 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         Frame frame{code, Bytes(pending_.begin(), pending_.begin() + *length)};
         pending_.erase(pending_.begin(), pending_.begin() + *length);
         {
+            const Secret secret = SecretOf(frame);
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, frame.bytes});
+            log_.push_back({true, frame.bytes, std::nullopt, secret});
         }
         if (auto reply = Answer(frame)) {
             int64_t us = 0;
@@ -99,26 +100,52 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
     return out;
 }
 
+Secret Box::SecretOf(const Frame& frame) const {
+    // The title record of a Load carries the ID code at its own place.
+    if (frame.code == kCodeLoadRecord && frame.PayloadSize() >= 4 &&
+        (frame.Payload()[0] | frame.Payload()[1] << 8 | frame.Payload()[2] << 16 |
+         static_cast<uint32_t>(frame.Payload()[3]) << 24) == kStoreTitle) {
+        return {kStoreTitleIdCodeAt, kIdCodeLength};
+    }
+    if (connected_) return connected_->SecretOf(frame);
+    return {};
+}
+
 void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
-    auto fault = std::find_if(faults_.begin(), faults_.end(), [code](const Fault& f) {
-        return f.times != 0 && (!f.code || *f.code == code);
-    });
-    auto send = [this, &out](int pauseMs, Bytes bytes) {
+    // Every fault that matches the reply counts it; the first one whose count has run out
+    // applies. So each fault's `after` is its own position among the matching replies.
+    Fault* fault = nullptr;
+    for (Fault& f : faults_) {
+        if (f.times == 0 || (f.code && *f.code != code)) continue;
+        if (f.after > 0) {
+            --f.after;
+        } else if (!fault) {
+            fault = &f;
+        }
+    }
+    // The first piece of a reply that a fault changed carries the fault in the log.
+    std::optional<Fault::Kind> mark;
+    auto send = [this, &out, &mark](int pauseMs, Bytes bytes) {
         {
             std::lock_guard lock(logMutex_);
-            log_.push_back({false, bytes});
+            log_.push_back({false, bytes, mark});
         }
+        mark.reset();
         out.push_back({int64_t{pauseMs} * 1000, std::move(bytes)});
     };
-    if (fault != faults_.end() && fault->after > 0) {
-        --fault->after;
-        fault = faults_.end();
-    }
-    if (fault == faults_.end()) {
+    if (!fault) {
         send(0, std::move(reply));
         return;
     }
     if (fault->times > 0) --fault->times;
+    mark = fault->kind;
+    {
+        std::lock_guard lock(logMutex_);
+        ++faultsApplied_;
+        // A reply withheld leaves nothing to mark: the log says so with an empty entry.
+        if (fault->kind == Fault::Kind::NoAnswer || fault->kind == Fault::Kind::Unplug)
+            log_.push_back({false, {}, fault->kind});
+    }
     switch (fault->kind) {
         case Fault::Kind::NoAnswer:
             return;
@@ -230,6 +257,54 @@ std::vector<Frame> Box::FramesReceived() const {
 void Box::ClearLog() {
     std::lock_guard lock(logMutex_);
     log_.clear();
+}
+
+std::size_t Box::FaultsApplied() const {
+    std::lock_guard lock(logMutex_);
+    return faultsApplied_;
+}
+
+const char* FaultName(Fault::Kind kind) {
+    switch (kind) {
+        case Fault::Kind::NoAnswer:
+            return "silent";
+        case Fault::Kind::WrongStatus:
+            return "status";
+        case Fault::Kind::WrongMark:
+            return "mark";
+        case Fault::Kind::Split:
+            return "split";
+        case Fault::Kind::Pieces:
+            return "pieces";
+        case Fault::Kind::StrayBefore:
+            return "stray";
+        case Fault::Kind::Delay:
+            return "delay";
+        case Fault::Kind::Unplug:
+            return "unplug";
+    }
+    return "fault";
+}
+
+std::string LogLine(const LogEntry& entry) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string line = entry.fromHost ? "<-" : "->";
+    for (std::size_t i = 0; i < entry.bytes.size(); ++i) {
+        line += ' ';
+        if (entry.secret.Holds(i)) {
+            line += "**";
+        } else {
+            line += kDigits[entry.bytes[i] >> 4];
+            line += kDigits[entry.bytes[i] & 0x0F];
+        }
+    }
+    if (entry.fault) {
+        line += entry.bytes.empty() ? " (" : "  (";
+        line += "fault ";
+        line += FaultName(*entry.fault);
+        line += ")";
+    }
+    return line;
 }
 
 }  // namespace pellox::sim

@@ -39,6 +39,13 @@ struct Frame {
     std::size_t PayloadSize() const { return bytes.size() > 4 ? bytes.size() - 4 : 0; }
 };
 
+// Bytes [first, first + count) of a frame that carry a secret (the ID code).
+struct Secret {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool Holds(std::size_t i) const { return i >= first && i < first + count; }
+};
+
 class TargetModel {
 public:
     virtual ~TargetModel() = default;
@@ -53,10 +60,14 @@ public:
     // How long the target works on a frame before its reply leaves (such as the time to
     // program a page), on top of any wire pacing.
     virtual int ReplyDelayMs(const Frame&) const { return 0; }
+    // The bytes of a frame that carry the ID code, which no log may show.
+    virtual Secret SecretOf(const Frame&) const { return {}; }
 };
 
 // How one reply misbehaves. A fault applies to replies to `code` (any code when unset)
-// and is used `times` times (always when negative).
+// and is used `times` times (always when negative). Every fault counts the replies it
+// matches from the moment it is added, so `after` is a position among them: faults added
+// together on one code fire each at its own position, whatever their order.
 struct Fault {
     // Unplug: instead of answering, the device goes away (the terminal hangs up), as when
     // the box is pulled out or resets in the middle of an operation.
@@ -98,7 +109,19 @@ struct Output {
 struct LogEntry {
     bool fromHost = true;  // true: a frame received; false: bytes sent
     Bytes bytes;
+    // A reply that a fault changed (its first piece), or withheld: then `bytes` is empty
+    // (no answer, or the box gone instead of answering).
+    std::optional<Fault::Kind> fault;
+    // The bytes of a received frame that carry the ID code.
+    Secret secret;
 };
+
+// A fault's name as the options give it: "silent", "status", "mark", "split", "pieces",
+// "stray", "delay", "unplug".
+const char* FaultName(Fault::Kind kind);
+// A log entry as text, "<- AA 0E 12 00 00 00 ** ** ..." or "-> 55 15 00 00 00 00  (fault
+// status)": the ID code shown as **.
+std::string LogLine(const LogEntry& entry);
 
 class Box {
 public:
@@ -120,6 +143,9 @@ public:
     std::vector<LogEntry> LogSince(std::size_t first) const;
     std::vector<Frame> FramesReceived() const;
     void ClearLog();
+    // The faults applied to replies since the box was made (each reply a fault changed or
+    // withheld counts once).
+    std::size_t FaultsApplied() const;
     uint8_t PowerOutput() const { return power_; }
     std::shared_ptr<TargetModel> ConnectedTarget() const { return connected_; }
     // The box's own store: what Load and the firmware update sent (sim/box_store.h).
@@ -128,6 +154,7 @@ public:
 private:
     std::optional<std::size_t> FrameLength(uint8_t code, uint16_t count) const;
     std::optional<Bytes> Answer(const Frame& frame);
+    Secret SecretOf(const Frame& frame) const;
     void Emit(uint8_t code, Bytes reply, std::vector<Output>& out);
 
     BoxSettings settings_;
@@ -139,6 +166,7 @@ private:
     std::unique_ptr<BoxStore> store_;
     mutable std::mutex logMutex_;
     std::vector<LogEntry> log_;
+    std::size_t faultsApplied_ = 0;
 };
 
 }  // namespace pellox::sim

@@ -26,6 +26,9 @@ inline constexpr uint32_t kStoreTarget = 0xFFF48100;
 inline constexpr uint32_t kStoreParameters = 0xFFF48200;
 inline constexpr uint32_t kStorePageList = 0xFFF48300;
 inline constexpr uint32_t kStorePages = 0xFFF4B000;
+// Where the title record's frame carries the ID code (record byte 128), and its length.
+inline constexpr std::size_t kStoreTitleIdCodeAt = 8 + 128;
+inline constexpr std::size_t kIdCodeLength = 16;
 inline constexpr std::size_t kStoreRecordSize = 256;
 // A record frame: 0xAA, code, count 260, 32-bit address, 256 bytes.
 inline constexpr std::size_t kStoreFrameSize = 8 + kStoreRecordSize;

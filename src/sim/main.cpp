@@ -18,17 +18,6 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
-std::string Hex(const pellox::sim::Bytes& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) s += ' ';
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +38,10 @@ int main(int argc, char** argv) {
     pellox::sim::PtySimulator simulator(options.box);
     pellox::sim::ApplyOptions(options, simulator);
     if (!options.quiet) {
+        // Every frame and reply, the ID code masked as a trace masks it, and each fault
+        // where it reached the wire.
         simulator.SetLogListener([](const pellox::sim::LogEntry& e) {
-            std::fprintf(stderr, "%s %s\n", e.fromHost ? "<-" : "->", Hex(e.bytes).c_str());
+            std::fprintf(stderr, "%s\n", pellox::sim::LogLine(e).c_str());
         });
     }
     if (!simulator.Start()) {

@@ -91,6 +91,9 @@ bool FlashTarget::Connect(uint8_t group, uint8_t interfaceMode) {
 int FlashTarget::ReplyDelayMs(const Frame& frame) const {
     return family_->ReplyDelayMs(frame);
 }
+Secret FlashTarget::SecretOf(const Frame& frame) const {
+    return family_->SecretOf(frame);
+}
 const TargetConfig& FlashTarget::Config() const {
     return family_->Config();
 }

@@ -191,6 +191,7 @@ public:
     std::optional<Bytes> Handle(const Frame& frame) override;
     bool Connect(uint8_t group, uint8_t interfaceMode) override;
     int ReplyDelayMs(const Frame& frame) const override;
+    Secret SecretOf(const Frame& frame) const override;
 
     const TargetConfig& Config() const;
     // The blocks an erase frame may name, in the host's numbering.

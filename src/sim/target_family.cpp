@@ -169,6 +169,12 @@ Bytes TargetFamily::TakeBitRate(const Frame& frame) {
     return Ack();
 }
 
+Secret TargetFamily::SecretOf(const Frame& frame) const {
+    const std::optional<uint8_t> code = IdCodeFrameCode();
+    if (!code || frame.code != *code) return {};
+    return {kIdCodeAt, kIdCodeCount - (kIdCodeAt - 4)};
+}
+
 bool TargetFamily::CarriesIdCode(const Frame& frame, const std::array<uint8_t, 16>& code) {
     return frame.Count() == kIdCodeCount &&
            std::equal(code.begin(), code.end(), frame.bytes.begin() + kIdCodeAt);

@@ -48,6 +48,7 @@ public:
     std::optional<Bytes> Handle(const Frame& frame) final;
     bool Connect(uint8_t group, uint8_t interfaceMode) final;
     int ReplyDelayMs(const Frame& frame) const final;
+    Secret SecretOf(const Frame& frame) const final;
 
     const TargetConfig& Config() const { return config_; }
     const std::vector<SimBlock>& Blocks() const { return blocks_; }
@@ -66,6 +67,8 @@ protected:
     virtual Bytes Serve(const Frame& frame) = 0;
     // Whether the frame programs a page, so that its reply waits pageProgramMs.
     virtual bool ProgramsPage(const Frame& frame) const = 0;
+    // The code of the family's ID code frame; none for a family without one.
+    virtual std::optional<uint8_t> IdCodeFrameCode() const { return std::nullopt; }
 
     // Flash memory for each area of the config (a huge area gets none), and the block table
     // from `derived` unless the config lists its blocks.

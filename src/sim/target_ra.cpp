@@ -39,6 +39,7 @@ private:
         return LengthByRules(kFrames, code, count);
     }
 
+    std::optional<uint8_t> IdCodeFrameCode() const override { return kIdCode; }
     bool ProgramsPage(const Frame& frame) const override { return frame.code == kWrite; }
 
     Bytes Serve(const Frame& frame) override {

@@ -97,6 +97,7 @@ private:
     }
 
     // The end marker programs nothing.
+    std::optional<uint8_t> IdCodeFrameCode() const override { return kIdCodeCheck; }
     bool ProgramsPage(const Frame& frame) const override {
         return frame.code == kWrite && frame.Count() > 4;
     }

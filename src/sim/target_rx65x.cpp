@@ -49,6 +49,7 @@ private:
         return LengthByRules(kFrames, code, count);
     }
 
+    std::optional<uint8_t> IdCodeFrameCode() const override { return kIdCode; }
     bool ProgramsPage(const Frame& frame) const override {
         return frame.code == kWrite || frame.code == kExtraWrite;
     }

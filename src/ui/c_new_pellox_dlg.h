@@ -38,8 +38,8 @@ inline constexpr const char* kStopText = "Stop";
 // Icon 130 in the sizes the resources hold.
 QIcon WindowIcon();
 
-// String 101: the window-menu entry of the about box.
-inline constexpr const char* kAboutEntry = "关于 NewPellox(&A)...";
+// The window-menu entry of the about box, in the language of every other text of the window.
+inline constexpr const char* kAboutEntry = "&About NewPellox...";
 
 class CNewPelloxDlg final : public QDialog {
     Q_OBJECT

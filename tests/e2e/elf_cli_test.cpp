@@ -9,6 +9,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/elf_files.h"
+#include "support/false_success.h"
 #include "support/process.h"
 
 namespace pellox {
@@ -142,7 +143,8 @@ TEST_F(ElfCliTest, ImageAndFlashAreThoseOfTheSRecordTwin) {
         const std::vector<Bytes> flash = Flash(target, c.elf);
         // Each segment's bytes at its load address; its zero-filled memory left erased.
         for (const ElfSegmentLayout& s : c.elf.segments) {
-            EXPECT_EQ(target.ReadFlash(s.address, s.bytes.size()), s.bytes);
+            EXPECT_EQ(target.ReadFlash(s.address, s.bytes.size()), s.bytes)
+                << testing::kFalseSuccess;
             if (s.zeroFill) {
                 EXPECT_EQ(target.ReadFlash(s.address + s.bytes.size(), s.zeroFill),
                           Bytes(s.zeroFill, 0xFF));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/cli_box.h"
+#include "support/false_success.h"
 #include "support/srecord_text.h"
 
 namespace pellox {
@@ -38,8 +39,9 @@ TEST_F(CliOperationTest, EraseAllWithJson) {
     for (std::size_t b = 0; b < n; ++b) Fill(b, 0x5A);
     auto r = Run({"erase", "--all", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(
-        Has(r.out, "{\"ok\":true,\"message\":\"Erase successfully completed.\",\"blocks\":[0,1,2,"))
+    EXPECT_TRUE(Has(r.out,
+                    "{\"ok\":true,\"message\":\"Erase successfully "
+                    "completed.\",\"disconnect\":null,\"blocks\":[0,1,2,"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "," + std::to_string(n - 1) + "]}")) << r.out;
     for (std::size_t b = 0; b < n; ++b) EXPECT_TRUE(Holds(b, 0xFF)) << b;
@@ -88,13 +90,14 @@ TEST_F(CliOperationTest, WriteAFile) {
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto flash = target->ReadFlash(0x1FF80, sample.size());
     ASSERT_TRUE(flash);
-    EXPECT_EQ(*flash, sample);
+    EXPECT_EQ(*flash, sample) << testing::kFalseSuccess;
     EXPECT_EQ(LastFrame(), kSupplyOff);
 
     auto json = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out,
-              "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":12}\n");
+              "{\"ok\":true,\"message\":\"Write successfully "
+              "completed.\",\"disconnect\":null,\"pages\":12}\n");
 }
 
 // Every spelling of the options that a user may type: the value joined with '=' or in the
@@ -120,7 +123,7 @@ TEST_F(CliOperationTest, OptionsInEveryConventionalSpelling) {
         ASSERT_TRUE(target->Preload(0x1FF80, Bytes(sample.size(), 0xFF)));  // erased
         auto r = RunProcess(PELLOX_CLI_PATH, line, 60000);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(target->ReadFlash(0x1FF80, sample.size()), sample);
+        EXPECT_EQ(target->ReadFlash(0x1FF80, sample.size()), sample) << testing::kFalseSuccess;
     }
     // Bundled short flags with a joined value, and a missing value named in the error.
     auto erase = RunProcess(PELLOX_CLI_PATH, {"erase", "-jp", dev, "--blocks=3,7"}, 60000);

@@ -10,6 +10,7 @@
 
 #include "sim/box_store.h"
 #include "support/cli_box.h"
+#include "support/false_success.h"
 
 namespace pellox {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) 
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sample.resize(1536, 0xFF);
-    EXPECT_EQ(Store(true).Pages(), sample);
+    EXPECT_EQ(Store(true).Pages(), sample) << testing::kFalseSuccess;
 
     sim::Fault silent;
     silent.code = sim::kCodeRestart;

@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -541,9 +540,7 @@ private slots:
             if (!a->isSeparator()) about = a;
         }
         QVERIFY(about);
-        QCOMPARE(about->text(), QString::fromUtf8("关于 NewPellox(&A)..."));
-        // The entry's Chinese glyphs need a face that has them installed.
-        QVERIFY(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+        QCOMPARE(about->text(), QString("&About NewPellox..."));
 
         // A right click on the window background opens the menu.
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),

@@ -69,10 +69,10 @@ private slots:
         QVERIFY2(error.empty(), error.c_str());
         QVERIFY(simulator);
         QVERIFY(ports && ports->size() >= 2);
-        QCOMPARE(ports->at(0), simulator->DevicePath());
+        QCOMPARE(ports->at(0), simulator.Device());
         QCOMPARE(ports->at(1), std::string("/dev/null-box"));
 
-        testing::SimPauser pauser(*simulator);
+        testing::SimPauser pauser(*simulator.onTerminal);
         Box box(&pauser);
         const DiscoveryOutcome found = RunDiscovery(ports, box.link, box.programmer);
         QCOMPARE(found, DiscoveryOutcome::FirmwareNotReady);

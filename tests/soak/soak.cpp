@@ -1,9 +1,15 @@
-// The soak run: Connect, Erase, Write and Disconnect in a loop, through the real CSerialPort,
-// against a simulated box per target group on its pseudo-terminal, with faults injected at
-// random (a fixed seed: about one reply in fifty spoilt). One Box for the whole run, as the
-// window keeps one. It fails when
+// The soak run: Connect, Erase, Write and Disconnect, then a Load into the box's store and a
+// firmware update, in a loop, through the real CSerialPort, against a simulated box per
+// target group on its pseudo-terminal, with faults injected at random (a fixed seed: about
+// one reply in fifty spoilt, each at its own position among the cycle's replies). One Box for
+// the whole run, as the window keeps one. It fails when
 //   - a cycle does not end within its time (a hang),
-//   - an Erase or a Write reports success and the simulated flash does not bear it out,
+//   - an operation reports success and the simulated flash or store does not bear it out
+//     (Erase: every byte of the two blocks erased, the blocks around them unchanged; Write:
+//     the flash holds the file; Load: the store holds the cycle's file at its addresses;
+//     firmware: the store holds the cycle's firmware),
+//   - any kind of operation was tried in fewer than a tenth of the cycles (a run that
+//     proves nothing),
 //   - resident memory or open descriptors grow from the end of the first hundred cycles to
 //     the end of the run.
 //
@@ -16,8 +22,9 @@
 // --late-ms N: each late or split reply comes 1 to N ms late (drawn), instead of 20 ms: later
 // than a step's budget, as when a loaded machine leaves the box's side unscheduled.
 //
-// It prints the figures that docs/reliability.md gives. ctest label soak (not in the default
-// run): ctest --preset default -L soak.
+// It prints the figures that docs/reliability.md gives: the faults drawn and the faults that
+// reached the wire (the simulated box's count), the operations tried and succeeded. ctest
+// label soak (not in the default run): ctest --preset default -L soak.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -36,11 +43,13 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "firmware/firmware_update.h"
 #include "image/file_choice.h"
 #include "link/trace_file.h"
 #include "operations/block_selection.h"
 #include "operations/box.h"
 #include "operations/erase.h"
+#include "operations/load.h"
 #include "operations/operation_runner.h"
 #include "operations/write.h"
 #include "session/connect.h"
@@ -51,6 +60,7 @@
 #include "support/flash_pieces.h"
 #include "support/in_process_box.h"
 #include "support/srecord_text.h"
+#include "support/store_image.h"
 
 namespace pellox {
 namespace {
@@ -70,6 +80,9 @@ constexpr long kWarmUpCycles = 100;
 // What resident memory may vary by from there on (allocator noise), in KB.
 constexpr long kRssSlackKb = 1024;
 constexpr std::size_t kFileBytes = 3000;
+constexpr std::size_t kFirmwareBytes = 1500;
+// Every kind of operation is tried in at least this fraction of the cycles (1 / N).
+constexpr long kAttemptFloorDivisor = 10;
 
 struct Group {
     const char* name;
@@ -104,9 +117,10 @@ struct Rig {
         return simulator ? simulator->Log() : local->box.Log();
     }
     std::shared_ptr<sim::FlashTarget> target;
-    std::string file;
+    std::string file;  // the Write's
     Bytes data;
-    long replies = kRepliesFirstGuess;  // in its last cycle: where faults may fall
+    std::string loadFile, firmwareFile;  // written anew each cycle
+    long replies = kRepliesFirstGuess;   // in its last cycle: where faults may fall
 };
 
 class QuietMessages final : public MessageSink {
@@ -133,18 +147,88 @@ long OpenDescriptors() {
     return count - 1;  // the listing's own
 }
 
-uint32_t ParseAddress(const std::string& text) {
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-}
+// How often an operation was tried, and how often it reported success.
+struct Tally {
+    long attempted = 0, succeeded = 0;
+};
 
 struct Figures {
-    long cycles = 0, faults = 0, connected = 0, erased = 0, written = 0;
+    long cycles = 0, faultsDrawn = 0, faultsReached = 0, frames = 0;
+    Tally connect, erase, write, load, firmware;
     long falseSuccesses = 0;
 };
 
-// One cycle on `rig`: Connect, Erase of two blocks, Write of the file, Disconnect.
-void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
+// A success the simulated flash or store does not bear out: counted, and told.
+void FalseSuccess(Figures& figures, const Group& group, const std::string& what) {
+    ++figures.falseSuccesses;
+    std::fprintf(stderr, "%s: %s\n", group.name, what.c_str());
+}
+
+// Runs `job` to its end: on the port's clock for a box in the process, on the machine's
+// otherwise. True when it reported success.
+bool RunJob(Box& box, Rig& rig, Job& job) {
+    TickLoop loop;
+    OperationMonitor monitor(box, loop);
+    if (!monitor.Run(job)) return false;
+    if (rig.local) {
+        // The timer's ticks on the port's clock, 1 ms apart.
+        const auto limit = OperationTimeLimit(job.Code(), job.Progress().total + 2);
+        for (int64_t tick = 0; monitor.Running() && tick < limit.count(); ++tick) {
+            monitor.TickThrough(kMonitorTimerId);
+            box.pauser.PauseMs(1);
+        }
+    } else {
+        RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+    }
+    return job.Succeeded();
+}
+
+// The first blocks of the target (at most this many) are looked at around each Erase.
+constexpr std::size_t kBlocksLookedAt = 6;
+
+// Erase of block rows 1 and 2, filled first: every byte of them must be erased, and the
+// blocks around them left as they were.
+void EraseCycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     QuietMessages messages;
+    const SessionSettings& s = box.settings;
+    const std::size_t looked = std::min<std::size_t>(s.BlockCount, kBlocksLookedAt);
+    if (looked < 3) return;
+    auto span = [&s](std::size_t i) {
+        const uint32_t first = std::min(s.BlockStart[i], s.BlockEnd[i]);
+        return std::pair<uint32_t, std::size_t>(
+            first, std::max(s.BlockStart[i], s.BlockEnd[i]) - first + 1);
+    };
+    std::vector<std::optional<Bytes>> before(looked);
+    for (std::size_t i = 0; i < looked; ++i) {
+        const auto [first, size] = span(i);
+        if (i == 1 || i == 2) testing::PreloadPieces(*rig.target, first, Bytes(size, 0x00));
+        before[i] = testing::ReadFlashPieces(*rig.target, first, size);
+    }
+    BlockSelection selection(box.settings, box.operation);
+    selection.SetChecked(1, true);
+    selection.SetChecked(2, true);
+    if (!selection.Accept(messages)) return;
+    ++figures.erase.attempted;
+    EraseJob erase(box);
+    if (!RunJob(box, rig, erase)) return;
+    ++figures.erase.succeeded;
+    for (std::size_t i = 0; i < looked; ++i) {
+        const auto [first, size] = span(i);
+        const auto after = testing::ReadFlashPieces(*rig.target, first, size);
+        const bool named = i == 1 || i == 2;
+        if (named ? after != Bytes(size, 0xFF) : after != before[i]) {
+            FalseSuccess(figures, group,
+                         "Erase reported success, block row " + std::to_string(i) +
+                             (named ? " not erased" : " changed"));
+        }
+    }
+}
+
+// One cycle on `rig`: Connect, Erase of two blocks, Write of the file, Disconnect; then a
+// Load of this cycle's file into the box's store and a firmware update with this cycle's
+// firmware (each differs from cycle to cycle, so that a store left from a cycle before
+// cannot pass for this one's).
+void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     if (RunDiscovery(std::vector<std::string>{rig.Device()}, box.link, box.programmer) !=
         DiscoveryOutcome::Ready) {
         box.port.Close();
@@ -154,48 +238,11 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     choices.group = group.code;
     choices.powerOutput = kPowerOutputOff;  // no settling pause: more cycles in the time
     ApplyWizardChoices(box.settings, choices);
+    ++figures.connect.attempted;
     const ConnectResult connected = Connect(box, nullptr);
     if (connected.result.outcome == Outcome::Ok) {
-        ++figures.connected;
-        TickLoop loop;
-        OperationMonitor monitor(box, loop);
-        auto run = [&](Job& job) {
-            if (!monitor.Run(job)) return false;
-            if (rig.local) {
-                // The timer's ticks on the port's clock, 1 ms apart.
-                const auto limit = OperationTimeLimit(job.Code(), job.Progress().total + 2);
-                for (int64_t tick = 0; monitor.Running() && tick < limit.count(); ++tick) {
-                    monitor.TickThrough(kMonitorTimerId);
-                    box.pauser.PauseMs(1);
-                }
-            } else {
-                RunOperation(monitor, loop,
-                             OperationTimeLimit(job.Code(), job.Progress().total + 2));
-            }
-            return job.Succeeded();
-        };
-        // Erase rows 1 and 2, which hold data from the cycle before.
-        const std::vector<BlockRow> rows = BuildBlockRows(box.settings);
-        BlockSelection selection(box.settings, box.operation);
-        selection.SetChecked(1, true);
-        selection.SetChecked(2, true);
-        if (rows.size() > 2 && selection.Accept(messages)) {
-            for (std::size_t r : {1, 2})
-                rig.target->Preload(ParseAddress(rows[r].address), Bytes(64, 0x00));
-            EraseJob erase(box);
-            if (run(erase)) {
-                ++figures.erased;
-                for (std::size_t r : {1, 2}) {
-                    if (rig.target->ReadFlash(ParseAddress(rows[r].address), 64) !=
-                        Bytes(64, 0xFF)) {
-                        ++figures.falseSuccesses;
-                        std::fprintf(stderr,
-                                     "%s: Erase reported success, block row %zu not erased\n",
-                                     group.name, r);
-                    }
-                }
-            }
-        }
+        ++figures.connect.succeeded;
+        EraseCycle(box, rig, group, figures);
         if (box.settings.TargetConnected == 1) {
             // The flash where the file goes is erased first (the cycle before wrote it), so
             // that a Write that reports success without programming shows.
@@ -206,18 +253,66 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
                 ImageRequest{rig.file, false, group.code, box.programmer.programmerCapacity},
                 progress);
             WriteJob write(box);
-            if (read.Succeeded() && run(write)) {
-                ++figures.written;
-                if (testing::ReadFlashPieces(*rig.target, group.fileAddress, rig.data.size()) !=
-                    rig.data) {
-                    ++figures.falseSuccesses;
-                    std::fprintf(stderr, "%s: Write reported success, flash differs\n", group.name);
+            if (read.Succeeded()) {
+                ++figures.write.attempted;
+                if (RunJob(box, rig, write)) {
+                    ++figures.write.succeeded;
+                    if (testing::ReadFlashPieces(*rig.target, group.fileAddress, rig.data.size()) !=
+                        rig.data)
+                        FalseSuccess(figures, group, "Write reported success, flash differs");
                 }
             }
         }
     }
     // As the programs end every session: Disconnect whatever happened (it cannot fail badly).
     Disconnect(box);
+    if (box.port.Gone()) {
+        box.port.Close();
+        return;
+    }
+
+    // Load: the session the wizard's choices describe, this cycle's file.
+    const Bytes loadData = testing::Pattern(rig.data.size(), static_cast<unsigned>(figures.cycles));
+    std::ofstream(rig.loadFile, std::ios::trunc) << testing::SRecords(group.fileAddress, loadData);
+    NoProgress progress;
+    if (ReadImage(box.image,
+                  ImageRequest{rig.loadFile, false, group.code, box.programmer.programmerCapacity},
+                  progress)
+            .Succeeded()) {
+        ++figures.load.attempted;
+        LoadJob load(box);
+        if (RunJob(box, rig, load)) {
+            ++figures.load.succeeded;
+            const bool held = rig.WithBox([&](sim::Box& b) {
+                return b.Store().Load().closed &&
+                       testing::StoreHolds(b.Store().Load(), group.fileAddress, loadData);
+            });
+            if (!held) FalseSuccess(figures, group, "Load reported success, the store differs");
+        }
+    }
+
+    // The firmware update: this cycle's bytes, raw.
+    Bytes firmware = testing::Pattern(kFirmwareBytes, static_cast<unsigned>(figures.cycles) + 1);
+    std::ofstream(rig.firmwareFile, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(firmware.data()),
+               static_cast<std::streamsize>(firmware.size()));
+    if (ReadImage(
+            box.image,
+            ImageRequest{rig.firmwareFile, true, group.code, box.programmer.programmerCapacity},
+            progress)
+            .Succeeded()) {
+        ++figures.firmware.attempted;
+        FirmwareUpdateJob update(box);
+        if (RunJob(box, rig, update)) {
+            ++figures.firmware.succeeded;
+            firmware.resize((firmware.size() + 255) / 256 * 256, 0xFF);
+            const bool held = rig.WithBox([&](sim::Box& b) {
+                return b.Store().Firmware().closed && b.Store().Firmware().Pages() == firmware;
+            });
+            if (!held)
+                FalseSuccess(figures, group, "firmware update reported success, the store differs");
+        }
+    }
     box.port.Close();
 }
 
@@ -282,6 +377,8 @@ int Main(int argc, char** argv) {
         rig.file = "/tmp/pellox_soak_" + std::to_string(::getpid()) + "_" + std::to_string(g.code) +
                    ".mot";
         std::ofstream(rig.file) << testing::SRecords(g.fileAddress, rig.data);
+        rig.loadFile = rig.file + ".load.mot";
+        rig.firmwareFile = rig.file + ".firmware.bin";
     }
 
     // A cycle that runs past its limit is a hang: the watchdog says so and ends the run.
@@ -312,7 +409,6 @@ int Main(int argc, char** argv) {
     Figures figures;
     long rssWarm = 0, fdsWarm = 0;
     long rssStart = ResidentKb(), fdsStart = OpenDescriptors();
-    long frames = 0;
     while (cycles > 0 ? figures.cycles < cycles
                       : std::chrono::duration<double>(Clock::now() - origin).count() < seconds) {
         const Group& g = only.empty() ? kGroups[figures.cycles % std::size(kGroups)] : *chosen;
@@ -330,8 +426,10 @@ int Main(int argc, char** argv) {
             fault.times = 1;
             if (lateMs > 0) fault.pauseMs = 1 + static_cast<int>(random() % lateMs);
             rig.WithBox([&fault](sim::Box& b) { b.AddFault(fault); });
-            ++figures.faults;
+            ++figures.faultsDrawn;
         }
+        const std::size_t appliedBefore =
+            rig.WithBox([](sim::Box& b) { return b.FaultsApplied(); });
         cycleStartedMs = nowMs();
         // Each cycle's frames go to a trace of their own; the trace of a cycle whose success
         // the flash does not bear out is kept for the report.
@@ -353,7 +451,9 @@ int Main(int argc, char** argv) {
         if (rig.simulator) rig.simulator->WaitUntilQuiet(2000);
         long cycleFrames = 0;
         for (const sim::LogEntry& e : rig.Log()) cycleFrames += e.fromHost ? 1 : 0;
-        frames += cycleFrames;
+        figures.frames += cycleFrames;
+        figures.faultsReached += static_cast<long>(
+            rig.WithBox([](sim::Box& b) { return b.FaultsApplied(); }) - appliedBefore);
         rig.replies = std::max(cycleFrames, kRepliesFirstGuess);
         ++figures.cycles;
         if (figures.cycles == kWarmUpCycles) {
@@ -364,20 +464,33 @@ int Main(int argc, char** argv) {
     done = true;
     watchdog.join();
     const long rssEnd = ResidentKb(), fdsEnd = OpenDescriptors();
-    for (auto& [g, rig] : rigs) std::remove(rig.file.c_str());
+    for (auto& [g, rig] : rigs) {
+        for (const std::string* file : {&rig.file, &rig.loadFile, &rig.firmwareFile})
+            std::remove(file->c_str());
+    }
     std::remove(tracePath.c_str());
 
     std::printf(
-        "soak: seed %u, %ld cycles in %.0f s (%s%s), %ld frames, %ld "
-        "faults drawn (one for every %.0f frames)\n",
+        "soak: seed %u, %ld cycles in %.0f s (%s%s), %ld frames, %ld faults drawn, %ld "
+        "reached the wire (one for every %.0f frames)\n",
         seed, figures.cycles, std::chrono::duration<double>(Clock::now() - origin).count(),
         only.empty() ? "the six groups in turn" : only.c_str(), inProcess ? ", in process" : "",
-        frames, figures.faults,
-        figures.faults ? static_cast<double>(frames) / figures.faults : 0.0);
-    std::printf(
-        "soak: connected %ld, erased %ld, written %ld; successes the flash did not bear "
-        "out: %ld\n",
-        figures.connected, figures.erased, figures.written, figures.falseSuccesses);
+        figures.frames, figures.faultsDrawn, figures.faultsReached,
+        figures.faultsReached ? static_cast<double>(figures.frames) / figures.faultsReached : 0.0);
+    // Each kind of operation must have been tried often enough for the run to prove
+    // anything: a run in which nothing connects passes nothing.
+    const long floor = std::max<long>(1, figures.cycles / kAttemptFloorDivisor);
+    const std::pair<const char*, const Tally*> tallies[] = {{"connect", &figures.connect},
+                                                            {"erase", &figures.erase},
+                                                            {"write", &figures.write},
+                                                            {"load", &figures.load},
+                                                            {"firmware", &figures.firmware}};
+    std::printf("soak: tried / succeeded:");
+    for (const auto& [name, tally] : tallies)
+        std::printf(" %s %ld / %ld;", name, tally->attempted, tally->succeeded);
+    std::printf(" each tried at least %ld times (a tenth of the cycles)\n", floor);
+    std::printf("soak: successes the flash or the store did not bear out: %ld\n",
+                figures.falseSuccesses);
     std::printf(
         "soak: resident memory %ld KB at start, %ld KB after %ld cycles, %ld KB at the "
         "end\n",
@@ -400,6 +513,13 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     if (figures.falseSuccesses > 0) status = 1;
+    for (const auto& [name, tally] : tallies) {
+        if (tally->attempted < floor) {
+            std::printf("soak: %s tried %ld times, fewer than %ld\n", name, tally->attempted,
+                        floor);
+            status = 1;
+        }
+    }
     if (figures.cycles < kWarmUpCycles * 2) {
         std::printf("soak: too few cycles to compare memory (%ld; %ld at least)\n", figures.cycles,
                     kWarmUpCycles * 2);

@@ -348,15 +348,23 @@ TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
     EXPECT_FALSE(ops[1].Succeeded());
     EXPECT_TRUE(far.Received().empty());
 
-    // Asked before any step: the job ends at its first tick with nothing sent.
+    // Asked before the run: kept, and the run ends at once with nothing of the job sent.
     messages.shown.clear();
-    ops[0].Cancel();  // a cancel before the run counts for nothing: a run starts afresh
+    ops[0].Cancel();
+    Start(op::kErase);
+    EXPECT_FALSE(monitor.Running());
+    EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Stub stopped before it began: nothing of it was sent.");
+    // Asked between the start and the first step: the job ends at its first tick with
+    // nothing sent. Each request is used up by the end it brought.
     Start(op::kErase);
     ops[0].Cancel();
     Tick();
     EXPECT_EQ(ops[0].sends, 0);
     EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
-    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(far.Received().empty());
 }
 
 // A stop while the box stays silent waits for the step's budget: the answer may still come,

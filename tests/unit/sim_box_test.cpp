@@ -5,6 +5,7 @@
 
 #include "sim/box.h"
 #include "sim/options.h"
+#include "sim/target.h"
 
 namespace pellox {
 namespace {
@@ -79,6 +80,76 @@ TEST(SimulatedBox, FaultsChangeTheReply) {
         EXPECT_EQ(Sent(box.Receive(probe.data(), probe.size())),
                   (sim::Bytes{0x55, 0x06, 0, 0, 1, 0}));
     }
+}
+
+// Faults added together each count the replies they match from the start: two or three in
+// one run of replies fire at their own positions, whatever order they were added in, and
+// the log marks every reply a fault reached (a withheld one as an empty entry).
+TEST(SimulatedBox, FaultsAddedTogetherFireEachAtItsOwnPosition) {
+    using K = sim::Fault::Kind;
+    const sim::Bytes probe{0xAA, 0x00};
+    const struct {
+        std::vector<std::pair<K, int>> faults;  // kind and position, in the order added
+        std::vector<int> spoilt;                // the replies (from 0) that come spoilt
+    } cases[] = {
+        {{{K::WrongStatus, 2}, {K::WrongMark, 5}}, {2, 5}},
+        {{{K::WrongMark, 5}, {K::WrongStatus, 2}}, {2, 5}},
+        {{{K::WrongStatus, 1}, {K::NoAnswer, 3}, {K::WrongMark, 4}}, {1, 3, 4}},
+        {{{K::NoAnswer, 0}, {K::WrongStatus, 1}, {K::WrongMark, 7}}, {0, 1, 7}},
+    };
+    for (const auto& c : cases) {
+        sim::Box box;
+        for (const auto& [kind, position] : c.faults) {
+            sim::Fault f;
+            f.kind = kind;
+            f.after = position;
+            f.times = 1;
+            box.AddFault(f);
+        }
+        std::vector<int> spoilt;
+        for (int reply = 0; reply < 10; ++reply) {
+            if (Sent(box.Receive(probe.data(), probe.size())) != sim::Bytes{0x55, 0x06, 0, 0, 1, 0})
+                spoilt.push_back(reply);
+        }
+        EXPECT_EQ(spoilt, c.spoilt) << "first fault at " << c.faults[0].second;
+        EXPECT_EQ(box.FaultsApplied(), c.faults.size());
+        std::size_t marked = 0;
+        for (const sim::LogEntry& e : box.Log()) marked += e.fault ? 1 : 0;
+        EXPECT_EQ(marked, c.faults.size());
+    }
+}
+
+// The ID code never shows in the box's log as text: the ID code frames of the targets that
+// take one, and the title record of a Load, show it as **.
+TEST(SimulatedBox, TheLogMasksTheIdCode) {
+    sim::Box box;
+    box.AddTarget(
+        std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RA6)));
+    const sim::Bytes connect{0xAA, 0x01, 0x02, 0x00, sim::GroupOf(sim::TargetKind::RA6), 0x00};
+    box.Receive(connect.data(), connect.size());
+    sim::Bytes idCode{0xAA, 0x93, 0x12, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 16; ++i) idCode.push_back(static_cast<uint8_t>(0xA0 + i));
+    box.Receive(idCode.data(), idCode.size());
+    sim::Bytes title{0xAA, 0x21, 0x04, 0x01, 0x00, 0x80, 0xF4, 0xFF};
+    title.resize(264, 0xFF);
+    for (int i = 0; i < 16; ++i) title[136 + i] = static_cast<uint8_t>(0xA0 + i);
+    box.Receive(title.data(), title.size());
+
+    std::vector<std::string> lines;
+    for (const sim::LogEntry& e : box.Log())
+        if (e.fromHost) lines.push_back(sim::LogLine(e));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(
+        lines[1], "<- AA 93 12 00 00 00" + [] {
+            std::string stars;
+            for (int i = 0; i < 16; ++i) stars += " **";
+            return stars;
+        }());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("A5"), std::string::npos) << line;
+        EXPECT_EQ(line.find("AF"), std::string::npos) << line;
+    }
+    EXPECT_NE(lines[2].find("F4 FF"), std::string::npos);  // the rest shows
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_F(WineBoxTest, WithoutTheSerialCommKeyNoPortIsTried) {
     ProcessResult r = Pellox({"probe", "--json"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(
-        Has(r.out, "{\"outcome\":\"no-port-list\",\"message\":\"Can not find USB device!\""))
+        Has(r.out,
+            "{\"ok\":false,\"outcome\":\"no-port-list\",\"message\":\"Can not find USB device!\""))
         << r.out;
     EXPECT_TRUE(simulator->FramesReceived().empty());
     ASSERT_TRUE(WinePrefix::RestartServices()) << WinePrefix::SetUpError();
@@ -187,7 +188,8 @@ TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
         std::chrono::steady_clock::now() - started);
     ASSERT_EQ(big.exitCode, 0) << big.out << big.err;
     EXPECT_EQ(big.out,
-              "{\"ok\":true,\"message\":\"Write successfully completed.\",\"pages\":256}\n");
+              "{\"ok\":true,\"message\":\"Write successfully "
+              "completed.\",\"disconnect\":null,\"pages\":256}\n");
     flash = target->ReadFlash(0x30000, data.size());  // up to the end of the code flash
     ASSERT_TRUE(flash);
     EXPECT_TRUE(*flash == data);

@@ -48,7 +48,8 @@ TEST(CliInfo, JsonAgainstPelloxSimInAnotherProcess) {
                     "\"mcuInfo\":\"MCU Type: RL78G10/80X\\nCode Flash Start Address:\\t0x000\\n"
                     "Code Flash End Address:\\t0x3FF\\nData FLash: None \\n\""))
         << r.out;
-    EXPECT_TRUE(Has(r.out, "\"blocks\":[{\"name\":\"EB0\",\"start\":0,\"end\":1023}]}")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"blocks\":[{\"name\":\"EB0\",\"start\":0,\"end\":1023}],")) << r.out;
+    EXPECT_TRUE(Has(r.out, "{\"ok\":true,")) << r.out;
 
     // The same box refuses a group it does not have.
     auto wrong = RunProcess(PELLOX_CLI_PATH, {"info", "--port", device, "--group", "rl78"});

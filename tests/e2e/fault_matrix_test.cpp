@@ -1,8 +1,8 @@
 // The fault table of docs/reliability.md on the real serial port: a few rows per operation
-// (the first that ends in success, the first that fails, and the first in which the box goes
-// away) run the pellox program as a process against the simulated box on a pseudo-terminal,
-// as witnesses that the in-process runs of the whole table (tests/cli/fault_table_test.cpp)
-// hold on a real terminal device with real time.
+// (the first that ends in success, the first that fails, the first in which the box goes
+// away, and the first whose Disconnect the box refuses) run the pellox program as a process against
+// the simulated box on a pseudo-terminal, as witnesses that the in-process runs of the whole table
+// (tests/cli/fault_table_test.cpp) hold on a real terminal device with real time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,8 +20,13 @@ std::vector<FaultRow> Witnesses() {
     std::vector<FaultRow> rows;
     std::set<std::pair<std::string, std::string>> taken;  // operation, kind of row
     for (const FaultRow& row : FaultTable()) {
-        const std::string kind =
-            row.fault == "gone" ? "gone" : (row.exitCode == 0 ? "success" : "failure");
+        // The Disconnect's supply frame refused after a job that succeeded: exit status 1,
+        // and "ok" false in the JSON.
+        const bool disconnectRefused = row.reply == 0x30 && row.operation != "Connect";
+        const std::string kind = row.fault == "gone" ? "gone"
+                                 : disconnectRefused ? "disconnect refused"
+                                 : row.exitCode == 0 ? "success"
+                                                     : "failure";
         if (taken.insert({row.operation, kind}).second) rows.push_back(row);
     }
     return rows;

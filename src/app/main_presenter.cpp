@@ -84,7 +84,13 @@ ConnectOutcome MainPresenter::ClickConnect() {
     link_ = Link::SupplyMayBeOn;
     const ConnectResult connected = pellox::Connect(box_, this);
     if (connected.result.outcome != Outcome::Ok) {
-        // The button keeps "Disconnect": its next click switches the supply off.
+        // A target that never connected is no reason to wait for a click on Disconnect: the
+        // supply goes off at once and the window is as before the click. The user hears of
+        // the failure once, even when the supply frame fails too (a box that stopped
+        // answering fails both for the same reason).
+        pellox::Disconnect(box_);
+        link_ = Link::Disconnected;
+        ShowDisconnected(w);
         Show(connected.result);
         return ConnectOutcome::Failed;
     }

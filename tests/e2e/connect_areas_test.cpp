@@ -174,12 +174,12 @@ TEST_F(ConnectAreasTest, RX65xEveryStepsMessageWhenItsReplyIsMissing) {
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messages.shown[0].caption, "INFO");
         EXPECT_EQ(messages.shown[0].icon, Icon::Information);
-        EXPECT_EQ(Codes().back(), c.code);
+        EXPECT_EQ(FailedStep(), c.code);
         const int polls = pauser.Count(1);
         EXPECT_GE(polls, c.budget);
         EXPECT_LT(polls, c.budget + 30);
         EXPECT_EQ(box->settings.TargetConnected, 0);
-        EXPECT_EQ(Window().connectText, "Disconnect");
+        EXPECT_EQ(Window().connectText, "Connect");
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));
         box->port.Read(box->link.Frame(), 300);
     }
@@ -190,7 +190,7 @@ TEST_F(ConnectAreasTest, RX65xWrongIdCodeIsIdCodeErr) {
     wizard.idCode.fill(0x12);
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"ID Code  Err!"}));
-    EXPECT_EQ(Codes().back(), 0x76);
+    EXPECT_EQ(FailedStep(), 0x76);
     EXPECT_FALSE(target->GetState().idCodeAccepted);
 }
 
@@ -266,7 +266,7 @@ TEST_F(ConnectAreasTest, RAEveryStepsMessageWhenItsReplyIsMissing) {
         ASSERT_EQ(messages.shown.size(), 1u) << messages.Last();
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messages.shown[0].caption, "INFO");
-        EXPECT_EQ(Codes().back(), c.code);
+        EXPECT_EQ(FailedStep(), c.code);
         EXPECT_GE(pauser.Count(1), c.budget);
         EXPECT_LT(pauser.Count(1), c.budget + 30);
     }
@@ -276,7 +276,7 @@ TEST_F(ConnectAreasTest, RAEveryStepsMessageWhenItsReplyIsMissing) {
     wizard.idCode.fill(0x00);
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Target board connect is abnormal!"}));
-    EXPECT_EQ(Codes().back(), 0x93);
+    EXPECT_EQ(FailedStep(), 0x93);
 }
 
 // Areas that the tables cannot hold or the listing cannot walk: "Target board connect is

@@ -252,10 +252,10 @@ TEST_F(ConnectRXTest, EachStepsMessageWhenItsReplyIsMissing) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.Last(), k.message);
         EXPECT_EQ(messages.shown.back().caption, "INFO");
-        EXPECT_EQ(Codes().back(), k.code) << "nothing is sent after the step";
+        EXPECT_EQ(FailedStep(), k.code) << "nothing but the supply frame is sent after the step";
         EXPECT_EQ(box->settings.TargetConnected, 0);
         EXPECT_EQ(box->settings.ProgramStateEntered, 0);
-        EXPECT_EQ(Window().connectText, "Disconnect");
+        EXPECT_EQ(Window().connectText, "Connect");
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(ConnectRXTest, RefusedRepliesStoreNothing) {
         box->settings.CodeFlashEnd = 0x1234;
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
-        EXPECT_EQ(Codes().back(), k.code);
+        EXPECT_EQ(FailedStep(), k.code);
         EXPECT_EQ(box->settings.BlockCount, 7);
         if (k.code != 0x0B) {
             EXPECT_EQ(box->settings.CodeFlashEnd, 0x1234u);

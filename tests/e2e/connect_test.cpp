@@ -200,8 +200,8 @@ TEST_F(ConnectTest, SupplyDoNotOutputSendsZeroAndSkipsThePause) {
 }
 
 // A step without a valid reply stops Connect with its message after its poll budget; the
-// window stays in the failed state and the next click runs Disconnect.
-TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects) {
+// supply goes off at once and the window is as before the click, so the next click connects.
+TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndSwitchTheSupplyOff) {
     using K = sim::Fault::Kind;
     struct Case {
         uint8_t code;
@@ -240,28 +240,29 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndTheNextClickDisconnects)
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messages.shown[0].caption, "INFO");
         EXPECT_EQ(messages.shown[0].icon, Icon::Information);
-        EXPECT_EQ(Wire().size(), c.framesSent);
+        // The step's frames, then the supply switched off.
+        const std::vector<Bytes> wire = Wire();
+        ASSERT_EQ(wire.size(), c.framesSent + 1);
+        EXPECT_EQ(wire.back(), (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
         int polls = pauser.Count(1);
         EXPECT_GE(polls, c.budget);
         EXPECT_LT(polls, c.budget + 60);
-        // Failed state: "Disconnect", the bar visible, not connected.
-        EXPECT_EQ(Window().connectText, "Disconnect");
-        EXPECT_TRUE(Window().progress.visible);
+        // The window as before the click: "Connect", no bar, not connected.
+        EXPECT_EQ(Window().connectText, "Connect");
+        EXPECT_FALSE(Window().progress.visible);
+        EXPECT_TRUE(Window().firmware.visible);
         EXPECT_EQ(box->settings.TargetConnected, 0);
-
-        // The next click runs Disconnect (no wizard) and switches the supply off.
+        EXPECT_EQ(wizard.runs, runs + 1);
         simulator->WithBox([](sim::Box& box) {
             box.ClearFaults();
             box.ClearLog();
         });
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));  // late pieces go
-        box->port.Read(box->link.Frame(), 300);
-        EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
-        EXPECT_EQ(wizard.runs, runs + 1);
-        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 0x00}}));
-        EXPECT_EQ(Window().connectText, "Connect");
-        EXPECT_EQ(messages.shown.size(), 1u) << messages.Last();
     }
+    // The next click connects, through the wizard.
+    const int runs = wizard.runs;
+    EXPECT_EQ(Click(), ConnectOutcome::Connected);
+    EXPECT_EQ(wizard.runs, runs + 1);
 }
 
 TEST_F(ConnectTest, RL78G10GroupFramePollsLongerAndItsSignatureFailureIsAbnormal) {
@@ -360,14 +361,11 @@ TEST_F(ConnectTest, ShortWriteIsProgrammerIsBrokenForConnectAndDisconnect) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
     box->port.Close();
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
+    // The supply frame that follows cannot be written either: still one message.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Programmer is broken");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
     EXPECT_EQ(messages.shown[0].icon, Icon::Error);
-    EXPECT_EQ(Window().connectText, "Disconnect");
-    EXPECT_EQ(Click(), ConnectOutcome::Disconnected);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "Programmer is broken");
     EXPECT_EQ(Window().connectText, "Connect");
 }
 
@@ -401,7 +399,7 @@ TEST_F(ConnectTest, WizardWithoutOkSendsNothing) {
 }
 
 // A group code outside the table has no sequence: after the supply frame it is refused
-// with a message and Connect is left in the failed state.
+// with a message, and the supply goes off again.
 TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFFF, 0));
     struct Case {
@@ -419,9 +417,10 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "This target group is not supported yet!");
         EXPECT_EQ(messages.shown[0].caption, "INFO");
-        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 33}}));
+        EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 33},
+                                              {0xAA, 0x30, 0x01, 0x00, 0x00}}));
         EXPECT_EQ(Window().progressPosition, c.firstPosition);
-        EXPECT_EQ(Window().connectText, "Disconnect");
+        EXPECT_EQ(Window().connectText, "Connect");
         EXPECT_EQ(box->settings.TargetConnected, 0);
     }
 }

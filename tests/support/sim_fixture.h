@@ -58,6 +58,13 @@ protected:
         for (const sim::Frame& f : simulator->FramesReceived()) codes.push_back(f.code);
         return codes;
     }
+    // The code of the step at which the window's Connect failed: the last frame before the
+    // supply frame that switches the supply off again; 0 when the frames do not end so.
+    uint8_t FailedStep() const {
+        const std::vector<uint8_t> codes = Codes();
+        if (codes.size() < 2 || codes.back() != 0x30) return 0;
+        return codes[codes.size() - 2];
+    }
 
     // The main window's presenter over the box, made at its first use with the fixture's
     // dialogs and the tick loop as its timers. Its wizard is the one `wizardRunner` points

@@ -155,8 +155,12 @@ void MainPresenter::Write() {
 bool MainPresenter::ConfirmOutsideFlash() {
     const std::vector<AddressRange> outside = PagesOutsideFlash(box_.settings, box_.image);
     if (outside.empty()) return true;
-    return dialogs_.messages.Show(CarefulQuestion(kOutsideFlashText + RangesText(outside) +
-                                                  "\nWrite it anyway?")) == Answer::Yes;
+    // A question that fits the screen: a few ranges in the text, the whole list behind its
+    // details.
+    Message question = CarefulQuestion(
+        kOutsideFlashText + ShortRangesText(outside, kRangesInAQuestion) + "\nWrite it anyway?");
+    if (outside.size() > kRangesInAQuestion) question.details = RangeLines(outside);
+    return dialogs_.messages.Show(question) == Answer::Yes;
 }
 
 void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
@@ -268,7 +272,9 @@ void MainPresenter::BoxWentAway() {
 
 bool MainPresenter::CloseRequested() {
     if (Job* job = monitor_.Current()) {
-        if (dialogs_.messages.Show(Question(kCloseWhileRunningText)) != Answer::Yes) return false;
+        // Stopping loses the operation's work: No unless the user says Yes.
+        if (dialogs_.messages.Show(CarefulQuestion(kCloseWhileRunningText)) != Answer::Yes)
+            return false;
         // The window closes once the step in flight has ended and the job has stopped.
         closeWhenStopped_ = true;
         job->Cancel();
@@ -309,10 +315,11 @@ void MainPresenter::JobEnded(Job& job) {
         }
         case MonitorOutcome::Stopped:
             // Stopped at the user's word: the window gives its buttons back, and a target in
-            // the middle of programming is taken out of boot mode.
+            // the middle of programming is taken out of boot mode. A stop for closing the
+            // window asks for no further click: the window closes.
             ShowOperationCompleted(window_, connected);
             if (job.DisconnectAfterStop() && link_ != Link::Disconnected) DisconnectTarget();
-            Show(result);
+            if (!closeWhenStopped_) Show(result);
             break;
         case MonitorOutcome::WriteFailed:
         case MonitorOutcome::Failed:

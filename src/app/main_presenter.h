@@ -48,6 +48,8 @@ enum class ConnectOutcome {
 };
 
 // The question before closing the window while an operation runs.
+// The address ranges a question names before "and N more".
+inline constexpr std::size_t kRangesInAQuestion = 8;
 inline constexpr const char* kCloseWhileRunningText =
     "An operation is running.\nStop it and close NewPellox?";
 // The status text while the window waits for a box to be plugged in.

@@ -20,6 +20,8 @@ struct Message {
     Icon icon = Icon::None;
     bool yesNo = false;      // a question with Yes and No buttons
     bool defaultNo = false;  // a question whose default answer (Enter, Escape) is No
+    // A longer text a person may open (a details button); empty for none.
+    std::string details;
 };
 
 class MessageSink {

@@ -69,6 +69,19 @@ std::string RangesText(const std::vector<AddressRange>& ranges) {
     return text;
 }
 
+std::string ShortRangesText(const std::vector<AddressRange>& ranges, std::size_t most) {
+    if (ranges.size() <= most) return RangesText(ranges);
+    const std::vector<AddressRange> first(ranges.begin(),
+                                          ranges.begin() + static_cast<std::ptrdiff_t>(most));
+    return RangesText(first) + " and " + std::to_string(ranges.size() - most) + " more";
+}
+
+std::string RangeLines(const std::vector<AddressRange>& ranges) {
+    std::string lines;
+    for (const AddressRange& r : ranges) lines += RangesText({r}) + "\n";
+    return lines;
+}
+
 Result WriteJob::Ready() const {
     return ImageReady(box_.image);
 }

@@ -39,6 +39,10 @@ std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& settings,
                                             const ProgramImage& image);
 // "0x00100000-0x001003FF, 0x20000000-0x200000FF": the ranges as the user is told them.
 std::string RangesText(const std::vector<AddressRange>& ranges);
+// The ranges as a question on screen shows them: the first `most`, then "and N more".
+std::string ShortRangesText(const std::vector<AddressRange>& ranges, std::size_t most = 8);
+// The ranges one a line, for a list a person opens on demand.
+std::string RangeLines(const std::vector<AddressRange>& ranges);
 inline constexpr const char* kOutsideFlashText = "The image has data outside the target's flash: ";
 
 // Write: one image page per frame, then, where the group has one, the end marker. Before

@@ -64,6 +64,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
         icon, QString::fromStdString(message.caption), QString::fromStdString(message.text),
         message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    if (!message.details.empty()) box->setDetailedText(QString::fromStdString(message.details));
     if (message.yesNo && message.defaultNo) box->setDefaultButton(QMessageBox::No);
     // Qt sizes a box to its text and buttons with a fixed allowance for the caption, which
     // leaves a short text's box too narrow for the window manager to show the caption: it

@@ -208,6 +208,7 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     EXPECT_FALSE(controller->CloseRequested());
     EXPECT_EQ(messages.shown.back().text, "An operation is running.\nStop it and close NewPellox?");
     EXPECT_TRUE(messages.shown.back().yesNo);
+    EXPECT_TRUE(messages.shown.back().defaultNo);
     EXPECT_TRUE(controller->OperationRunning());
     ASSERT_TRUE(AnswerTick());
     SendTick();
@@ -216,10 +217,13 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     messages.answers = {Answer::Yes};
     EXPECT_FALSE(controller->CloseRequested());  // not yet: the page in flight ends first
     EXPECT_EQ(closes, 0);
+    const std::size_t shown = messages.shown.size();
     ASSERT_TRUE(AnswerTick());
     SendTick();
     EXPECT_FALSE(controller->OperationRunning());
     EXPECT_EQ(closes, 1);
+    // The window closes without a further message to click.
+    EXPECT_EQ(messages.shown.size(), shown) << messages.Last();
     EXPECT_EQ(box->settings.TargetConnected, 0);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_TRUE(controller->CloseRequested());
@@ -260,6 +264,22 @@ TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
     EXPECT_TRUE(controller->OperationRunning());
     RunTicks();
     EXPECT_FALSE(Frames({0x62}).empty());
+
+    // Many ranges: the first eight in the question, all of them behind its details.
+    std::string records = SRecords(0x0100, Pattern(16, 1));
+    for (uint32_t i = 0; i < 12; ++i) records += SRecords(0x50000 + i * 0x1000, Pattern(16, 2));
+    files.path = WriteTempFile("outside_many.mot", records);
+    messages.shown.clear();
+    messages.answers = {Answer::No};
+    controller->Write();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const Message& many = messages.shown[0];
+    EXPECT_NE(many.text.find("0x00057000-0x000573FF and 4 more\nWrite it anyway?"),
+              std::string::npos)
+        << many.text;
+    EXPECT_EQ(many.text.find("0x00058000"), std::string::npos) << many.text;
+    EXPECT_EQ(std::count(many.details.begin(), many.details.end(), '\n'), 12);
+    EXPECT_NE(many.details.find("0x0005B000-0x0005B3FF"), std::string::npos) << many.details;
 }
 
 // A file dropped on the window: refused without a connected target or with more than one

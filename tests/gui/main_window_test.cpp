@@ -531,6 +531,34 @@ private slots:
         QVERIFY(w.actions.ticks.count(kMonitorTimerId) == w.actions.ticks.size());
     }
 
+    // The question before a Write with data outside the flash names a few ranges and keeps
+    // the whole list behind its details, so that even hundreds of ranges leave a box that
+    // fits the screen, its buttons on it; it and the question before closing during an
+    // operation default to No.
+    void questionsFitTheScreenAndDefaultToTheSafeAnswer() {
+        std::vector<AddressRange> ranges;
+        for (uint32_t i = 0; i < 200; ++i)
+            ranges.push_back({0x100000 + i * 0x1000, 0x1000FF + i * 0x1000});
+        Message question = CarefulQuestion(
+            kOutsideFlashText + ShortRangesText(ranges, kRangesInAQuestion) + "\nWrite it anyway?");
+        question.details = RangeLines(ranges);
+        auto box = MakeMessageBox(question, nullptr);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QRect screen = box->screen()->availableGeometry();
+        QVERIFY2(box->frameGeometry().height() < screen.height(),
+                 qPrintable(QString("%1 px high on a screen of %2")
+                                .arg(box->frameGeometry().height())
+                                .arg(screen.height())));
+        QVERIFY(box->text().endsWith("and 192 more\nWrite it anyway?"));
+        QCOMPARE(box->detailedText().count('\n'), 200);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->close();
+
+        auto closing = MakeMessageBox(CarefulQuestion(kCloseWhileRunningText), nullptr);
+        QCOMPARE(closing->defaultButton(), closing->button(QMessageBox::No));
+    }
+
     void windowMenuOpensTheAboutBox() {
         Window w;
         w.dialog->show();

@@ -56,7 +56,7 @@ std::string SimulateMissing(const std::string& option) {
     return option + " sets up the simulated box: use it with --simulate";
 }
 
-std::string PortOptionsHelp() {
+std::string PortOptionsHelp(const std::string& simHelp) {
     constexpr std::size_t kHelpColumn = 23;
     std::string port =
         "  --port DEVICE        try this serial device first (may be given more than once)\n"
@@ -72,9 +72,13 @@ std::string PortOptionsHelp() {
                "                       pseudo-terminal\n";
     }
     return port +
-           "  --simulate           start a simulated box inside the program and try it first;\n"
-           "                       these options then set it up:\n" +
-           sim::SimOptionsHelp();
+           "  --simulate           start a simulated box inside the program and try it first\n"
+           "                       (its settings: " +
+           simHelp + ")\n";
+}
+
+std::string SimulatedBoxHelp() {
+    return "The simulated box's settings (with --simulate):\n" + sim::SimOptionsHelp();
 }
 
 std::string SimulatedBox::Device() const {

@@ -64,8 +64,11 @@ inline constexpr const char* kTraceHelp =
 
 // The refusal of a setting of the simulated box given without --simulate.
 std::string SimulateMissing(const std::string& option);
-// The help lines of --port, --simulate and the simulated box's settings.
-std::string PortOptionsHelp();
+// The help lines of --port, --trace and --simulate; `simHelp` names where the simulated
+// box's settings are told ("newpellox --help-sim").
+std::string PortOptionsHelp(const std::string& simHelp);
+// The settings of the simulated box, under their own heading.
+std::string SimulatedBoxHelp();
 
 // The ports to try, in order: the simulated box (started here and kept alive by
 // `simulator`), the --port devices, then the machine's serial ports. nullopt when the

@@ -51,7 +51,8 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnviro
                options.simulate = true;
            },
            unavailable ? "not available here: the simulated box needs a\npseudo-terminal"
-                       : "start a simulated box inside the program and try\nit first")
+                       : "start a simulated box inside the program and try\n"
+                         "it first (its settings: pellox help simulate)")
         ->group(kConnectionGroup);
     if (withTrace) {
         app.add_option("--trace", options.trace, kTraceHelp)
@@ -73,7 +74,9 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnviro
                       ->type_name(info.value)
                 : app.add_flag_callback(
                       name, [&options, name] { ApplySimSetting(options, name, {}); }, info.help);
-        option->trigger_on_parse()->group(unavailable ? "" : kSimulatorGroup);
+        // Taken by every command, told once (pellox help simulate) so that a command's
+        // help fits a terminal.
+        option->trigger_on_parse()->group("");
     }
 }
 

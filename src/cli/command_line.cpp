@@ -115,7 +115,9 @@ int RunCommandLine(int argc, char** argv, const CommandEnvironment& env) {
         "window newpellox does.",
         "pellox");
     app.formatter(layout);
-    app.footer("Run 'pellox COMMAND --help' for the options of a command.");
+    app.footer(
+        "Run 'pellox COMMAND --help' for the options of a command, 'pellox help simulate'\n"
+        "for the settings of the simulated box.");
     app.set_help_flag("-h,--help", "this text");
     app.set_version_flag("-V,--version", "pellox " PELLOX_VERSION, "the version");
     app.require_subcommand(0, 1);
@@ -151,7 +153,12 @@ int RunCommandLine(int argc, char** argv, const CommandEnvironment& env) {
         return kExitUsage;
     }
     if (std::string(argv[1]) == "help") {
-        std::cout << app.help();
+        if (argc > 2 && std::string(argv[2]) == "simulate") {
+            std::cout << "usage: pellox COMMAND --simulate [SETTINGS] [options]\n\n"
+                      << SimulatedBoxHelp();
+        } else {
+            std::cout << app.help();
+        }
         return kExitOk;
     }
     const CLI::App* command = nullptr;

@@ -200,7 +200,11 @@ void AddTargetOptions(CLI::App& app, TargetOptions& options) {
         });
     app.add_flag("--id-chars", c.characterInput, "the ID code is typed as characters")
         ->group(kGroup);
-    app.add_flag("--forget-id", c.forgetIdCode, "set \"Forget ther ID code\"")->group(kGroup);
+    app.add_flag("--forget-id", c.forgetIdCode,
+                 "set the forget-ID flag that goes with the ID code\n"
+                 "to the target and into a Load's title record (the\n"
+                 "wizard's \"Forget ther ID code\" box)")
+        ->group(kGroup);
 }
 
 void PrepareTargetOptions(TargetOptions& target, CommonOptions& common) {

@@ -48,9 +48,17 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
         return false;
     }
     if (!code.empty()) {
+        // A command code is hexadecimal wherever it is written (traces, the fault table), so
+        // it is read so with or without its 0x: 62 and 0x62 are the same code.
+        const std::string digits =
+            code.size() > 2 && code[0] == '0' && (code[1] == 'x' || code[1] == 'X') ? code.substr(2)
+                                                                                    : code;
         long long value = 0;
-        if (!ParseNumber(code, value) || value < 0 || value > 255) {
-            error = "bad command code '" + code + "'";
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (digits.empty() || digits.size() > 2 || ec != std::errc() ||
+            end != digits.data() + digits.size()) {
+            error = "bad command code '" + code + "': two hexadecimal digits, as 62 or 0x62";
             return false;
         }
         fault.code = static_cast<uint8_t>(value);
@@ -524,7 +532,8 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
         {"--page-program-ms", "N", "time the target takes to program one page (default 0)",
          [](S s) { return SetNumber(s, s.options.target.pageProgramMs, 0, 10000); }},
         {"--fault", "KIND[:CODE]",
-         "misbehave on every reply (or on replies to CODE):\n"
+         "misbehave on every reply (or on replies to CODE, a\n"
+         "command code in hexadecimal, as 62 or 0x62):\n"
          "silent, status (wrong status byte), mark (00 in place\n"
          "of 55), split (reply in two pieces), stray (a stray\n"
          "byte before the reply), delay, gone (the device\n"

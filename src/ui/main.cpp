@@ -19,11 +19,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!pellox::ParseStartOptions(static_cast<int>(own.size()), own.data(), options, error)) {
-        std::fprintf(stderr, "newpellox: %s\n%s", error.c_str(), pellox::StartUsage().c_str());
+        std::fprintf(stderr, "newpellox: %s\nsee newpellox --help\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(pellox::StartUsage().c_str(), stdout);
+    if (options.help || options.helpSim) {
+        std::fputs((options.help ? pellox::StartUsage() : pellox::StartSimUsage()).c_str(), stdout);
         return 0;
     }
 

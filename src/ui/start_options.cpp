@@ -21,6 +21,8 @@ bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string
             options.screenshotDir = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--help-sim") {
+            options.helpSim = true;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -34,12 +36,24 @@ bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string
 }
 
 std::string StartUsage() {
-    return "usage: newpellox [--simulate [SIMULATOR OPTIONS]] [--port DEVICE]... [--trace FILE]\n"
-           "\n" +
-           PortOptionsHelp() +
+    return "newpellox: the window of NewPellox, the desktop front-end of the Pellox USB\n"
+           "flash-programmer box for RL78, RX and RA microcontrollers. It finds the box on\n"
+           "the serial ports, connects a target, erases and writes it, loads image files\n"
+           "into the box's store and updates the box's firmware.\n"
+           "\n"
+           "usage: newpellox [--port DEVICE]... [--simulate [SETTINGS]] [--trace FILE]\n"
+           "\n"
+           "Options:\n" +
+           PortOptionsHelp("newpellox --help-sim") +
            "  --screenshots DIR    draw the main window and the wizard into PNG files in DIR\n"
            "                       (against simulated boxes) and end\n"
-           "  --help               this text\n";
+           "  --version            the version\n"
+           "  --help               this text\n"
+           "  --help-sim           the simulated box's settings\n";
+}
+
+std::string StartSimUsage() {
+    return "usage: newpellox --simulate [SETTINGS]\n\n" + SimulatedBoxHelp();
 }
 
 }  // namespace pellox

@@ -12,11 +12,15 @@ namespace pellox {
 struct StartOptions : PortOptions {
     std::string screenshotDir;  // --screenshots DIR: draw the windows into DIR and end
     bool help = false;
+    bool helpSim = false;  // --help-sim: the simulated box's settings
 };
 
 // Parses argv[1..] (what the application object left of it). False with `error` set on a
 // bad command line.
 bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string& error);
+// What newpellox is and its own options (--help).
 std::string StartUsage();
+// The simulated box's settings (--help-sim).
+std::string StartSimUsage();
 
 }  // namespace pellox

@@ -1,6 +1,8 @@
 // pellox info as a user runs it, against the in-process simulator or pellox-sim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/process.h"
 
 namespace pellox {
@@ -110,7 +112,17 @@ TEST(CliInfo, BadUsageExitsWithTwoBeforeTalkingToTheBox) {
     auto help = RunProcess(PELLOX_CLI_PATH, {"info", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Has(help.out, "--group"));
-    EXPECT_TRUE(Has(help.out, "--target KIND"));
+    // The simulated box's settings are told in one place, and the help fits a terminal.
+    EXPECT_FALSE(Has(help.out, "--target KIND")) << help.out;
+    EXPECT_TRUE(Has(help.out, "pellox help simulate")) << help.out;
+    for (const char* command : {"info", "erase", "write", "load", "firmware", "probe"}) {
+        auto h = RunProcess(PELLOX_CLI_PATH, {command, "--help"});
+        EXPECT_LE(std::count(h.out.begin(), h.out.end(), '\n'), 60) << command << "\n" << h.out;
+    }
+    auto simulate = RunProcess(PELLOX_CLI_PATH, {"help", "simulate"});
+    EXPECT_EQ(simulate.exitCode, 0);
+    EXPECT_TRUE(Has(simulate.out, "--target KIND")) << simulate.out;
+    EXPECT_TRUE(Has(simulate.out, "--fault")) << simulate.out;
 }
 
 }  // namespace

@@ -17,16 +17,21 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");  // what standard output starts with
         QTest::addColumn<QString>("err");  // what standard error starts with
-        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << "usage: newpellox"
-                                << "";
-        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << "usage: newpellox"
-                            << "";
+        const QString about = "newpellox: the window of NewPellox";
+        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << about << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << about << "";
+        QTest::newRow("--help-sim") << QStringList{"--help-sim"} << "" << 0
+                                    << "usage: newpellox --simulate [SETTINGS]\n\nThe "
+                                       "simulated box's settings (with --simulate):\n"
+                                    << "";
+        QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << "newpellox 0."
+                                   << "";
         QTest::newRow("Qt's arguments are Qt's")
-            << QStringList{"-platform", "xcb", "--style", "Fusion", "--help"} << "" << 0
-            << "usage: newpellox"
+            << QStringList{"-platform", "xcb", "--style", "Fusion", "--help"} << "" << 0 << about
             << "";
-        QTest::newRow("unknown option") << QStringList{"--colour"} << "" << 2 << ""
-                                        << "newpellox: unknown option '--colour'\nusage:";
+        QTest::newRow("unknown option")
+            << QStringList{"--colour"} << "" << 2 << ""
+            << "newpellox: unknown option '--colour'\nsee newpellox --help\n";
         QTest::newRow("option without its value")
             << QStringList{"--simulate", "--port"} << "" << 2 << ""
             << "newpellox: --port needs a device\n";
@@ -58,8 +63,29 @@ private slots:
         QFETCH(QString, out);
         QVERIFY2(out.isEmpty() ? output.isEmpty() : output.startsWith(out), qPrintable(output));
         QVERIFY2(err.isEmpty() ? error.isEmpty() : error.startsWith(err), qPrintable(error));
-        // Without a display the reason is one line, nothing more.
+        // Without a display the reason is one line, nothing more; a wrong command line is
+        // one line and where to read more.
         if (process.exitCode() == 1) QCOMPARE(error.count('\n'), 1);
+        if (process.exitCode() == 2) QCOMPARE(error.count('\n'), 2);
+    }
+
+    // --help fits a terminal: what the program is, its own options, and where the simulated
+    // box's settings are; those come with --help-sim.
+    void helpListsItsOwnOptionsAndPointsToTheSimulatedBoxsSettings() {
+        QProcess help;
+        help.start(PELLOX_NEWPELLOX_PATH, {"--help"});
+        QVERIFY(help.waitForFinished(30000));
+        const QString text = QString::fromUtf8(help.readAllStandardOutput());
+        for (const char* option : {"--port", "--trace", "--simulate", "--version", "--help-sim"})
+            QVERIFY2(text.contains(option), option);
+        QVERIFY(text.contains("newpellox --help-sim"));
+        QVERIFY2(!text.contains("--firmware-ready") && !text.contains("--fault"), qPrintable(text));
+        QVERIFY2(text.count('\n') <= 24, qPrintable(text));
+        QProcess sim;
+        sim.start(PELLOX_NEWPELLOX_PATH, {"--help-sim"});
+        QVERIFY(sim.waitForFinished(30000));
+        const QString settings = QString::fromUtf8(sim.readAllStandardOutput());
+        QVERIFY(settings.contains("--firmware-ready") && settings.contains("--fault"));
     }
 
     // --trace: the window's discovery is in the trace while the program still runs (it is

@@ -221,6 +221,9 @@ TEST(SimOptions, WrongCommandLinesSayWhatIsWrong) {
         {{"--firmware-ready", "0x1G"}, "bad value '0x1G' for --firmware-ready"},
         {{"--fault-pause", "5"}, "--fault-pause follows a --fault"},
         {{"--fault", "loud"}, "unknown fault 'loud'"},
+        {{"--fault", "status:0x162"},
+         "bad command code '0x162': two hexadecimal digits, as 62 or 0x62"},
+        {{"--fault", "status:6G"}, "bad command code '6G': two hexadecimal digits, as 62 or 0x62"},
         {{"--target", "rl79"}, "unknown target 'rl79'"},
         {{"--device-name", "ELEVENCHARS"}, "--device-name takes at most 10 characters"},
         {{"--target", "rx65x", "--no-data-area"},
@@ -232,6 +235,17 @@ TEST(SimOptions, WrongCommandLinesSayWhatIsWrong) {
         std::string error;
         EXPECT_FALSE(Parse(c.args, options, error)) << c.args.front();
         EXPECT_EQ(error, c.error) << c.args.front();
+    }
+}
+
+// A command code is hexadecimal wherever it is written: with or without its 0x.
+TEST(SimOptions, AFaultsCommandCodeIsHexadecimal) {
+    for (const char* spelled : {"status:62", "status:0x62", "status:0X62"}) {
+        SimOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({"--fault", spelled}, options, error)) << spelled << ": " << error;
+        ASSERT_EQ(options.faults.size(), 1u);
+        EXPECT_EQ(options.faults[0].code, 0x62) << spelled;
     }
 }
 

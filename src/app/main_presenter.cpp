@@ -26,6 +26,7 @@ void MainPresenter::Show(const Result& result) {
 DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::string>>& ports,
                                          const PortRefused& refused) {
     portsSeen_ = ports;
+    seen_ = Seen(ports);
     const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer, refused);
     ShowDiscovery(outcome);
     return outcome;
@@ -237,15 +238,25 @@ void MainPresenter::WatchPorts() {
     }
     if (!listPorts_) return;
     std::optional<std::vector<std::string>> ports = listPorts_();
-    if (ports == portsSeen_) return;
-    // Only a port that was not there before may be the box plugged in.
+    std::vector<std::string> now = Seen(ports);
+    if (now == seen_) return;
+    // Only a port that was not there before (or stands for another device now) may be the
+    // box plugged in.
     bool appeared = false;
-    for (const std::string& port : ports.value_or(std::vector<std::string>{})) {
-        const auto& seen = portsSeen_.value_or(std::vector<std::string>{});
-        if (std::find(seen.begin(), seen.end(), port) == seen.end()) appeared = true;
+    for (const std::string& port : now) {
+        if (std::find(seen_.begin(), seen_.end(), port) == seen_.end()) appeared = true;
     }
-    portsSeen_ = ports;
+    portsSeen_ = std::move(ports);
+    seen_ = std::move(now);
     if (appeared) DiscoverAgain();
+}
+
+std::vector<std::string> MainPresenter::Seen(
+    const std::optional<std::vector<std::string>>& ports) const {
+    std::vector<std::string> seen;
+    for (const std::string& port : ports.value_or(std::vector<std::string>{}))
+        seen.push_back(identify_ ? port + "\n" + identify_(port) : port);
+    return seen;
 }
 
 void MainPresenter::DiscoverAgain() {
@@ -268,6 +279,7 @@ void MainPresenter::BoxWentAway() {
     window_.Changed();
     waitingForBox_ = true;
     portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
+    seen_ = Seen(portsSeen_);
 }
 
 bool MainPresenter::CloseRequested() {

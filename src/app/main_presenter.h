@@ -86,6 +86,12 @@ public:
 
     // Where the window finds the ports when it looks for a box plugged in after the start.
     void SetPortLister(PortLister lister) { listPorts_ = std::move(lister); }
+    // What each port stands for (PortIdentity): a port listed before whose device was
+    // replaced behind its name (the --port device of a box plugged in again) counts as one
+    // that appeared. Without it, only a name new to the list does.
+    void SetPortIdentity(std::function<std::string(const std::string&)> identity) {
+        identify_ = std::move(identity);
+    }
     // True while no box is found (none at the start, or the box went away while idle): the
     // window then watches the ports.
     bool WaitingForBox() const { return waitingForBox_; }
@@ -146,9 +152,14 @@ private:
     Link link_ = Link::Disconnected;
     bool closeWhenStopped_ = false;
     std::function<void()> close_;
+    // The ports as the watch saw them last: each name with what stands behind it.
+    std::vector<std::string> Seen(const std::optional<std::vector<std::string>>& ports) const;
+
     PortLister listPorts_;
+    std::function<std::string(const std::string&)> identify_;
     bool waitingForBox_ = false;
     std::optional<std::vector<std::string>> portsSeen_;
+    std::vector<std::string> seen_;  // Seen(portsSeen_) when it was listed
 };
 
 }  // namespace pellox

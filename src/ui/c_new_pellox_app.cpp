@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/main_presenter.h"
+#include "link/port_identity.h"
 #include "link/trace_file.h"
 #include "operations/box.h"
 #include "sim/pty_simulator.h"
@@ -55,6 +56,8 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     // Without a box the window waits for one: it looks at the ports again now and then.
     wiring.Presenter().SetPortLister(
         [&options, &simulator] { return PortsToTryAgain(options, simulator); });
+    // A box plugged in again behind the --port path it had counts as one that appeared.
+    wiring.Presenter().SetPortIdentity(PortIdentity);
     // Discovery ends the initialisation, before the window shows.
     wiring.Discover(ports);
     wiring.Window().exec();

@@ -6,6 +6,7 @@
 
 #include "app/main_presenter.h"
 #include "erase_write_fixture.h"
+#include "link/port_identity.h"
 #include "operations/operation_monitor.h"
 #include "session/connect_rl78.h"
 #include "session/wizard_runner.h"
@@ -348,6 +349,37 @@ TEST_F(ControllerTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
     EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
     EXPECT_FALSE(Window().connect.enabled);
     EXPECT_FALSE(Window().load.enabled);
+}
+
+// The box behind the --port path: gone, then a new one behind the same path (a box plugged
+// in again under its name; pellox-sim --link PATH started again). The path is listed all
+// along, and the window tries it once another device stands behind it.
+TEST_F(ControllerTest, ABoxBackBehindTheSamePathIsFound) {
+    const std::string path = ::testing::TempDir() + "pellox_box_" + std::to_string(::getpid());
+    ASSERT_TRUE(simulator->LinkDevice(path));
+    box->port.Close();
+    const std::optional<std::vector<std::string>> listed = std::vector<std::string>{path};
+    controller->SetPortLister([&listed] { return listed; });
+    controller->SetPortIdentity(PortIdentity);
+    controller->Discover(listed);
+    ASSERT_FALSE(controller->WaitingForBox()) << messages.Last();
+
+    simulator->Unplug();
+    controller->WatchPorts();
+    ASSERT_TRUE(controller->WaitingForBox());
+    controller->WatchPorts();  // the same device behind the path: nothing tried
+    EXPECT_TRUE(controller->WaitingForBox());
+
+    sim::PtySimulator again;
+    ASSERT_TRUE(again.Start());
+    ASSERT_TRUE(again.LinkDevice(path));
+    messages.shown.clear();
+    controller->WatchPorts();
+    EXPECT_FALSE(controller->WaitingForBox());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_EQ(box->port.Device(), path);
+    box->port.Close();
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 
 namespace pellox {
 
+Message OutsideFlashQuestion(const std::vector<AddressRange>& outside) {
+    // A question that fits the screen: a few ranges in the text, the whole list behind its
+    // details.
+    Message question = CarefulQuestion(
+        kOutsideFlashText + ShortRangesText(outside, kRangesInAQuestion) + "\nWrite it anyway?");
+    if (outside.size() > kRangesInAQuestion) question.details = RangeLines(outside);
+    return question;
+}
+
 MainPresenter::MainPresenter(Box& box, const PresenterDialogs& dialogs, TimerService& timers)
     : box_(box),
       dialogs_(dialogs),
@@ -156,11 +165,7 @@ void MainPresenter::Write() {
 bool MainPresenter::ConfirmOutsideFlash() {
     const std::vector<AddressRange> outside = PagesOutsideFlash(box_.settings, box_.image);
     if (outside.empty()) return true;
-    // A question that fits the screen: a few ranges in the text, the whole list behind its
-    // details.
-    Message question = CarefulQuestion(
-        kOutsideFlashText + ShortRangesText(outside, kRangesInAQuestion) + "\nWrite it anyway?");
-    if (outside.size() > kRangesInAQuestion) question.details = RangeLines(outside);
+    const Message question = OutsideFlashQuestion(outside);
     return dialogs_.messages.Show(question) == Answer::Yes;
 }
 

@@ -50,6 +50,9 @@ enum class ConnectOutcome {
 // The question before closing the window while an operation runs.
 // The address ranges a question names before "and N more".
 inline constexpr std::size_t kRangesInAQuestion = 8;
+// The question before a Write whose image has data outside the target's flash (No unless
+// the user says Yes): the first ranges, the whole list as its details.
+Message OutsideFlashQuestion(const std::vector<AddressRange>& outside);
 inline constexpr const char* kCloseWhileRunningText =
     "An operation is running.\nStop it and close NewPellox?";
 // The status text while the window waits for a box to be plugged in.

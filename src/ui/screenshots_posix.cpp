@@ -423,6 +423,12 @@ void ShootFailedWrite(Shooter& shooter) {
     if (const Message* asked = FirstQuestion(messages.shown)) {
         SaveMessageOver(shooter, dialog, *asked, "outside_flash_question");
     }
+    // The same question about an image scattered over forty ranges: eight named, the whole
+    // list behind its details.
+    std::vector<AddressRange> scattered;
+    for (uint32_t i = 0; i < 40; ++i) scattered.push_back({i * 0x2000, i * 0x2000 + 0x3FF});
+    SaveMessageOver(shooter, dialog, OutsideFlashQuestion(scattered),
+                    "outside_flash_question_many");
     if (!messages.shown.empty()) {
         SaveMessageOver(shooter, dialog, messages.shown.back(), "write_failed");
     }

@@ -539,10 +539,7 @@ private slots:
         std::vector<AddressRange> ranges;
         for (uint32_t i = 0; i < 200; ++i)
             ranges.push_back({0x100000 + i * 0x1000, 0x1000FF + i * 0x1000});
-        Message question = CarefulQuestion(
-            kOutsideFlashText + ShortRangesText(ranges, kRangesInAQuestion) + "\nWrite it anyway?");
-        question.details = RangeLines(ranges);
-        auto box = MakeMessageBox(question, nullptr);
+        auto box = MakeMessageBox(OutsideFlashQuestion(ranges), nullptr);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         const QRect screen = box->screen()->availableGeometry();

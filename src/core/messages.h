@@ -33,20 +33,20 @@ public:
 
 // Shortcuts for the three kinds of message box used everywhere.
 inline Message Info(std::string text, Icon icon = Icon::Information) {
-    return {std::move(text), kCaptionInfo, icon, false};
+    return {std::move(text), kCaptionInfo, icon, false, false, {}};
 }
 inline Message Error(std::string text, Icon icon = Icon::Error) {
-    return {std::move(text), kCaptionError, icon, false};
+    return {std::move(text), kCaptionError, icon, false, false, {}};
 }
 inline Message Warning(std::string text, Icon icon = Icon::Warning) {
-    return {std::move(text), kCaptionWarning, icon, false};
+    return {std::move(text), kCaptionWarning, icon, false, false, {}};
 }
 inline Message Question(std::string text) {
-    return {std::move(text), kCaptionWarning, Icon::Warning, true};
+    return {std::move(text), kCaptionWarning, Icon::Warning, true, false, {}};
 }
 // A question before a step that cannot be taken back: No unless the user says Yes.
 inline Message CarefulQuestion(std::string text) {
-    return {std::move(text), kCaptionWarning, Icon::Warning, true, true};
+    return {std::move(text), kCaptionWarning, Icon::Warning, true, true, {}};
 }
 
 }  // namespace pellox

@@ -110,7 +110,7 @@ std::string Result::Text() const {
 
 Message MessageOf(const Result& result) {
     const OutcomeText& t = TextOf(result.outcome);
-    return {result.Text(), t.caption, t.icon, false};
+    return {result.Text(), t.caption, t.icon, false, false, {}};
 }
 
 }  // namespace pellox

@@ -59,7 +59,7 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         auto mark = std::find(pending_.begin(), pending_.end(), uint8_t{0xAA});
         if (mark != pending_.begin()) {
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, Bytes(pending_.begin(), mark)});
+            log_.push_back({true, Bytes(pending_.begin(), mark), std::nullopt, {}});
             pending_.erase(pending_.begin(), mark);
         }
         if (pending_.size() < 2) break;
@@ -70,7 +70,7 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         if (!length) {
             // Unknown command: log the two bytes and drop them.
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, Bytes(pending_.begin(), pending_.begin() + 2)});
+            log_.push_back({true, Bytes(pending_.begin(), pending_.begin() + 2), std::nullopt, {}});
             pending_.erase(pending_.begin(), pending_.begin() + 2);
             continue;
         }
@@ -128,7 +128,7 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
     auto send = [this, &out, &mark](int pauseMs, Bytes bytes) {
         {
             std::lock_guard lock(logMutex_);
-            log_.push_back({false, bytes, mark});
+            log_.push_back({false, bytes, mark, {}});
         }
         mark.reset();
         out.push_back({int64_t{pauseMs} * 1000, std::move(bytes)});
@@ -144,7 +144,7 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
         ++faultsApplied_;
         // A reply withheld leaves nothing to mark: the log says so with an empty entry.
         if (fault->kind == Fault::Kind::NoAnswer || fault->kind == Fault::Kind::Unplug)
-            log_.push_back({false, {}, fault->kind});
+            log_.push_back({false, {}, fault->kind, {}});
     }
     switch (fault->kind) {
         case Fault::Kind::NoAnswer:

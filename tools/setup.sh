@@ -90,7 +90,7 @@ for preset in default asan; do
   echo "== Tests: $preset"
   if [ "$preset" = default ]; then
     bash tools/run-tests.sh "$preset" -j 2
-    echo "== Soak (two minutes)"
+    echo "== Soak (three minutes)"
     ctest --preset soak
     echo "== Package"
     bash .ci/check-package.sh

@@ -1,6 +1,5 @@
 #include "ui/c_new_pellox_app.h"
 
-#include <QSettings>
 #include <cstdio>
 #include <memory>
 
@@ -12,30 +11,19 @@
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
 #include "ui/main_window_wiring.h"
+#include "ui/settings_place.h"
 
 namespace pellox {
 
 CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName("NewPellox");
     setApplicationVersion(PELLOX_VERSION);
-    // The settings place (QSettings) in the program's own name: the file dialogs keep the
-    // folders of the last files chosen there, and nothing else.
-    setOrganizationName("NewPellox");
-    TakeOverEarlierSettings();
+    // The file dialogs keep the folders of the last files chosen there, and nothing else.
+    UseTheSettingsPlace();
     setWindowIcon(WindowIcon());
     InstallFontSubstitutes();
 #ifdef Q_OS_WIN
     UseAnAvailableDefaultFace();
 #endif
-}
-
-void CNewPelloxApp::TakeOverEarlierSettings() {
-    // Earlier versions kept the remembered folders under a generated organisation name; a
-    // user who updates keeps them.
-    QSettings current;
-    if (!current.allKeys().isEmpty()) return;
-    QSettings earlier(QString::fromUtf8("应用程序向导生成的本地应用程序"), applicationName());
-    for (const QString& key : earlier.allKeys()) current.setValue(key, earlier.value(key));
 }
 
 int CNewPelloxApp::Run(const StartOptions& options) {

@@ -15,11 +15,6 @@ public:
 
     // Runs the main window with the ports of `options`; the program's exit status.
     int Run(const StartOptions& options);
-
-private:
-    // Copies the settings an earlier version kept under another name, when there are none
-    // under the program's own.
-    void TakeOverEarlierSettings();
 };
 
 }  // namespace pellox

@@ -281,7 +281,7 @@ const char* FaultName(Fault::Kind kind) {
         case Fault::Kind::Delay:
             return "delay";
         case Fault::Kind::Unplug:
-            return "unplug";
+            return "gone";
     }
     return "fault";
 }

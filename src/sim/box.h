@@ -117,7 +117,7 @@ struct LogEntry {
 };
 
 // A fault's name as the options give it: "silent", "status", "mark", "split", "pieces",
-// "stray", "delay", "unplug".
+// "stray", "delay", "gone".
 const char* FaultName(Fault::Kind kind);
 // A log entry as text, "<- AA 0E 12 00 00 00 ** ** ..." or "-> 55 15 00 00 00 00  (fault
 // status)": the ID code shown as **.

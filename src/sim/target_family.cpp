@@ -12,6 +12,7 @@ constexpr uint64_t kMaxSimRegionBytes = 64ull << 20;
 // An ID code frame: the forget flag (2 bytes), then the 16 bytes of the code.
 constexpr uint16_t kIdCodeCount = 18;
 constexpr std::size_t kIdCodeAt = 6;
+constexpr std::size_t kIdCodeLength = 16;
 constexpr uint16_t kBitRateCount = 2;
 constexpr uint16_t kAreaIndexCount = 2;
 
@@ -172,7 +173,7 @@ Bytes TargetFamily::TakeBitRate(const Frame& frame) {
 Secret TargetFamily::SecretOf(const Frame& frame) const {
     const std::optional<uint8_t> code = IdCodeFrameCode();
     if (!code || frame.code != *code) return {};
-    return {kIdCodeAt, kIdCodeCount - (kIdCodeAt - 4)};
+    return {kIdCodeAt, kIdCodeLength};
 }
 
 bool TargetFamily::CarriesIdCode(const Frame& frame, const std::array<uint8_t, 16>& code) {

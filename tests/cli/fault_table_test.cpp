@@ -40,15 +40,12 @@ class FaultTableRow : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(FaultTableRow, InProcess) {
     const FaultRow& row = GetParam();
-    const auto fault = FaultOf(row);
-    ASSERT_TRUE(fault) << "line " << row.line << " cannot be read";
     FaultRun run(row, ::testing::TempDir());
-    ASSERT_TRUE(run.target) << "unknown target " << row.target;
-    ASSERT_FALSE(run.args.empty()) << "unknown operation " << row.operation;
+    ASSERT_EQ(run.Problem(), "");
 
     auto simulator = std::make_shared<InProcessSimulator>();
     simulator->box.AddTarget(run.target);
-    simulator->box.AddFault(*fault);
+    simulator->box.AddFault(*run.fault);
     std::vector<std::string> args = run.args;
     args.push_back("--simulate");
     const PelloxRun r = RunPellox(args, simulator);

@@ -36,15 +36,12 @@ class FaultMatrix : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(FaultMatrix, OnAPseudoTerminal) {
     const FaultRow& row = GetParam();
-    const auto fault = FaultOf(row);
-    ASSERT_TRUE(fault) << "line " << row.line << " cannot be read";
     FaultRun run(row, ::testing::TempDir());
-    ASSERT_TRUE(run.target) << "unknown target " << row.target;
-    ASSERT_FALSE(run.args.empty()) << "unknown operation " << row.operation;
+    ASSERT_EQ(run.Problem(), "");
 
     sim::PtySimulator simulator;
     simulator.WithBox([&](sim::Box& box) { box.AddTarget(run.target); });
-    simulator.AddFault(*fault);
+    simulator.AddFault(*run.fault);
     ASSERT_TRUE(simulator.Start());
     std::vector<std::string> args = run.args;
     args.insert(args.end(), {"--port", simulator.DevicePath()});

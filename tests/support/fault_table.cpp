@@ -147,7 +147,8 @@ const std::vector<std::string>& TableOperations() {
     return operations;
 }
 
-FaultRun::FaultRun(const FaultRow& row, const std::string& folder) : row_(row) {
+FaultRun::FaultRun(const FaultRow& row, const std::string& folder)
+    : fault(FaultOf(row)), row_(row) {
     const auto found = Targets().find(row.target);
     if (found == Targets().end()) return;
     const TargetInfo& t = found->second;
@@ -174,6 +175,13 @@ FaultRun::FaultRun(const FaultRow& row, const std::string& folder) : row_(row) {
     if (!args.empty() && args[0] != "probe" && args[0] != "firmware")
         args.insert(args.end(), {"--group", t.group});
     if (!args.empty()) args.push_back("--json");
+}
+
+std::string FaultRun::Problem() const {
+    if (!fault) return "line " + std::to_string(row_.line) + " cannot be read";
+    if (!target) return "unknown target " + row_.target;
+    if (args.empty()) return "unknown operation " + row_.operation;
+    return {};
 }
 
 FaultRun::~FaultRun() {

@@ -55,8 +55,14 @@ public:
     FaultRun& operator=(const FaultRun&) = delete;
 
     std::shared_ptr<sim::FlashTarget> target;
+    // The row's fault, on its reply code and after its count.
+    std::optional<sim::Fault> fault;
     // The pellox command line of the row without its connection options, ending in --json.
     std::vector<std::string> args;
+
+    // Why the row cannot run (a fault, target or operation the table does not know); empty
+    // when it can.
+    std::string Problem() const;
 
     // After the run: the outcome, its JSON agreeing with the exit status, and that the fault
     // reached the wire. A run that exited 0 must be borne out by what reached the target or

@@ -174,7 +174,7 @@ void AddTargetOptions(CLI::App& app, TargetOptions& options) {
             c.bitRate = static_cast<uint32_t>(std::stoul(text));
             return {};
         });
-    add("--clock", "MHZ", "RX: external clock, 1 to 20 (default 12)",
+    add("--clock", "MHz", "RX: external clock, 1 to 20 (default 12)",
         [&c](const std::string& text) -> std::string {
             c.clock = text;
             return {};
@@ -203,7 +203,7 @@ void AddTargetOptions(CLI::App& app, TargetOptions& options) {
     app.add_flag("--forget-id", c.forgetIdCode,
                  "set the forget-ID flag that goes with the ID code\n"
                  "to the target and into a Load's title record (the\n"
-                 "wizard's \"Forget ther ID code\" box)")
+                 "wizard's \"Forget the ID code\" box)")
         ->group(kGroup);
 }
 

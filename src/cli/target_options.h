@@ -26,7 +26,7 @@ inline constexpr const char* kIdCodeVariable = "PELLOX_ID_CODE";
 // Adds the target options, in the order given on the command line:
 //   -g, --group NAME|CODE  a command-line name of the table of target groups, or its code
 //   --supply 5V|3V|off     the supply the box gives the target board
-//   --mode sci|fine        --bit-rate N     --clock MHZ
+//   --mode sci|fine        --bit-rate N     --clock MHz
 //   --id-code-file FILE    (the code as the file's first line; - reads standard input)
 //   --id-code TEXT         --id-chars (the code is characters, not hexadecimal)  --forget-id
 void AddTargetOptions(CLI::App& app, TargetOptions& options);

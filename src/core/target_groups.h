@@ -36,7 +36,7 @@ inline constexpr uint8_t kRA = 2;
 struct FamilyInfo {
     uint8_t code;
     const char* label;  // the radio's text, and the name in the command line's refusals
-    // The wizard ends on the ID code page (with the "Forget ther ID code" box); otherwise
+    // The wizard ends on the ID code page (with the "Forget the ID code" box); otherwise
     // on the bit-rate page.
     bool idCode;
     // The ID code page also asks for the external clock.

@@ -62,21 +62,71 @@ long ReadDecimal(const std::string& text) {
     return negative ? -value : value;
 }
 
+// True when `code` is a group of `family`.
+bool GroupOfFamily(uint8_t code, uint8_t family) {
+    const GroupInfo* g = FindGroup(code);
+    return g && g->family == family;
+}
+
+bool IsOneOf(uint32_t value, const auto& values) {
+    return std::find(std::begin(values), std::end(values), value) != std::end(values);
+}
+
+// A remembered clock text is taken only as the edit could hold it: at most two digits.
+bool ClockTextFits(const std::string& text) {
+    return !text.empty() && text.size() <= kClockLimit &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string SupplyText(uint8_t powerOutput) {
+    switch (powerOutput) {
+        case kPowerOutput5V:
+            return "supply 5 V";
+        case kPowerOutput3V:
+            return "supply 3 V";
+        default:
+            return "no supply from the Pellox";
+    }
+}
+
 }  // namespace
 
-WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages)
-    : settings_(settings), messages_(messages) {
+const FamilyChoices* WizardMemory::Of(uint8_t family) const {
+    if (family >= families.size() || !families[family]) return nullptr;
+    return &*families[family];
+}
+
+void WizardMemory::Remember(const SessionSettings& settings, const std::string& clockText) {
+    const FamilyInfo* f = FindFamily(settings.TargetFamily);
+    if (!f || f->code >= families.size()) return;
+    family = f->code;
+    families[f->code] =
+        FamilyChoices{settings.TargetGroup, settings.PowerOutput, settings.InterfaceMode,
+                      settings.BitRate, f->externalClock ? clockText : std::string()};
+}
+
+WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages,
+                         const WizardMemory* memory)
+    : settings_(settings), messages_(messages), memory_(memory) {
     idEdit = {false, std::string(kIdHexLimit, 'F'), kIdHexLimit};
-    clockEdit = {false, "12", kClockLimit};
+    clockEdit = {false, kDefaultClockText, kClockLimit};
     characterBox = {false, false, "Character input"};
-    mhz = {false, false, "MHZ"};
+    mhz = {false, false, "MHz"};
     clockLabel = {false, false, "Please input external clock"};
     ok = {false, false, "OK"};
     back = {false, false, "<Back"};
     next = {true, false, "Next>"};
     prompt = {true, false, kIdPrompt};
     forgetId = {false, false, kForgetIdText};
+    summary = {false, false, {}};
+    // The family of the last run that ended with OK, with the group it had.
+    if (memory_ && memory_->family && FindFamily(*memory_->family)) {
+        settings_.TargetFamily = *memory_->family;
+        if (const FamilyChoices* c = Remembered(); c && GroupOfFamily(c->group, *memory_->family))
+            settings_.TargetGroup = c->group;
+    }
     EnterChipTypePage(false);
+    ShowSummary();
 }
 
 uint8_t WizardModel::LastPage() const {
@@ -144,7 +194,7 @@ void WizardModel::ShowBitRateTexts() {
     prompt.text = kBitRatePrompt;
 }
 
-void WizardModel::EnterModePage() {
+void WizardModel::EnterModePage(bool backward) {
     radios[0].text = "SCI Mode";
     radios[1].text = "FINE Mode";
     radios[2].text = "Do not output";  // stays hidden
@@ -155,6 +205,11 @@ void WizardModel::EnterModePage() {
         Check(0);
         ShowRadios(true, false, false);
     } else {
+        if (const FamilyChoices* c = RememberedFor(wizard_page::kMode);
+            !backward && c && c->group == settings_.TargetGroup &&
+            c->interfaceMode <= kInterfaceFine) {
+            settings_.InterfaceMode = c->interfaceMode;
+        }
         if (settings_.InterfaceMode == kInterfaceSci) {
             Check(0);
         } else {
@@ -171,11 +226,21 @@ void WizardModel::ClickRadio(int id) {
     const int index = id - wizard_id::kRadio1;
     if (index < 0 || index > 2 || !radios[index].visible) return;
     Check(index);
+    if (page_ < chosenHere_.size()) chosenHere_[page_] = true;
     switch (page_) {
-        case wizard_page::kChipType:
+        case wizard_page::kChipType: {
+            const bool otherFamily = settings_.TargetFamily != index;
             settings_.TargetFamily = static_cast<uint8_t>(index);
             settings_.TargetGroup = GroupAt(settings_.TargetFamily, 0)->code;
+            // The family's remembered group; and for another family, its remembered choices
+            // on the pages to come rather than those made for the family before.
+            if (const FamilyChoices* c = Remembered();
+                c && GroupOfFamily(c->group, settings_.TargetFamily)) {
+                settings_.TargetGroup = c->group;
+            }
+            if (otherFamily) chosenHere_.fill(false);
             break;
+        }
         case wizard_page::kGroup:
             if (const GroupInfo* g = GroupAt(OfferedFamily(), static_cast<uint8_t>(index))) {
                 settings_.TargetGroup = g->code;
@@ -193,24 +258,59 @@ void WizardModel::ClickRadio(int id) {
         default:
             break;
     }
+    ShowSummary();
 }
 
 void WizardModel::Next() {
     if (!next.visible || page_ >= wizard_page::kIdCode) return;
     ++page_;
     Enter(false);
+    ShowSummary();
 }
 
 void WizardModel::Back() {
     ok.visible = false;
     if (page_ > 0) --page_;
     Enter(true);
+    ShowSummary();
 }
 
-bool WizardModel::Escape() {
-    if (page_ == wizard_page::kChipType) return true;
-    Back();
-    return false;
+int WizardModel::MoveChoice(int step) {
+    int visible[3];
+    int count = 0;
+    int at = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (!radios[i].visible) continue;
+        if (radios[i].checked) at = count;
+        visible[count++] = i;
+    }
+    if (count == 0) return 0;
+    // From no choice, the first step down takes the first radio and the first step up the
+    // last one.
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : ((at + step) % count + count) % count;
+    const int id = wizard_id::kRadio1 + visible[next];
+    ClickRadio(id);
+    return id;
+}
+
+const FamilyChoices* WizardModel::Remembered() const {
+    return memory_ ? memory_->Of(settings_.TargetFamily) : nullptr;
+}
+
+const FamilyChoices* WizardModel::RememberedFor(uint8_t page) const {
+    // A choice the user made on the page in this run wins over the memory.
+    if (page < chosenHere_.size() && chosenHere_[page]) return nullptr;
+    return Remembered();
+}
+
+void WizardModel::ShowSummary() {
+    summary.visible = page_ == LastPage();
+    if (!summary.visible) return;
+    const FamilyInfo* f = FindFamily(settings_.TargetFamily);
+    const std::string mode = settings_.InterfaceMode == kInterfaceSci ? "SCI Mode" : "FINE Mode";
+    summary.text = std::string("Chosen: ") + (f ? f->label : "?") + " family, group " +
+                   GroupLabel(settings_.TargetGroup) + ",\n" + SupplyText(settings_.PowerOutput) +
+                   ", " + mode + ", " + std::to_string(settings_.BitRate) + " bps.";
 }
 
 void WizardModel::Enter(bool backward) {
@@ -225,7 +325,7 @@ void WizardModel::Enter(bool backward) {
             EnterSupplyPage(backward);
             break;
         case wizard_page::kMode:
-            EnterModePage();
+            EnterModePage(backward);
             break;
         case wizard_page::kBitRate:
             EnterBitRatePage(backward);
@@ -289,7 +389,13 @@ void WizardModel::EnterSupplyPage(bool backward) {
         next.visible = true;
         return;
     }
-    if (const FamilyInfo* f = FindFamily(settings_.TargetFamily); f && f->threeVolts) {
+    if (const FamilyChoices* c = RememberedFor(wizard_page::kSupply);
+        c && IsOneOf(c->powerOutput, kSupplies)) {
+        settings_.PowerOutput = c->powerOutput;
+        Check(
+            static_cast<int>(std::find(std::begin(kSupplies), std::end(kSupplies), c->powerOutput) -
+                             std::begin(kSupplies)));
+    } else if (const FamilyInfo* f = FindFamily(settings_.TargetFamily); f && f->threeVolts) {
         settings_.PowerOutput = kPowerOutput3V;
         Check(1);
     } else {
@@ -332,6 +438,10 @@ void WizardModel::EnterBitRatePage(bool backward) {
     next.visible = true;
     ok.visible = false;
     ShowBitRateTexts();
+    if (const FamilyChoices* c = RememberedFor(wizard_page::kBitRate);
+        c && c->group == settings_.TargetGroup && IsOneOf(c->bitRate, kBitRates)) {
+        settings_.BitRate = c->bitRate;
+    }
     if (settings_.BitRate == kBitRates[0]) {
         Check(0);
     } else if (settings_.BitRate == kBitRates[2]) {
@@ -361,6 +471,10 @@ void WizardModel::EnterIdCodePage() {
     next.visible = false;
     const FamilyInfo* f = FindFamily(settings_.TargetFamily);
     const bool clock = f && f->externalClock;
+    // The remembered clock, until the user types one.
+    if (const FamilyChoices* c = Remembered();
+        clock && !clockTyped_ && c && ClockTextFits(c->clock))
+        clockEdit.text = c->clock;
     mhz.visible = clock;
     clockEdit.visible = clock;
     clockLabel.visible = clock;
@@ -387,6 +501,7 @@ void WizardModel::SetIdText(std::string text) {
 void WizardModel::SetClockText(std::string text) {
     if (text.size() > clockEdit.limit) text.resize(clockEdit.limit);
     clockEdit.text = std::move(text);
+    clockTyped_ = true;
 }
 
 IdCodeCheck ReadIdCode(const std::string& text, bool characters,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -45,7 +46,7 @@ inline constexpr uint8_t kIdCode = 5;
 
 // The group page sets no prompt of its own in the dialog's resource; ours names the page.
 inline constexpr const char* kGroupPrompt = "Please select chip group";
-inline constexpr const char* kForgetIdText = "Forget ther ID code";
+inline constexpr const char* kForgetIdText = "Forget the ID code";
 inline constexpr std::size_t kIdHexLimit = 32;
 inline constexpr std::size_t kIdCharacterLimit = 16;
 inline constexpr std::size_t kClockLimit = 2;
@@ -82,11 +83,42 @@ std::optional<Message> ClockMessage(ClockCheck check);
 
 inline constexpr const char* kDefaultClockText = "12";
 
+// One remembered set of choices a family, at the family's code.
+inline constexpr std::size_t kFamilyCount = std::size(kTargetFamilies);
+
+// What the wizard remembers of one family from the last time it ended with OK for it, so
+// that the next run preselects it. Every field is checked again before it is used (the
+// memory comes from a settings file that anyone may have edited). The ID code is never
+// remembered, nor the choice to forget it.
+struct FamilyChoices {
+    uint8_t group = group::kNone;
+    uint8_t powerOutput = kPowerOutput5V;
+    uint8_t interfaceMode = kInterfaceFine;
+    uint32_t bitRate = 0;
+    std::string clock;  // the clock edit's text (RX)
+    bool operator==(const FamilyChoices&) const = default;
+};
+
+struct WizardMemory {
+    std::optional<uint8_t> family;  // the family of the last run that ended with OK
+    std::array<std::optional<FamilyChoices>, kFamilyCount> families;
+    bool operator==(const WizardMemory&) const = default;
+
+    // The memory of `family` (nullptr for none, or a code outside the table).
+    const FamilyChoices* Of(uint8_t family) const;
+    // Takes the choices of a wizard that ended with OK: the settings' family and its
+    // choices, the clock edit's text.
+    void Remember(const SessionSettings& settings, const std::string& clockText);
+};
+
 // The wizard dialog of one run. Every choice is stored in `settings` at the click; the
 // typed clock and ID code are checked and stored by Ok().
 class WizardModel {
 public:
-    WizardModel(SessionSettings& settings, MessageSink& messages);
+    // With `memory`, the pages preselect what the wizard remembers of the family (a family
+    // chosen before, its group, supply, mode, bit rate and clock) where the page offers it.
+    WizardModel(SessionSettings& settings, MessageSink& messages,
+                const WizardMemory* memory = nullptr);
     WizardModel(const WizardModel&) = delete;
     WizardModel& operator=(const WizardModel&) = delete;
 
@@ -98,10 +130,13 @@ public:
     void ClickRadio(int id);  // kRadio1..kRadio3; clicks on a hidden radio are ignored
     void Next();
     void Back();  // <Back
-    // Escape and the close box: on the first page the wizard ends without OK, and nothing is
-    // sent (true); on the others they act as <Back (false).
-    bool Escape();
+    // Cancel, Escape and the close box end the wizard on any page without OK; the dialog
+    // then sends nothing, and its runner keeps the settings as they were before it opened.
     bool Ok();  // true when the wizard ends; false leaves it on its page
+    // Moves the choice of the page's radios by `step` (-1 the one above, +1 the one below)
+    // among the visible ones, round the end, as the arrow keys do: the radio that becomes
+    // checked is clicked. Returns its id, or 0 when the page has no radios.
+    int MoveChoice(int step);
     void ClickCharacterBox();
     void ClickForgetId();
     // Typed text; longer text is cut to the edit's limit, as the edit would.
@@ -120,6 +155,9 @@ public:
     WizardControl next;                   // 3
     bool forgetIdCreated = false;         // 1035 exists from the first entry of page 5
     WizardControl forgetId;
+    // On the last page, what the wizard will describe when OK ends it: the family and group,
+    // the supply, the interface mode and the bit rate.
+    WizardControl summary;
 
 private:
     // Shows the page just entered: with Next> (`backward` false) or with <Back.
@@ -128,7 +166,7 @@ private:
     void EnterChipTypePage(bool backward);
     void EnterGroupPage(bool backward);
     void EnterSupplyPage(bool backward);
-    void EnterModePage();
+    void EnterModePage(bool backward);
     void EnterBitRatePage(bool backward);
     void EnterIdCodePage();
     void ShowGroupTexts();
@@ -139,9 +177,18 @@ private:
     void ShowRadios(bool first, bool second, bool third);
     void Check(int index);  // 0..2, the others unchecked; -1 unchecks all
     bool CheckIdCode(std::array<uint8_t, kIdCodeSize>& code);
+    // What is remembered of the chosen family, or nullptr.
+    const FamilyChoices* Remembered() const;
+    // The memory for a forward entry of `page`, unless the user chose on it in this run.
+    const FamilyChoices* RememberedFor(uint8_t page) const;
+    void ShowSummary();
 
     SessionSettings& settings_;
     MessageSink& messages_;
+    const WizardMemory* memory_;
+    // Pages whose radios the user clicked in this run (since the last change of family).
+    std::array<bool, wizard_page::kIdCode + 1> chosenHere_{};
+    bool clockTyped_ = false;
     uint8_t page_ = wizard_page::kChipType;
 };
 

@@ -1,11 +1,13 @@
 #include "ui/init_dlg.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "ui/dialog_units.h"
+#include "ui/wizard_memory_store.h"
 
 namespace pellox {
 
@@ -57,22 +59,29 @@ QLabel* MakeStatic(QWidget* parent, const QRect& rect) {
 QPushButton* MakeButton(QWidget* parent, const QRect& rect) {
     auto* button = new QPushButton(parent);
     button->setGeometry(rect);
+    // No button takes Enter for itself when it has the focus: Enter always goes to the
+    // default button, Next> or OK, so that a focused <Back or Cancel never turns Enter
+    // backwards.
+    button->setAutoDefault(false);
     return button;
 }
 
 }  // namespace
 
-InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* parent)
-    : QDialog(parent), model_(settings, messages) {
+InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardMemory* memory,
+                 QWidget* parent)
+    : QDialog(parent), model_(settings, messages, memory) {
     setWindowTitle("Initiation");
     setFont(DialogFont(kDialogPointSize));
     const DialogUnits du(font());
-    setFixedSize(du.Size(242, 131));
+    setFixedSize(du.Size(242, 141));
 
-    // Controls in the order of the dialog's resource, which is also the tab order.
-    ok_ = MakeButton(this, du.Rect(92, 101, 41, 14));
-    back_ = MakeButton(this, du.Rect(20, 102, 41, 14));
-    next_ = MakeButton(this, du.Rect(172, 101, 41, 14));
+    // The buttons in one row at the bottom: <Back and Next> side by side (OK takes Next's
+    // place on the last page), Cancel apart at the right. Above them, the last page's
+    // summary.
+    ok_ = MakeButton(this, du.Rect(134, 120, 41, 14));
+    back_ = MakeButton(this, du.Rect(89, 120, 41, 14));
+    next_ = MakeButton(this, du.Rect(134, 120, 41, 14));
     const int radioTops[3] = {36, 55, 73};
     for (int i = 0; i < 3; ++i) {
         radios_[i] = new ProgramMarkedRadio(this);
@@ -93,6 +102,18 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* pare
     mhz_ = MakeStatic(this, du.Rect(73, 74, 29, 14));
     clockLabel_ = MakeStatic(this, du.Rect(17, 56, 108, 10));
     clockLabel_->setWordWrap(false);
+    summary_ = MakeStatic(this, du.Rect(14, 96, 214, 20));
+    summary_->setObjectName("summary");
+    cancel_ = MakeButton(this, du.Rect(187, 120, 41, 14));
+    cancel_->setText("Cancel");
+    cancel_->setObjectName("cancel");
+    connect(cancel_, &QPushButton::clicked, this, &InitDlg::reject);
+    // The tab order: the page's controls, then the buttons from left to right.
+    setTabOrder(clockEdit_, back_);
+    setTabOrder(back_, next_);
+    setTabOrder(next_, ok_);
+    setTabOrder(ok_, cancel_);
+    for (QRadioButton* radio : radios_) radio->installEventFilter(this);
 
     const std::pair<QWidget*, int> ids[] = {
         {ok_, wizard_id::kOk},
@@ -133,6 +154,7 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* pare
         Render();
     });
     Render();
+    FocusThePage();
 }
 
 QWidget* InitDlg::Control(int id) const {
@@ -140,12 +162,26 @@ QWidget* InitDlg::Control(int id) const {
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void InitDlg::reject() {
-    if (model_.Escape()) {
-        QDialog::reject();
-        return;
+bool InitDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    int step = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        default:
+            return QDialog::eventFilter(watched, event);
     }
+    // The arrow keys move the choice itself, not only the focus, as in any group of radios.
+    const int id = model_.MoveChoice(step);
     Render();
+    if (QWidget* radio = Control(id)) radio->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void InitDlg::OnOk() {
@@ -165,8 +201,9 @@ void InitDlg::CreateForgetIdButton() {
         model_.ClickForgetId();
         Render();
     });
-    // Created after the other controls, it comes last in the tab order.
-    setTabOrder(next_, forgetId_);
+    // Created after the other controls, it comes after the ID page's edits in the tab order.
+    setTabOrder(clockEdit_, forgetId_);
+    setTabOrder(forgetId_, back_);
 }
 
 void InitDlg::Render() {
@@ -185,6 +222,7 @@ void InitDlg::Render() {
     ApplyText(ok_, model_.ok);
     ApplyText(back_, model_.back);
     ApplyText(next_, model_.next);
+    ApplyText(summary_, model_.summary);
     if (forgetId_) {
         ApplyText(forgetId_, model_.forgetId);
         forgetId_->setChecked(model_.forgetId.checked);
@@ -196,11 +234,37 @@ void InitDlg::Render() {
     } else if (model_.ok.visible) {
         ok_->setDefault(true);
     }
+    if (model_.Page() != renderedPage_) {
+        renderedPage_ = model_.Page();
+        FocusThePage();
+    }
+}
+
+void InitDlg::FocusThePage() {
+    for (QRadioButton* radio : radios_) {
+        if (!radio->isHidden() && radio->isChecked()) {
+            radio->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!idEdit_->isHidden()) {
+        idEdit_->setFocus(Qt::OtherFocusReason);
+    } else if (!next_->isHidden()) {
+        next_->setFocus(Qt::OtherFocusReason);
+    } else {
+        ok_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool QtWizardRunner::Run(SessionSettings& settings) {
-    InitDlg dialog(settings, messages_, parent_.data());
-    return dialog.exec() == QDialog::Accepted;
+    WizardMemory memory = ReadWizardMemory();
+    SessionSettings chosen = settings;
+    InitDlg dialog(chosen, messages_, &memory, parent_.data());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    memory.Remember(chosen, dialog.Model().clockEdit.text);
+    StoreWizardMemory(memory);
+    settings = chosen;
+    return true;
 }
 
 }  // namespace pellox

@@ -1,5 +1,7 @@
 // InitDlg: the target setup wizard (dialog 132, caption "Initiation"). It renders the
 // wizard model and forwards every click and key to it; the page rules live in the model.
+// The keyboard goes all the way: Enter goes forward (Next>, then OK), the arrow keys change
+// the choice among a page's radios, Escape cancels.
 #pragma once
 
 #include <QDialog>
@@ -32,19 +34,23 @@ protected:
 class InitDlg final : public QDialog {
     Q_OBJECT
 public:
-    InitDlg(SessionSettings& settings, MessageSink& messages, QWidget* parent = nullptr);
+    InitDlg(SessionSettings& settings, MessageSink& messages, const WizardMemory* memory = nullptr,
+            QWidget* parent = nullptr);
 
     WizardModel& Model() { return model_; }
     // The control with this id (1, 2, 3, 1009 ... 1017, 1035), or null while absent.
     QWidget* Control(int id) const;
+    QPushButton* CancelButton() const { return cancel_; }
+    QLabel* Summary() const { return summary_; }
 
-public slots:
-    // Escape and the close box: on the first page they close the wizard without OK; on the
-    // others they go back a page, as <Back does.
-    void reject() override;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Render();
+    // After a change of page: the keyboard focus on the page's choice (its checked radio, or
+    // the ID edit), so that the arrow keys and typing act at once.
+    void FocusThePage();
     void CreateForgetIdButton();
     void OnOk();
 
@@ -59,10 +65,15 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QLabel* summary_ = nullptr;
     QPointer<QRadioButton> forgetId_;
+    uint8_t renderedPage_ = 0;
 };
 
-// Runs a new InitDlg modally for each call.
+// Runs a new InitDlg modally for each call, on a copy of the settings that replaces them
+// only when the wizard ends with OK: Cancel leaves them as they were. The choices of each
+// family are remembered in the program's settings and preselected the next time.
 class QtWizardRunner final : public WizardRunner {
 public:
     explicit QtWizardRunner(MessageSink& messages) : messages_(messages) {}

@@ -9,8 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "support/recording_messages.h"
 #include "ui/dialog_units.h"
@@ -57,14 +60,17 @@ private slots:
         InitDlg d(s, m);
         QCOMPARE(d.windowTitle(), QString("Initiation"));
         const DialogUnits du(d.font());
-        QCOMPARE(d.size(), du.Size(242, 131));
-        QCOMPARE(d.Control(wizard_id::kNext)->geometry(), du.Rect(172, 101, 41, 14));
+        QCOMPARE(d.size(), du.Size(242, 141));
+        QCOMPARE(d.Control(wizard_id::kNext)->geometry(), du.Rect(134, 120, 41, 14));
+        QCOMPARE(d.CancelButton()->geometry(), du.Rect(187, 120, 41, 14));
         QCOMPARE(d.Control(wizard_id::kRadio2)->geometry(), du.Rect(48, 55, 112, 16));
         QCOMPARE(d.Control(wizard_id::kIdEdit)->geometry(), du.Rect(14, 20, 164, 17));
         QVERIFY(d.Control(wizard_id::kForgetId) == nullptr);  // created on page 5 only
     }
 
-    void nextBackEscapeAndCloseBoxWalkThePages() {
+    // <Back and Next> walk the pages; Cancel, Escape and the close box end the wizard
+    // without OK from any page.
+    void backAndNextWalkThePagesAndEveryPageCanBeLeft() {
         SessionSettings s;
         testing::RecordingMessages m;
         InitDlg d(s, m);
@@ -79,43 +85,110 @@ private slots:
         Click(d, wizard_id::kNext);
         Click(d, wizard_id::kNext);
         QCOMPARE(d.Model().Page(), wizard_page::kMode);
-
-        QTest::keyClick(&d, Qt::Key_Escape);  // Escape acts as <Back
-        QCOMPARE(d.Model().Page(), wizard_page::kSupply);
-        QVERIFY(d.isVisible());
-
-        QVERIFY(!d.close());  // the close box acts as <Back and does not close
-        QCOMPARE(d.Model().Page(), wizard_page::kGroup);
-        QVERIFY(d.isVisible());
-
         Click(d, wizard_id::kBack);
-        QCOMPARE(d.Model().Page(), wizard_page::kChipType);
-        QVERIFY(!Button(d, wizard_id::kBack)->isVisible());
-        // On the first page Escape leaves the wizard without OK.
-        QTest::keyClick(&d, Qt::Key_Escape);
-        QVERIFY(!d.isVisible());
-        QCOMPARE(d.result(), int(QDialog::Rejected));
-        // So does the close box.
-        d.show();
-        QVERIFY(d.close());
-        QVERIFY(!d.isVisible());
+        QCOMPARE(d.Model().Page(), wizard_page::kSupply);
+
+        const auto leave = [](InitDlg& dialog, const char* how) {
+            if (!qstrcmp(how, "Cancel")) {
+                QVERIFY(dialog.CancelButton()->isVisible());
+                QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            } else if (!qstrcmp(how, "Escape")) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            } else {
+                QVERIFY(dialog.close());
+            }
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        };
+        leave(d, "close box");
+        // From the last page of an RX target, and from the first page.
+        for (const char* how : {"Cancel", "Escape", "close box"}) {
+            SessionSettings rx;
+            InitDlg last(rx, m);
+            last.show();
+            Click(last, wizard_id::kRadio2);
+            for (int i = 0; i < 5; ++i) Click(last, wizard_id::kNext);
+            QCOMPARE(last.Model().Page(), wizard_page::kIdCode);
+            leave(last, how);
+            InitDlg first(rx, m);
+            first.show();
+            leave(first, how);
+        }
+        QVERIFY(m.shown.empty());
     }
 
-    // Enter goes forward on every page, also where the focus is on a choice and on the last
-    // page, where OK takes Next's place: five Enters take the RL78 defaults.
-    void enterAloneWalksTheWizardToOk() {
+    // The wizard from the keyboard alone, for every group: the arrow keys choose the family
+    // and the group, and Enter goes forward on every page (the default choices after that)
+    // until OK. The keys go where the keyboard focus is, as a user's would.
+    void theKeyboardAloneReachesOkForEveryGroup() {
+        for (const GroupInfo& g : TargetGroups()) {
+            const QByteArray name(g.label);
+            SessionSettings s;
+            testing::RecordingMessages m;
+            InitDlg d(s, m);
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY2(QTest::qWaitForWindowActive(&d), name);
+            const auto press = [&](Qt::Key key) {
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY2(focus && focus->window() == &d && focus->isVisible(), name);
+                QTest::keyClick(focus, key);
+            };
+            for (int i = 0; i < g.family; ++i) press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            QCOMPARE(d.Model().Page(), wizard_page::kGroup);
+            for (int i = 0; i < g.position; ++i) press(Qt::Key_Down);
+            QCOMPARE(s.TargetGroup, g.code);
+            int enters = 0;
+            while (d.isVisible() && enters < 6) {
+                if (d.Model().Page() == d.Model().LastPage())
+                    QVERIFY2(d.Summary()->isVisible(), name);
+                press(Qt::Key_Return);
+                ++enters;
+            }
+            QVERIFY2(!d.isVisible(), name);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(s.TargetGroup, g.code);
+            QVERIFY(m.shown.empty());
+        }
+    }
+
+    // Up and Down change the choice itself (not only a focus mark), round the end.
+    void arrowKeysChangeTheChoice() {
         SessionSettings s;
         testing::RecordingMessages m;
         InitDlg d(s, m);
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        for (int page = 0; page < 5 && d.isVisible(); ++page) {
-            // Enter on a choice, which leaves the key to the dialog.
-            QTest::keyClick(Button(d, wizard_id::kRadio1), Qt::Key_Return);
-        }
-        QVERIFY(!d.isVisible());
-        QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(s.TargetGroup, group::kRL78);
+        QTest::keyClick(Button(d, wizard_id::kRadio1), Qt::Key_Down);
+        QCOMPARE(s.TargetFamily, family::kRX);
+        QVERIFY(Button(d, wizard_id::kRadio2)->isChecked());
+        QVERIFY(!Button(d, wizard_id::kRadio1)->isChecked());
+        QVERIFY(Button(d, wizard_id::kRadio2)->hasFocus() || !QApplication::focusWidget());
+        QTest::keyClick(Button(d, wizard_id::kRadio2), Qt::Key_Up);
+        QTest::keyClick(Button(d, wizard_id::kRadio1), Qt::Key_Up);
+        QCOMPARE(s.TargetFamily, family::kRA);
+        QVERIFY(Button(d, wizard_id::kRadio3)->isChecked());
+    }
+
+    // The last page shows what the wizard will describe, and follows a change made there.
+    void theLastPageShowsTheSummary() {
+        SessionSettings s;
+        testing::RecordingMessages m;
+        InitDlg d(s, m);
+        d.show();
+        Click(d, wizard_id::kNext);
+        QVERIFY(!d.Summary()->isVisible());
+        Click(d, wizard_id::kRadio2);  // RL78G10: the supply page is the last
+        Click(d, wizard_id::kNext);
+        QVERIFY(d.Summary()->isVisible());
+        QVERIFY(d.Summary()->text().contains("supply 5 V"));
+        Click(d, wizard_id::kRadio2);
+        QCOMPARE(d.Summary()->text(), QString("Chosen: RL78 family, group RL78G10/R7F80xx,\n"
+                                              "supply 3 V, FINE Mode, 115200 bps."));
+        // Whole on the screen: inside the dialog, above the buttons.
+        QVERIFY(d.rect().contains(d.Summary()->geometry()));
+        QVERIFY(d.Summary()->geometry().bottom() < d.CancelButton()->geometry().top());
+        QVERIFY(d.Summary()->heightForWidth(d.Summary()->width()) <= d.Summary()->height());
     }
 
     void radioClicksStoreAndMarksFollowTheModel() {
@@ -154,7 +227,7 @@ private slots:
 
         auto* forget = qobject_cast<QRadioButton*>(d.Control(wizard_id::kForgetId));
         QVERIFY(forget);
-        QCOMPARE(forget->text(), QString("Forget ther ID code"));
+        QCOMPARE(forget->text(), QString("Forget the ID code"));
         QCOMPARE(forget->geometry(), QRect(180, 115, 200, 20));
         QVERIFY(!forget->isChecked());
         Click(d, wizard_id::kForgetId);
@@ -242,32 +315,102 @@ private slots:
         QCOMPARE(s.IDCode[15], 0x5A);
     }
 
-    void runnerEndsWithOk() {
-        SessionSettings s;
-        testing::RecordingMessages m;
-        QtWizardRunner runner(m);
-        int clicks = 0;
-        // Clicks through the modal wizard as it runs: RL78 needs four Next> and OK.
+    // Runs the modal wizard of `runner`, calling `act` on it every 10 ms until it closes (or
+    // five seconds have passed).
+    static bool RunWizard(QtWizardRunner& runner, SessionSettings& s,
+                          const std::function<void(InitDlg&)>& act) {
         QTimer driver;
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
-            if (!d) return;
-            ++clicks;
-            if (d->Control(wizard_id::kOk)->isVisible()) {
-                Button(*d, wizard_id::kOk)->click();
-            } else {
-                Button(*d, wizard_id::kNext)->click();
-            }
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<InitDlg*>(QApplication::activeModalWidget())) act(*d);
         });
         driver.start(10);
         // A stuck wizard would never return: end it after five seconds whatever happens.
         QTimer::singleShot(5000, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
         });
-        QVERIFY(runner.Run(s));
-        QCOMPARE(clicks, 5);
-        QCOMPARE(s.TargetGroup, group::kRL78);
-        QCOMPARE(s.BitRate, 250000u);
+        return runner.Run(s);
+    }
+
+    static void NextOrOk(InitDlg& d) {
+        Button(d, d.Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext)
+            ->click();
+    }
+
+    // The runner ends with OK; it remembers each family's choices (never the ID code) for
+    // the next run, and a cancelled run leaves the settings as they were.
+    void runnerRemembersTheChoicesAndCancelKeepsTheSettings() {
+        // What the runner remembers goes to Qt's place for tests, under a name of this
+        // process, never to the user's settings.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(
+            QString("NewPelloxWizardTest%1").arg(QCoreApplication::applicationPid()));
+        QSettings().clear();
+        testing::RecordingMessages m;
+        QtWizardRunner runner(m);
+
+        SessionSettings first;
+        int clicks = 0;
+        QVERIFY(RunWizard(runner, first, [&](InitDlg& d) {
+            ++clicks;
+            switch (d.Model().Page()) {
+                case wizard_page::kChipType:
+                    if (!Button(d, wizard_id::kRadio2)->isChecked()) {
+                        Button(d, wizard_id::kRadio2)->click();  // RX
+                        return;
+                    }
+                    break;
+                case wizard_page::kGroup:
+                    if (!Button(d, wizard_id::kRadio3)->isChecked()) {
+                        Button(d, wizard_id::kRadio3)->click();  // RX65x-RX72x
+                        return;
+                    }
+                    break;
+                case wizard_page::kBitRate:
+                    if (!Button(d, wizard_id::kRadio3)->isChecked()) {
+                        Button(d, wizard_id::kRadio3)->click();  // 500000 bps
+                        return;
+                    }
+                    break;
+                case wizard_page::kIdCode:
+                    d.Model().SetIdText("00112233445566778899AABBCCDDEEFF");
+                    d.Model().SetClockText("8");
+                    break;
+                default:
+                    break;
+            }
+            NextOrOk(d);
+        }));
+        QCOMPARE(first.TargetGroup, group::kRX65x);
+        QCOMPARE(first.BitRate, 500000u);
+        QCOMPARE(first.ExternalClock, 8);
+        // Nothing of the ID code went into the settings file.
+        QSettings stored;
+        for (const QString& key : stored.allKeys()) {
+            QVERIFY2(!stored.value(key).toString().contains("AABB", Qt::CaseInsensitive),
+                     qPrintable(key));
+        }
+
+        // The next run, fresh settings, only Next> and OK: the remembered choices again.
+        SessionSettings second;
+        QVERIFY(RunWizard(runner, second, NextOrOk));
+        QCOMPARE(second.TargetGroup, group::kRX65x);
+        QCOMPARE(second.BitRate, 500000u);
+        QCOMPARE(second.ExternalClock, 8);
+        QCOMPARE(second.IDCode[0], 0xFF);  // the ID edit offers 32 F again
+
+        // Another family chosen, then Cancel on the group page: the settings as before.
+        SessionSettings third = second;
+        QVERIFY(!RunWizard(runner, third, [](InitDlg& d) {
+            if (d.Model().Page() == wizard_page::kChipType) {
+                Button(d, wizard_id::kRadio1)->click();
+                Button(d, wizard_id::kNext)->click();
+            } else {
+                d.CancelButton()->click();
+            }
+        }));
+        QCOMPARE(third.TargetFamily, family::kRX);
+        QCOMPARE(third.TargetGroup, group::kRX65x);
+        QSettings().clear();
     }
 };
 

@@ -87,6 +87,7 @@ TEST(WizardModel, PageSequenceOfEachGroup) {
         EXPECT_EQ(s.TargetGroup, c.group);
         while (w.next.visible) {
             EXPECT_FALSE(w.ok.visible) << "page " << int(w.Page());
+            EXPECT_FALSE(w.summary.visible) << "page " << int(w.Page());
             if (w.Page() == wizard_page::kMode) {
                 EXPECT_EQ(VisibleRadioTexts(w), c.modeTexts);
             }
@@ -95,6 +96,7 @@ TEST(WizardModel, PageSequenceOfEachGroup) {
         EXPECT_EQ(w.Page(), c.lastPage);
         EXPECT_EQ(w.LastPage(), c.lastPage);
         EXPECT_TRUE(w.ok.visible);
+        EXPECT_TRUE(w.summary.visible);
         EXPECT_TRUE(w.back.visible);
         if (c.lastPage == wizard_page::kIdCode) {
             EXPECT_TRUE(w.idEdit.visible && w.characterBox.visible && w.forgetId.visible);
@@ -158,7 +160,7 @@ TEST(WizardModel, ForwardEntryResetsTheSupplyAndBackKeepsIt) {
         EXPECT_EQ(s.PowerOutput, preset);
         w.ClickRadio(kRadio3);
         w.Next();  // mode page
-        w.Back();  // Escape on page 3 goes to page 2 and shows the stored supply
+        w.Back();  // <Back on page 3 goes to page 2 and shows the stored supply
         EXPECT_EQ(w.Page(), wizard_page::kSupply);
         EXPECT_EQ(s.PowerOutput, kPowerOutputOff);
         EXPECT_EQ(CheckedRadio(w), kRadio3);
@@ -206,7 +208,7 @@ TEST(WizardModel, BackToTheGroupPageReturnsRL78ToItsFirstGroup) {
     w.Back();
     EXPECT_EQ(w.Page(), wizard_page::kChipType);
     EXPECT_FALSE(w.back.visible);
-    w.Back();  // Escape on page 0 only rebuilds it
+    w.Back();  // a <Back on page 0 (where it is hidden) only rebuilds it
     EXPECT_EQ(w.Page(), wizard_page::kChipType);
     EXPECT_EQ(CheckedRadio(w), kRadio1);
 }
@@ -261,7 +263,7 @@ TEST(WizardModel, ForgetIdButtonTogglesTheFlag) {
     ASSERT_FALSE(w.forgetIdCreated);
     w.Next();
     EXPECT_TRUE(w.forgetIdCreated);
-    EXPECT_EQ(w.forgetId.text, "Forget ther ID code");
+    EXPECT_EQ(w.forgetId.text, "Forget the ID code");
     EXPECT_FALSE(w.forgetId.checked);
     w.ClickForgetId();
     EXPECT_EQ(s.ForgetIDCode, 1);
@@ -440,6 +442,139 @@ TEST(WizardModel, RL78OkAsksNothingAndKeepsIdAndClock) {
     EXPECT_TRUE(m.shown.empty());
     EXPECT_EQ(s.IDCode[0], 0x33);
     EXPECT_EQ(s.ExternalClock, 8);
+}
+
+// The last page sums up the choices, and follows a change made on it.
+TEST(WizardModel, TheLastPageSumsUpTheChoices) {
+    struct Case {
+        uint8_t group;
+        int lastPageRadio;  // clicked on the last page (0: none)
+        const char* summary;
+    };
+    const Case cases[] = {
+        {group::kRL78G10, kRadio3,
+         "Chosen: RL78 family, group RL78G10/R7F80xx,\nno supply from the Pellox, FINE Mode, "
+         "115200 bps."},
+        {group::kRL78, kRadio3,
+         "Chosen: RL78 family, group RL78,\nsupply 5 V, FINE Mode, 500000 bps."},
+        {group::kRX61x, 0,
+         "Chosen: RX family, group RX61x-RX64x,\nsupply 3 V, SCI Mode, 250000 bps."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GroupLabel(c.group));
+        SessionSettings s;
+        RecordingMessages m;
+        WizardModel w(s, m);
+        ChooseGroup(w, c.group);
+        while (w.next.visible) w.Next();
+        if (c.lastPageRadio) w.ClickRadio(c.lastPageRadio);
+        EXPECT_TRUE(w.summary.visible);
+        EXPECT_EQ(w.summary.text, c.summary);
+        w.Back();
+        EXPECT_FALSE(w.summary.visible);
+    }
+}
+
+// The arrow keys move the choice among the visible radios, round the end, and store it.
+TEST(WizardModel, MovingTheChoiceClicksTheNextVisibleRadio) {
+    SessionSettings s;
+    RecordingMessages m;
+    WizardModel w(s, m);
+    EXPECT_EQ(w.MoveChoice(+1), kRadio2);
+    EXPECT_EQ(s.TargetFamily, family::kRX);
+    EXPECT_EQ(w.MoveChoice(+1), kRadio3);
+    EXPECT_EQ(w.MoveChoice(+1), kRadio1);  // round the end
+    EXPECT_EQ(w.MoveChoice(-1), kRadio3);
+    EXPECT_EQ(s.TargetFamily, family::kRA);
+    w.Next();
+    w.Next();
+    w.Next();
+    ASSERT_EQ(w.Page(), wizard_page::kMode);  // RA: "SCI Mode" alone
+    EXPECT_EQ(w.MoveChoice(+1), kRadio1);
+    EXPECT_EQ(CheckedRadio(w), kRadio1);
+    w.Next();
+    w.Next();
+    ASSERT_EQ(w.Page(), wizard_page::kIdCode);
+    EXPECT_EQ(w.MoveChoice(+1), 0);  // no radios on the ID page
+}
+
+// What the wizard remembers of a family is preselected page by page; what it cannot offer
+// (a group of another family, a supply or bit rate it does not know, a clock that is not
+// a number) is left out.
+TEST(WizardModel, RememberedChoicesArePreselected) {
+    WizardMemory memory;
+    memory.family = family::kRX;
+    memory.families[family::kRX] =
+        FamilyChoices{group::kRX65x, kPowerOutput5V, kInterfaceSci, 500000, "16"};
+    SessionSettings s;
+    RecordingMessages m;
+    WizardModel w(s, m, &memory);
+    EXPECT_EQ(CheckedRadio(w), kRadio2);
+    w.Next();
+    EXPECT_EQ(CheckedRadio(w), kRadio3);
+    w.Next();
+    EXPECT_EQ(CheckedRadio(w), kRadio1);  // 5 V, where RX would preselect 3 V
+    w.Next();
+    EXPECT_EQ(CheckedRadio(w), kRadio1);  // SCI
+    w.Next();
+    EXPECT_EQ(CheckedRadio(w), kRadio3);  // 500000 bps
+    w.Next();
+    EXPECT_EQ(w.clockEdit.text, "16");
+    EXPECT_EQ(w.idEdit.text, std::string(32, 'F'));
+    ASSERT_TRUE(w.Ok());
+    EXPECT_EQ(s.TargetGroup, group::kRX65x);
+    EXPECT_EQ(s.PowerOutput, kPowerOutput5V);
+    EXPECT_EQ(s.InterfaceMode, kInterfaceSci);
+    EXPECT_EQ(s.BitRate, 500000u);
+    EXPECT_EQ(s.ExternalClock, 16);
+
+    // Another family takes its own memory; nonsense in it is passed over.
+    memory.families[family::kRA] = FamilyChoices{group::kRX1xx, 77, 9, 12345, "x"};
+    SessionSettings fresh;
+    WizardModel ra(fresh, m, &memory);
+    ra.ClickRadio(kRadio3);
+    ra.Next();
+    EXPECT_EQ(CheckedRadio(ra), kRadio1);  // the family's first group
+    ra.Next();
+    EXPECT_EQ(CheckedRadio(ra), kRadio2);  // RA's own 3 V
+    ra.Next();
+    ra.Next();
+    EXPECT_EQ(CheckedRadio(ra), kRadio2);  // 250000 bps
+    EXPECT_EQ(fresh.BitRate, 250000u);
+
+    // A choice made in this run wins over the memory when its page is entered again.
+    SessionSettings again;
+    WizardModel rx(again, m, &memory);
+    rx.Next();
+    rx.Next();
+    rx.Next();
+    rx.Next();
+    rx.ClickRadio(kRadio1);  // 115200 bps
+    rx.Back();
+    rx.Next();
+    EXPECT_EQ(CheckedRadio(rx), kRadio1);
+    EXPECT_EQ(again.BitRate, 115200u);
+}
+
+TEST(WizardModel, TheMemoryKeepsEachFamilysLastChoices) {
+    WizardMemory memory;
+    SessionSettings s;
+    s.TargetFamily = family::kRA;
+    s.TargetGroup = group::kRA6;
+    s.PowerOutput = kPowerOutputOff;
+    s.InterfaceMode = kInterfaceSci;
+    s.BitRate = 115200;
+    memory.Remember(s, "12");
+    s.TargetFamily = family::kRX;
+    s.TargetGroup = group::kRX1xx;
+    memory.Remember(s, "8");
+    EXPECT_EQ(memory.family, family::kRX);
+    ASSERT_TRUE(memory.Of(family::kRA));
+    EXPECT_EQ(*memory.Of(family::kRA),
+              (FamilyChoices{group::kRA6, kPowerOutputOff, kInterfaceSci, 115200, ""}));
+    EXPECT_EQ(memory.Of(family::kRX)->clock, "8");
+    EXPECT_EQ(memory.Of(family::kRL78), nullptr);
+    EXPECT_EQ(memory.Of(200), nullptr);
 }
 
 TEST(ApplyWizardChoices, AcceptedChoicesLandInTheSettings) {

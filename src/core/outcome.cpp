@@ -70,8 +70,6 @@ constexpr std::array kTable{
     Row{Outcome::ElfSegmentPastEnd,
         {"ELF segment runs past the end of the file!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::ElfSegmentsOverlap, {"ELF segments overlap!", kCaptionError, kErrorIcon, false}},
-    Row{Outcome::ElfNotRead,
-        {"This Windows build does not read ELF files!", kCaptionError, kErrorIcon, false}},
 
     Row{Outcome::EraseCompleted, {"Erase successfully completed.", kCaptionInfo, kNone, true}},
     Row{Outcome::WriteCompleted, {"Write successfully completed.", kCaptionInfo, kNone, true}},

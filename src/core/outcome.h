@@ -53,7 +53,6 @@ enum class Outcome : uint8_t {
     ElfDamaged,
     ElfSegmentPastEnd,
     ElfSegmentsOverlap,
-    ElfNotRead,  // by the Windows build
 
     // The long operations.
     EraseCompleted,

@@ -1,7 +1,5 @@
-// The program headers of an ELF file, decoded whatever its class and byte order. One
-// implementation a platform: through libelf's gelf interface on Linux
-// (elf_headers_libelf.cpp); on Windows, which has no libelf, a refusal
-// (elf_headers_win32.cpp).
+// The program headers of an ELF file, decoded whatever its class and byte order, by a
+// reader of our own (elf_headers.cpp) that every platform builds alike.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +21,8 @@ struct ElfSegmentHeader {
 
 struct ElfHeaders {
     std::vector<ElfSegmentHeader> loads;  // in the order of the table
-    // A file whose headers cannot be read whole: cut short within them, damaged, or not
-    // read on this platform. The loads are then empty.
+    // A file whose headers cannot be read whole: cut short within them or damaged. The
+    // loads are then empty.
     std::optional<ElfProblem> failure;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "support/process.h"
 
@@ -68,6 +69,48 @@ std::vector<uint8_t> KnownBytes(std::size_t size, uint32_t seed) {
         b = static_cast<uint8_t>(x >> 16);
     }
     return bytes;
+}
+
+ElfLayout TwoAreas(const std::string& format) {
+    return {
+        format,
+        {{0x00001F80, KnownBytes(0x600, 1), 0x300, 0x00FE0000}, {0x000F1000, KnownBytes(0x40, 2)}}};
+}
+
+ElfLayout PastTheFlatImage() {
+    return {"elf32-little", {{0x00300000, KnownBytes(16, 3)}}};
+}
+
+ElfLayout Rl78CodeAndDataFlash() {
+    return {"elf32-i386",
+            {{0x00000, KnownBytes(0x3C0, 1), 0x200}, {0xF1000, KnownBytes(0x40, 2), 0, 0xFE900}}};
+}
+
+ElfLayout Rx65xToTheLastAddress() {
+    return {"elf32-big",
+            {{0xFFFF8000, KnownBytes(0x300, 3), 0x400}, {0xFFFFFF80, KnownBytes(0x80, 4)}}};
+}
+
+ElfLayout Ra6DataBeforeCode() {
+    return {"elf64-x86-64",
+            {{0x08000000, KnownBytes(0x80, 6), 0, 0x20000000}, {0x00000000, KnownBytes(0x500, 5)}}};
+}
+
+ElfLayout Ra6ZeroFilled() {
+    return {"elf64-big", {{0x00010000, KnownBytes(0x123, 7), 0x180}}};
+}
+
+std::vector<ElfLayout> EveryTestLayout() {
+    std::vector<ElfLayout> layouts;
+    for (const char* format :
+         {"elf32-i386", "elf64-x86-64", "elf32-big", "elf64-big", "elf32-little", "elf64-little"}) {
+        layouts.push_back(TwoAreas(format));
+    }
+    for (ElfLayout layout : {PastTheFlatImage(), Rl78CodeAndDataFlash(), Rx65xToTheLastAddress(),
+                             Ra6DataBeforeCode(), Ra6ZeroFilled()}) {
+        layouts.push_back(std::move(layout));
+    }
+    return layouts;
 }
 
 }  // namespace pellox::testing

@@ -38,4 +38,22 @@ bool ElfToSRecords(const std::string& elf, const std::string& srec, std::string*
 // `size` bytes that differ from each other and from `seed` to `seed`.
 std::vector<uint8_t> KnownBytes(std::size_t size, uint32_t seed);
 
+// The layouts that the tests link, kept here so that the ELF reader's check against an
+// independent decoder (unit/image_elf_oracle_linux_test.cpp) covers every one of them.
+//
+// Two segments in different areas, the first linked to run elsewhere (data copied to RAM at
+// start) and followed by zero-filled memory.
+ElfLayout TwoAreas(const std::string& format);
+// One segment at 0x300000, past the flat image.
+ElfLayout PastTheFlatImage();
+// The command line's cases: RL78 code and data flash (elf32-i386); RX65x code flash to the
+// last 32-bit address (elf32-big); RA6 data flash before code flash in the file
+// (elf64-x86-64); RA6 with zero-filled memory (elf64-big).
+ElfLayout Rl78CodeAndDataFlash();
+ElfLayout Rx65xToTheLastAddress();
+ElfLayout Ra6DataBeforeCode();
+ElfLayout Ra6ZeroFilled();
+// Every layout above, TwoAreas in each format the linker writes.
+std::vector<ElfLayout> EveryTestLayout();
+
 }  // namespace pellox::testing

@@ -16,8 +16,9 @@ esac
 cd "$(dirname "$0")/.."
 
 # Build tools, Qt 6 with Qt Serial Port, CLI11 and nlohmann-json (the command line's options
-# and JSON, header-only), OpenSSL's libcrypto (SHA-256), libelf of elfutils (ELF image
-# files; the tests make theirs with binutils' ld and objcopy), the test and benchmark libraries,
+# and JSON, header-only), OpenSSL's libcrypto (SHA-256), libelf of elfutils (only for the test
+# that checks the program's own ELF reader against it; the tests make their ELF files with
+# binutils' ld and objcopy), the test and benchmark libraries,
 # clang with its libFuzzer runtime, clang-format for the format check, the fonts the window uses
 # (metric-compatible Arial substitutes, and a face with the Chinese glyphs of the about
 # entry), and a virtual X display with a light window manager for the GUI tests and

@@ -1,17 +1,50 @@
 // The image reader on arbitrary file contents. The first byte picks the reading (block,
 // flat or page layout, or raw binary), the second the box's capacity; the rest is the
 // file: records, or an ELF file when it starts with the ELF magic bytes. Bytes must never
-// be stored past the image, and no input may hang the read.
+// be stored past the image, and no input may hang the read. Of an ELF file, the program
+// headers as the reader decodes them are checked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "image/elf_headers.h"
 #include "image/elf_reader.h"
 #include "image/image_reader.h"
 #include "image/record_check.h"
 #include "session/session_settings.h"
+
+namespace {
+
+bool SameLoads(const pellox::ElfHeaders& a, const pellox::ElfHeaders& b) {
+    if (a.loads.size() != b.loads.size()) return false;
+    for (std::size_t i = 0; i < a.loads.size(); ++i) {
+        const pellox::ElfSegmentHeader &x = a.loads[i], &y = b.loads[i];
+        if (x.index != y.index || x.offset != y.offset || x.fileSize != y.fileSize ||
+            x.physicalAddress != y.physicalAddress) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A failure has no loads; the loads follow the table's order; and a file that reads gives
+// the same loads with bytes after it, so that nothing but the headers it names was read.
+void CheckElfHeaders(std::string_view content) {
+    const pellox::ElfHeaders headers = pellox::ReadElfHeaders(content);
+    if (headers.failure && !headers.loads.empty()) std::abort();
+    for (std::size_t i = 1; i < headers.loads.size(); ++i) {
+        if (headers.loads[i].index <= headers.loads[i - 1].index) std::abort();
+    }
+    if (headers.failure) return;
+    const std::string longer = std::string(content) + std::string(64, '\xA5');
+    const pellox::ElfHeaders again = pellox::ReadElfHeaders(longer);
+    if (again.failure || !SameLoads(headers, again)) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace pellox;
@@ -36,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The strict reading of an ELF file finds a problem exactly when the read fails.
     if (!image->BinaryMode && StartsLikeElf(content)) {
         if (CheckElfFile(content, group, capacity).empty() != ok) std::abort();
+        CheckElfHeaders(content);
         return 0;
     }
     // The strict reading of the same text: bounded, every problem on a line of the text.

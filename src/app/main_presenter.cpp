@@ -115,9 +115,9 @@ void MainPresenter::DisconnectTarget() {
     Show(pellox::Disconnect(box_));
 }
 
-bool MainPresenter::ChooseFile(bool firmware) {
+bool MainPresenter::ChooseFile(FilePurpose purpose) {
     const std::optional<Result> read =
-        ChooseImageFile(box_.image, firmware, box_.settings.TargetGroup,
+        ChooseImageFile(box_.image, purpose, box_.settings.TargetGroup,
                         box_.programmer.programmerCapacity, dialogs_.files, dialogs_.loading);
     if (!read) return false;
     Show(*read);
@@ -155,7 +155,7 @@ void MainPresenter::Erase() {
 }
 
 void MainPresenter::Write() {
-    if (!ChooseFile(false)) {
+    if (!ChooseFile(FilePurpose::Write)) {
         FileNotChosen();
         return;
     }
@@ -203,7 +203,7 @@ void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
 void MainPresenter::Load() {
     // A connected RL78 target is described as it stands; any other Load asks the wizard.
     if (!ConnectedRL78Session(box_.settings) && !dialogs_.wizard.Run(box_.settings)) return;
-    if (!ChooseFile(false)) {
+    if (!ChooseFile(FilePurpose::Load)) {
         FileNotChosen();
         return;
     }
@@ -211,7 +211,7 @@ void MainPresenter::Load() {
 }
 
 void MainPresenter::Firmware() {
-    if (!ChooseFile(true)) {
+    if (!ChooseFile(FilePurpose::Firmware)) {
         FileNotChosen();
         return;
     }

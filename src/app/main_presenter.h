@@ -27,6 +27,7 @@ namespace pellox {
 class BlockSelector;
 class FileDialog;
 class LoadingDialog;
+enum class FilePurpose;
 class TimerService;
 class WizardRunner;
 
@@ -120,7 +121,7 @@ private:
     // The file-open dialog, then the read of the chosen file (the loading dialog unless the
     // image holds the file already). False when no file was chosen or it could not be read
     // (its message shown).
-    bool ChooseFile(bool firmware);
+    bool ChooseFile(FilePurpose purpose);
     // A file choice that gave nothing: the bar goes away and Connect comes back.
     void FileNotChosen();
     // The job's refusal before anything is shown, or (when `confirmed` agrees) the operation

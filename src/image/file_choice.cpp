@@ -1,22 +1,50 @@
 #include "image/file_choice.h"
 
+#include <iterator>
+
 #include "image/file_status.h"
 
 namespace pellox {
 
-std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
-    std::vector<std::string_view> parts;
-    while (!filter.empty()) {
-        std::size_t bar = filter.find('|');
-        parts.push_back(filter.substr(0, bar));
-        if (bar == std::string_view::npos) break;
-        filter.remove_prefix(bar + 1);
+namespace {
+
+// The kinds of image file the reader takes, each with the names its files usually carry.
+const FileFilter kImageKinds[] = {
+    {"Motorola S-record", {"*.mot", "*.srec", "*.s19", "*.s28", "*.s37"}},
+    {"Intel HEX", {"*.hex", "*.ihex"}},
+    {"ELF", {"*.elf", "*.abs", "*.axf"}},
+};
+const FileFilter kAllFiles{"All files", {"*"}};
+const FileFilter kFirmwareFiles{"Pellox firmware", {"*.bin"}};
+
+}  // namespace
+
+std::vector<FileFilter> FileFiltersFor(FilePurpose purpose) {
+    if (purpose == FilePurpose::Firmware) return {kFirmwareFiles, kAllFiles};
+    FileFilter every{"Image files", {}};
+    for (const FileFilter& kind : kImageKinds) {
+        every.patterns.insert(every.patterns.end(), kind.patterns.begin(), kind.patterns.end());
     }
-    std::vector<FileFilter> filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        filters.push_back({std::string(parts[i]), std::string(parts[i + 1])});
-    }
+    std::vector<FileFilter> filters{every};
+    filters.insert(filters.end(), std::begin(kImageKinds), std::end(kImageKinds));
+    filters.push_back(kAllFiles);
     return filters;
+}
+
+std::string FileDialogTitle(FilePurpose purpose) {
+    switch (purpose) {
+        case FilePurpose::Write:
+            return "Choose the image to write";
+        case FilePurpose::Load:
+            return "Choose the image to load";
+        case FilePurpose::Firmware:
+            return "Choose the box's firmware";
+    }
+    return {};
+}
+
+OpenFileRequest OpenFileRequest::For(FilePurpose purpose) {
+    return {FileFiltersFor(purpose), FileDialogTitle(purpose), purpose};
 }
 
 std::string FileNameOf(std::string_view path) {
@@ -59,15 +87,15 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
     return ReadImageFile(image, request.targetGroup, request.programmerCapacity, progress);
 }
 
-std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_t targetGroup,
+std::optional<Result> ChooseImageFile(ProgramImage& image, FilePurpose purpose, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
                                       LoadingDialog& loadingDialog) {
-    const std::optional<std::string> path = fileDialog.Open(
-        OpenFileRequest{ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter),
-                        kOpenFileTitle, firmware});
+    const std::optional<std::string> path = fileDialog.Open(OpenFileRequest::For(purpose));
     if (!path) return std::nullopt;
-    return ReadChosenImage(image, ImageRequest{*path, firmware, targetGroup, programmerCapacity},
-                           loadingDialog);
+    return ReadChosenImage(
+        image,
+        ImageRequest{*path, purpose == FilePurpose::Firmware, targetGroup, programmerCapacity},
+        loadingDialog);
 }
 
 std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,

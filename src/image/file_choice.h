@@ -16,32 +16,39 @@
 
 namespace pellox {
 
-// Filters as the file-open dialog is given them: label and pattern, each ended by '|'.
-// Patterns of one choice are separated by ';'. ELF files are told by their content, so
-// the third choice only helps to find them.
-inline constexpr const char* kImageFileFilter =
-    "Motorola Format(*.mot)|*.mot|Motorola Format(*.hex)|*.hex|"
-    "ELF Format(*.elf *.abs *.axf)|*.elf;*.abs;*.axf|";
-inline constexpr const char* kFirmwareFileFilter = "*.bin|*.bin";
-inline constexpr const char* kOpenFileTitle = "Select open file";
 inline constexpr uint64_t kMaxChosenFileSize = 3000000;
 inline constexpr int kLoadingTimerPeriodMs = 100;
 
+// What a file is chosen for: the image that Write programs, the image that Load copies into
+// the box's store, or the box's own firmware. The dialog's title, its filters and the folder
+// and filter it remembers follow from it.
+enum class FilePurpose { Write, Load, Firmware };
+
+// One choice of the dialog's file-type list: its name and the patterns of the file names it
+// shows ("*.mot"). The reader tells a record file from an ELF file by its content, so the
+// patterns only help to find the files.
 struct FileFilter {
-    std::string label;    // what the dialog shows, e.g. "Motorola Format(*.mot)"
-    std::string pattern;  // e.g. "*.mot"
+    std::string label;  // "Intel HEX"
+    std::vector<std::string> patterns;
     bool operator==(const FileFilter&) const = default;
 };
 
-// Splits "label|pattern|label|pattern|" into its choices; a last '|' may be missing.
-std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+// The choices for `purpose`, in the order the dialog lists them; the first is the one it
+// opens with unless the user chose another last time. An image: every kind the reader takes
+// together, each kind alone, then every file. The firmware: raw *.bin files, then every file.
+std::vector<FileFilter> FileFiltersFor(FilePurpose purpose);
+// The dialog's title: what it asks for ("Choose the image to write").
+std::string FileDialogTitle(FilePurpose purpose);
 
 struct OpenFileRequest {
     std::vector<FileFilter> filters;
     std::string title;
+    FilePurpose purpose = FilePurpose::Write;
+    // The request of the file-open dialog for `purpose`: its title and filters.
+    static OpenFileRequest For(FilePurpose purpose);
     // A firmware file for the box rather than an image file: the window's dialog keeps the
-    // folder of the last choice of each kind apart.
-    bool firmware = false;
+    // folder and the filter of the last choice of each kind apart.
+    bool Firmware() const { return purpose == FilePurpose::Firmware; }
 };
 
 // The file-open dialog: the full path chosen, or nullopt when the user did not confirm.
@@ -91,11 +98,11 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
 std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
                                       LoadingDialog& loadingDialog);
 
-// The file-open dialog (record or ELF files, or with `firmware` raw *.bin files), then
-// ChooseImage and the read of the chosen file in the loading dialog, unless the image holds
-// the file already. nullopt when the user chose no file or cancelled the loading dialog;
-// otherwise Ok when the image holds the file, or why not.
-std::optional<Result> ChooseImageFile(ProgramImage& image, bool firmware, uint8_t targetGroup,
+// The file-open dialog for `purpose` (image files, or raw *.bin files for the firmware),
+// then ChooseImage and the read of the chosen file in the loading dialog, unless the image
+// holds the file already. nullopt when the user chose no file or cancelled the loading
+// dialog; otherwise Ok when the image holds the file, or why not.
+std::optional<Result> ChooseImageFile(ProgramImage& image, FilePurpose purpose, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
                                       LoadingDialog& loadingDialog);
 

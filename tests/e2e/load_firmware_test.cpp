@@ -526,6 +526,10 @@ TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sample.resize(1536, 0xFF);
     EXPECT_EQ(FirmwareStore().Pages(), sample);
+    // Each button asked the file dialog for its own purpose.
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[0].purpose, FilePurpose::Load);
+    EXPECT_EQ(files.requests[1].purpose, FilePurpose::Firmware);
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
 
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
     controller->Write();
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].purpose, FilePurpose::Write);
     RunTicks();
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);

@@ -1,19 +1,23 @@
 // CFileLoad on the real widgets: its texts and layout, the read after its one tick, the
-// progress bar moved by the read, and the result it closes with. And the file-open
-// dialog's choices as both file choices show them.
+// progress bar moved by the read, and the result it closes with. And the file-open dialog:
+// its title and choices as each file choice shows them, what it remembers and its size.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "image/file_choice.h"
@@ -22,6 +26,8 @@
 #include "ui/c_file_load.h"
 #include "ui/dialog_units.h"
 #include "ui/qt_file_dialog.h"
+
+Q_DECLARE_METATYPE(pellox::FilePurpose)
 
 namespace pellox {
 
@@ -41,24 +47,33 @@ private:
     std::string path_;
 };
 
+// The files of the folder that the file dialogs are shown, sorted as the lists are compared
+// (capitals first).
+constexpr const char* kFolderFiles =
+    "BLINK.S19 blink.abs blink.axf blink.elf blink.hex blink.ihex blink.mot blink.s28 blink.s37 "
+    "blink.srec box.bin notes.txt";
+
 // A new QtFileDialog, as a new run of the program makes it, asked for a file of one kind:
-// the folder its dialog opened in, and what it returned. It picks `file`, or with an empty
-// `file` it is cancelled.
+// the folder and the filter its dialog opened with, and what it returned. It picks `file`
+// under `filter` (when given), or with an empty `file` it is cancelled.
 struct Opened {
     QString folder;
+    QString filter;
     QString chosen;  // "" when the dialog returned nothing
 };
-Opened OpenDialog(bool firmware, const QString& file) {
+Opened OpenDialog(FilePurpose purpose, const QString& file, const QString& filter = {}) {
     Opened opened;
     QObject guard;
     QTimer::singleShot(50, &guard, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         opened.folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        opened.filter = dialog->selectedNameFilter();
         if (file.isEmpty()) {
             dialog->reject();
             return;
         }
+        if (!filter.isEmpty()) dialog->selectNameFilter(filter);
         // The file's path typed as its name, as a user may.
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         if (!name) return;
@@ -68,12 +83,9 @@ Opened OpenDialog(bool firmware, const QString& file) {
     QTimer::singleShot(10000, &guard, [] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
     });
-    OpenFileRequest request;
-    request.filters = ParseFileFilter(firmware ? kFirmwareFileFilter : kImageFileFilter);
-    request.title = kOpenFileTitle;
-    request.firmware = firmware;
     QtFileDialog fileDialog(nullptr);
-    opened.chosen = QFile::decodeName(fileDialog.Open(request).value_or("").c_str());
+    opened.chosen =
+        QFile::decodeName(fileDialog.Open(OpenFileRequest::For(purpose)).value_or("").c_str());
     return opened;
 }
 
@@ -168,68 +180,63 @@ private slots:
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
         });
         const std::optional<Result> read =
-            ChooseImageFile(image, false, group::kRX1xx, 640, files, loading);
+            ChooseImageFile(image, FilePurpose::Write, group::kRX1xx, 640, files, loading);
         QVERIFY(read && read->outcome == Outcome::Ok);
         QCOMPARE(int(image.PageCount), 7);
         QCOMPARE(image.FileTitle, std::string("srec_cat"));
     }
 
-    // A label that already ends with its patterns, as every choice of the program does, is
-    // shown as written; any other label gets its patterns appended.
-    void convertsFiltersToQtForm_data() {
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("qt");
-        QTest::newRow("pattern in the label") << "Motorola Format(*.mot)"
-                                              << "*.mot"
-                                              << "Motorola Format(*.mot)";
-        QTest::newRow("pattern as the label") << "*.bin"
-                                              << "*.bin"
-                                              << "*.bin";
-        QTest::newRow("label without patterns") << "Records"
-                                                << "*.mot;*.s19"
-                                                << "Records (*.mot *.s19)";
-        QTest::newRow("other patterns in the label") << "Old (*.s)"
-                                                     << "*.s19"
-                                                     << "Old (*.s) (*.s19)";
-    }
     void convertsFiltersToQtForm() {
-        QFETCH(QString, label);
-        QFETCH(QString, pattern);
-        QTEST(ToQtFilter({{label.toStdString(), pattern.toStdString()}}), "qt");
+        QCOMPARE(QtNameFilters({{"Intel HEX", {"*.hex", "*.ihex"}}, {"All files", {"*"}}}),
+                 QStringList({"Intel HEX (*.hex *.ihex)", "All files (*)"}));
     }
 
-    // Both file choices through the real file-open dialog: every choice it offers reads as
-    // the program's filter names it, and each shows only the files of its patterns.
+    // The file choices through the real file-open dialog: its title says what is asked,
+    // every choice it offers reads as the program names it, and each shows only the files
+    // of its patterns, whatever the case of their names.
     void fileDialogsShowEachFilterAsWritten_data() {
-        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<FilePurpose>("purpose");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("shown");  // the choices, in order
         QTest::addColumn<QStringList>("files");  // the files each choice lists, by name
-        QTest::newRow("image file")
-            << false
-            << QStringList{"Motorola Format(*.mot)", "Motorola Format(*.hex)",
-                           "ELF Format(*.elf *.abs *.axf)"}
-            << QStringList{"blink.mot", "blink.hex", "blink.abs blink.axf blink.elf"};
-        QTest::newRow("firmware file") << true << QStringList{"*.bin"} << QStringList{"box.bin"};
+        const QString records = "BLINK.S19 blink.mot blink.s28 blink.s37 blink.srec";
+        const QString hex = "blink.hex blink.ihex";
+        const QString elf = "blink.abs blink.axf blink.elf";
+        const QString all = kFolderFiles;
+        const QStringList imageChoices{
+            "Image files (*.mot *.srec *.s19 *.s28 *.s37 *.hex *.ihex *.elf *.abs *.axf)",
+            "Motorola S-record (*.mot *.srec *.s19 *.s28 *.s37)", "Intel HEX (*.hex *.ihex)",
+            "ELF (*.elf *.abs *.axf)", "All files (*)"};
+        const QStringList imageFiles{
+            "BLINK.S19 blink.abs blink.axf blink.elf blink.hex blink.ihex blink.mot blink.s28 "
+            "blink.s37 blink.srec",
+            records, hex, elf, all};
+        QTest::newRow("write") << FilePurpose::Write << "Choose the image to write" << imageChoices
+                               << imageFiles;
+        QTest::newRow("load") << FilePurpose::Load << "Choose the image to load" << imageChoices
+                              << imageFiles;
+        QTest::newRow("firmware") << FilePurpose::Firmware << "Choose the box's firmware"
+                                  << QStringList{"Pellox firmware (*.bin)", "All files (*)"}
+                                  << QStringList{"box.bin", all};
     }
     void fileDialogsShowEachFilterAsWritten() {
-        QFETCH(bool, firmware);
+        QFETCH(FilePurpose, purpose);
+        QFETCH(QString, title);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, files);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : {"blink.mot", "blink.hex", "blink.elf", "blink.abs", "blink.axf",
-                                 "box.bin", "notes.txt"}) {
+        for (const QString& name : QString(kFolderFiles).split(' ')) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QStringList offered, title;
+        QStringList offered, titles;
         QList<QStringList> listed;
         QObject guard;
         QTimer::singleShot(50, &guard, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            title << dialog->windowTitle();
+            titles << dialog->windowTitle();
             auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
             for (int i = 0; combo && i < combo->count(); ++i) offered << combo->itemText(i);
             dialog->setDirectory(dir.path());
@@ -262,19 +269,21 @@ private slots:
         QtFileDialog fileDialog(nullptr);
         QtLoadingDialog loading;
         const bool chosen =
-            ChooseImageFile(image, firmware, group::kRL78, 640, fileDialog, loading).has_value();
+            ChooseImageFile(image, purpose, group::kRL78, 640, fileDialog, loading).has_value();
         QVERIFY(!chosen);  // cancelled
-        QCOMPARE(title, QStringList{"Select open file"});
+        QCOMPARE(titles, QStringList{title});
         QCOMPARE(offered, shown);
         QCOMPARE(listed.size(), files.size());
         for (int i = 0; i < files.size(); ++i) QCOMPARE(listed[i].join(' '), files[i]);
     }
 
-    // Each kind of file has its own remembered folder: a new dialog (as in a new run) opens in
-    // the folder of the last file of its kind chosen, wherever the other kind's dialog was
-    // left (Qt alone would open every dialog where the last one was left), and a cancelled
-    // dialog changes nothing. The settings hold the two folders and nothing else.
-    void fileDialogsOpenInTheFolderOfTheLastFileOfTheirKind() {
+    // Each kind of file has its own remembered folder and filter: a new dialog (as in a new
+    // run) opens in the folder of the last file of its kind chosen, under the filter it was
+    // chosen with, wherever the other kind's dialog was left (Qt alone would open every
+    // dialog where the last one was left); Write and Load share theirs. A cancelled dialog
+    // changes nothing, and a filter that is no longer offered gives way to the first one.
+    // The settings hold the two folders and the two filters and nothing else.
+    void fileDialogsOpenWhereTheLastFileOfTheirKindWasChosen() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir root(dir.path());
@@ -286,19 +295,104 @@ private slots:
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        const QString records = "Motorola S-record (*.mot *.srec *.s19 *.s28 *.s37)";
+        const QString anyFile = "All files (*)";
 
-        Opened opened = OpenDialog(false, image);
+        Opened opened = OpenDialog(FilePurpose::Write, image, records);
         QCOMPARE(opened.chosen, image);
-        opened = OpenDialog(true, bin);
+        opened = OpenDialog(FilePurpose::Firmware, bin, anyFile);
         QCOMPARE(opened.chosen, bin);
-        QCOMPARE(OpenDialog(false, "").folder, images);
-        QCOMPARE(OpenDialog(true, "").folder, firmware);
-        QCOMPARE(OpenDialog(false, "").folder, images);
+        QCOMPARE(opened.filter, QString("Pellox firmware (*.bin)"));  // the first, at first
+        opened = OpenDialog(FilePurpose::Load, "");
+        QCOMPARE(opened.folder, images);
+        QCOMPARE(opened.filter, records);
+        opened = OpenDialog(FilePurpose::Firmware, "");
+        QCOMPARE(opened.folder, firmware);
+        QCOMPARE(opened.filter, anyFile);
+        opened = OpenDialog(FilePurpose::Write, "");
+        QCOMPARE(opened.folder, images);
+        QCOMPARE(opened.filter, records);
 
         QSettings settings;
-        QCOMPARE(settings.allKeys(), QStringList({kFirmwareFolderKey, kImageFolderKey}));
+        QStringList keys = settings.allKeys();
+        keys.sort();
+        QCOMPARE(keys, QStringList({kFirmwareFilterKey, kImageFilterKey, kFirmwareFolderKey,
+                                    kImageFolderKey}));
         QCOMPARE(settings.value(kImageFolderKey).toString(), images);
         QCOMPARE(settings.value(kFirmwareFolderKey).toString(), firmware);
+        QCOMPARE(settings.value(kImageFilterKey).toString(), records);
+        QCOMPARE(settings.value(kFirmwareFilterKey).toString(), anyFile);
+
+        settings.setValue(kImageFilterKey, "Motorola Format(*.mot)");  // an earlier version's
+        settings.sync();
+        QCOMPARE(OpenDialog(FilePurpose::Write, "").filter,
+                 QString("Image files (*.mot *.srec *.s19 *.s28 *.s37 *.hex *.ihex *.elf *.abs "
+                         "*.axf)"));
+    }
+
+    // Qt's own dialog opens wide enough for every column of its detail view (Name, Size,
+    // Type, Date Modified) beside each other, with room for the scroll bar of a long folder,
+    // the names of its columns whole. This case runs again at scale 2 and under the window
+    // manager.
+    void fileDialogShowsItsColumnsWhole_data() {
+        QTest::addColumn<FilePurpose>("purpose");
+        QTest::newRow("image") << FilePurpose::Write;
+        QTest::newRow("firmware") << FilePurpose::Firmware;
+    }
+    void fileDialogShowsItsColumnsWhole() {
+        QFETCH(FilePurpose, purpose);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        constexpr int kFiles = 80;  // more than the view shows at once
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(dir.filePath(QString("image_%1.mot").arg(i, 2, 10, QChar('0'))));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000 + 1000 * i, 'S'));  // sizes in bytes and in KiB
+        }
+        OpenFileDialog dialog(OpenFileRequest::For(purpose));
+        dialog.setDirectory(dir.path());
+        dialog.selectNameFilter("All files (*)");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* view = dialog.findChild<QTreeView*>("treeView");
+        QVERIFY(view && view->isVisible());
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), kFiles);
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        const QHeaderView* header = view->header();
+        QCOMPARE(header->count(), 4);
+        const QString sizes = QString("sections %1, %2, %3, %4 in %5")
+                                  .arg(header->sectionSize(0))
+                                  .arg(header->sectionSize(1))
+                                  .arg(header->sectionSize(2))
+                                  .arg(header->sectionSize(3))
+                                  .arg(view->viewport()->width());
+        QVERIFY2(header->length() <= view->viewport()->width(), qPrintable(sizes));
+        for (int i = 0; i < header->count(); ++i) {
+            QVERIFY2(!header->isSectionHidden(i), qPrintable(QString::number(i)));
+            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i),
+                     qPrintable(header->model()->headerData(i, Qt::Horizontal).toString() + ": " +
+                                sizes));
+        }
+        // Each file's size, type and time fit in their cells.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < kFiles; ++row) {
+            for (int column = 1; column < header->count(); ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const int wanted =
+                    view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                QVERIFY2(wanted <= header->sectionSize(column),
+                         qPrintable(index.data().toString() + " needs " + QString::number(wanted) +
+                                    ": " + sizes));
+            }
+        }
+        // The list of filters shows its longest choice.
+        const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(types && types->width() >= types->sizeHint().width());
+        QVERIFY(dialog.frameGeometry().width() <= dialog.screen()->availableGeometry().width());
     }
 };
 

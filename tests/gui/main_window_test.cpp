@@ -773,7 +773,7 @@ private slots:
             auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!files) return;
             answer.stop();
-            choice = files->nameFilters().value(2);
+            choice = files->nameFilters().value(3);
             files->selectNameFilter(choice);
             files->selectFile(QFile::decodeName(elf.c_str()));
             static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, with its checks
@@ -785,7 +785,7 @@ private slots:
         });
         const std::size_t shown = w.messages.shown.size();
         QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
-        QCOMPARE(choice, QString("ELF Format(*.elf *.abs *.axf)"));
+        QCOMPARE(choice, QString("ELF (*.elf *.abs *.axf)"));
         QCOMPARE(QString::fromStdString(w.wiring.TheBox().image.FileTitle), QString("blink"));
         QTRY_VERIFY_WITH_TIMEOUT(w.messages.shown.size() > shown, 20000);
         QCOMPARE(QString::fromStdString(w.messages.Last()),

@@ -2,9 +2,11 @@
 // the reading mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <utility>
 
 #include "image/file_choice.h"
 #include "unit/image_fixture.h"
@@ -39,11 +41,13 @@ class ImageChoice : public ::testing::Test {
 protected:
     bool ChooseImage(std::optional<std::string> path, uint32_t capacity = kCapacity640) {
         files.answers.push_back(std::move(path));
-        return Told(ChooseImageFile(*image, false, group::kRX1xx, capacity, files, loading));
+        return Told(
+            ChooseImageFile(*image, FilePurpose::Write, group::kRX1xx, capacity, files, loading));
     }
     bool ChooseFirmware(std::optional<std::string> path) {
         files.answers.push_back(std::move(path));
-        return Told(ChooseImageFile(*image, true, group::kRX1xx, kCapacity640, files, loading));
+        return Told(ChooseImageFile(*image, FilePurpose::Firmware, group::kRX1xx, kCapacity640,
+                                    files, loading));
     }
     // The choice's result as the window tells it.
     bool Told(const std::optional<Result>& result) {
@@ -66,19 +70,57 @@ protected:
     TempDir dir;
 };
 
+// Each purpose asks with its own title. An image is offered first under every pattern of
+// every kind the reader takes, then kind by kind, then as any file; the firmware as a raw
+// *.bin file, then as any file.
 TEST_F(ImageChoice, DialogsAskWithTheirFiltersAndTitle) {
-    ChooseImage(std::nullopt);
-    ChooseFirmware(std::nullopt);
-    ASSERT_EQ(files.requests.size(), 2u);
-    EXPECT_EQ(files.requests[0].title, "Select open file");
-    EXPECT_EQ(files.requests[0].filters,
-              (std::vector<FileFilter>{{"Motorola Format(*.mot)", "*.mot"},
-                                       {"Motorola Format(*.hex)", "*.hex"},
-                                       {"ELF Format(*.elf *.abs *.axf)", "*.elf;*.abs;*.axf"}}));
-    EXPECT_EQ(files.requests[1].title, "Select open file");
-    EXPECT_EQ(files.requests[1].filters, (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
-    EXPECT_FALSE(files.requests[0].firmware);
-    EXPECT_TRUE(files.requests[1].firmware);
+    const std::vector<FileFilter> imageFilters{
+        {"Image files",
+         {"*.mot", "*.srec", "*.s19", "*.s28", "*.s37", "*.hex", "*.ihex", "*.elf", "*.abs",
+          "*.axf"}},
+        {"Motorola S-record", {"*.mot", "*.srec", "*.s19", "*.s28", "*.s37"}},
+        {"Intel HEX", {"*.hex", "*.ihex"}},
+        {"ELF", {"*.elf", "*.abs", "*.axf"}},
+        {"All files", {"*"}}};
+    const std::vector<FileFilter> firmwareFilters{{"Pellox firmware", {"*.bin"}},
+                                                  {"All files", {"*"}}};
+    struct Case {
+        FilePurpose purpose;
+        const char* title;
+        const std::vector<FileFilter>& filters;
+    };
+    const Case cases[] = {{FilePurpose::Write, "Choose the image to write", imageFilters},
+                          {FilePurpose::Load, "Choose the image to load", imageFilters},
+                          {FilePurpose::Firmware, "Choose the box's firmware", firmwareFilters}};
+    for (const Case& c : cases) {
+        files.answers.push_back(std::nullopt);
+        EXPECT_FALSE(
+            ChooseImageFile(*image, c.purpose, group::kRX1xx, kCapacity640, files, loading));
+        ASSERT_FALSE(files.requests.empty());
+        const OpenFileRequest& asked = files.requests.back();
+        EXPECT_EQ(asked.purpose, c.purpose);
+        EXPECT_EQ(asked.title, c.title);
+        EXPECT_EQ(asked.filters, c.filters) << c.title;
+        EXPECT_EQ(asked.Firmware(), c.purpose == FilePurpose::Firmware);
+    }
+    EXPECT_EQ(loading.runs, 0);
+}
+
+// The dialog's filters only help to find files: a file is read as its content says, under
+// whatever name it has. Each file gives the same image under a name of another kind.
+TEST_F(ImageChoice, TheContentTellsTheKindWhateverTheName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"objcopy.hex", "blink.s19"}, {"objcopy_s3.mot", "blink.hex"}, {"srec_cat.mot", "blink"}};
+    for (const auto& [fixture, name] : cases) {
+        ASSERT_TRUE(ChooseImage(DataDir() + fixture)) << fixture;
+        const uint16_t pages = image->PageCount;
+        const std::vector<uint8_t> bytes(image->ImageBuffer.begin(),
+                                         image->ImageBuffer.begin() + pages * kImagePageSize);
+        ASSERT_TRUE(ChooseImage(dir.File(name, ReadWhole(DataDir() + fixture)))) << name;
+        EXPECT_EQ(image->PageCount, pages) << name;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image->ImageBuffer.begin())) << name;
+    }
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ImageChoice, ReadsTheChosenFileInTheLoadingDialog) {
@@ -222,14 +264,6 @@ TEST_F(ImageChoice, MissingFileIsReportedByTheReader) {
     EXPECT_FALSE(ChooseImage(dir.Path() + "/gone.mot"));
     EXPECT_EQ(loading.runs, 1);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Can not open file!"});
-}
-
-TEST(FileFilter, SplitsLabelsAndPatterns) {
-    EXPECT_EQ(ParseFileFilter("A|*.a|B|*.b|"),
-              (std::vector<FileFilter>{{"A", "*.a"}, {"B", "*.b"}}));
-    EXPECT_EQ(ParseFileFilter("*.bin|*.bin"), (std::vector<FileFilter>{{"*.bin", "*.bin"}}));
-    EXPECT_EQ(ParseFileFilter("lonely|"), std::vector<FileFilter>{});
-    EXPECT_EQ(ParseFileFilter(""), std::vector<FileFilter>{});
 }
 
 }  // namespace

@@ -147,14 +147,15 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
     Picture("NewPellox", "newpellox_exe_connected.png");
 
     // Write: from Disconnect past Load and Erase, then the file dialog of Windows.
+    const std::string fileDialog = "Choose the image to write";
     KeysTo("NewPellox", {"Tab", "Tab", "Tab", "space"});
-    ASSERT_TRUE(WaitForWindow("Select open file"));
-    KeysTo("Select open file", {});
+    ASSERT_TRUE(WaitForWindow(fileDialog));
+    KeysTo(fileDialog, {});
     // Typed as Windows spells a path, with backslashes.
     std::string path = WindowsPath(PELLOX_TEST_DATA_DIR "/image/objcopy.hex");
     std::replace(path.begin(), path.end(), '/', '\\');
     Xdotool({"type", "--delay", "20", path});
-    KeysTo("Select open file", {"Return"});
+    KeysTo(fileDialog, {"Return"});
     ASSERT_TRUE(WaitForWindow("INFO", true, 120000)) << "no message after the Write";
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -55,8 +55,8 @@ done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]
 # What builds on Windows as well as on Linux (everything but ui/ and sim/main.cpp) keeps the
 # headers of one platform in the files named for it: <windows.h> in *_win32.cpp, the POSIX
 # headers that Windows has no counterpart of in *_posix.cpp and *_linux.cpp, OpenSSL's in
-# *_libcrypto.cpp (core/sha256_libcrypto.cpp), libelf's in *_libelf.cpp
-# (image/elf_headers_libelf.cpp).
+# *_libcrypto.cpp (core/sha256_libcrypto.cpp). libelf's are in no file: the ELF reader is
+# our own, the same on both platforms.
 windows_headers='windows\.h'
 posix_headers='termios\.h|poll\.h|grp\.h|pwd\.h|dirent\.h|spawn\.h|asm/[^>]*|sys/(ioctl|file|wait|resource|socket|select)\.h'
 openssl_headers='openssl/[^>]*'
@@ -71,7 +71,7 @@ while IFS=: read -r file line text; do
     elif grep -qE "^($openssl_headers)\$" <<<"$header"; then
         [[ "$file" == *_libcrypto.cpp ]] && continue
     elif grep -qE "^($libelf_headers)\$" <<<"$header"; then
-        [[ "$file" == *_libelf.cpp ]] && continue
+        :
     elif [[ "$file" == *_posix.cpp || "$file" == *_linux.cpp ]]; then
         continue
     fi

@@ -39,7 +39,11 @@ dpkg-deb -x "$deb" "$root/deb"
 check "$root/deb"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6
 dpkg-deb --field "$deb" Depends | grep -q libssl3
-dpkg-deb --field "$deb" Depends | grep -q libelf1
+# ELF files are read by the program's own reader: no libelf.
+if dpkg-deb --field "$deb" Depends | grep -q libelf; then
+  echo "the package depends on libelf, which no program links" >&2
+  exit 1
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/deb/usr/share/applications/newpellox.desktop"
 fi

@@ -48,7 +48,9 @@ void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
     window_ = WindowModel{};
     window_.listener = std::move(listener);
     WindowModel& w = window_;
-    waitingForBox_ = outcome == DiscoveryOutcome::NoPortList || outcome == DiscoveryOutcome::NoBox;
+    found_ = outcome;
+    waitingForBox_ = !BoxAnswered(outcome);
+    Result told = result;
     switch (outcome) {
         case DiscoveryOutcome::NoPortList:
         case DiscoveryOutcome::NoBox:
@@ -57,7 +59,10 @@ void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
             w.connect.enabled = false;
             break;
         case DiscoveryOutcome::FirmwareNotReady:
+            // The message says how; so does the status text while the window waits.
             w.firmware.visible = true;
+            w.statusText = result.Text() + "\n" + kUpgradeHowText;
+            told.where = kUpgradeHowText;
             break;
         case DiscoveryOutcome::Ready:
             w.load.enabled = true;
@@ -68,7 +73,7 @@ void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
             break;
     }
     w.Changed();
-    Show(result);
+    Show(told);
 }
 
 void MainPresenter::Progressed(int position) {
@@ -237,6 +242,10 @@ void MainPresenter::Tick(int timerId) {
 
 void MainPresenter::WatchPorts() {
     if (monitor_.Running()) return;
+    if (restartTriesLeft_ > 0) {
+        TryRestartedBox();
+        return;
+    }
     if (!waitingForBox_) {
         if (box_.port.Gone()) BoxWentAway();
         return;
@@ -272,19 +281,77 @@ void MainPresenter::DiscoverAgain() {
     ShowDiscovery(outcome);
 }
 
-void MainPresenter::BoxWentAway() {
+void MainPresenter::ShowNoBox(const std::string& status) {
     box_.port.Close();
     box_.settings.ResetOnDisconnect();
     link_ = Link::Disconnected;
     std::function<void()> listener = std::move(window_.listener);
     window_ = WindowModel{};
     window_.listener = std::move(listener);
-    window_.statusText = std::string("The Pellox went away.\n") + kWaitingForBoxText;
+    window_.statusText = status;
     window_.connect.enabled = false;
     window_.Changed();
+}
+
+void MainPresenter::BoxWentAway() {
+    ShowNoBox(std::string("The Pellox went away.\n") + kWaitingForBoxText);
     waitingForBox_ = true;
+    found_ = DiscoveryOutcome::NoBox;
     portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
     seen_ = Seen(portsSeen_);
+}
+
+void MainPresenter::AwaitRestartedBox() {
+    // The port the box had is closed, and tried first: the box comes back behind it, or
+    // behind another device.
+    restartPort_ = box_.port.Device();
+    ShowNoBox(kRestartingText);
+    found_ = DiscoveryOutcome::NoBox;
+    restartTriesLeft_ = kRestartTries;
+    TryRestartedBox();
+}
+
+void MainPresenter::TryRestartedBox() {
+    if (listPorts_) portsSeen_ = listPorts_();
+    std::vector<std::string> ports = portsSeen_.value_or(std::vector<std::string>{});
+    if (!restartPort_.empty()) {
+        std::erase(ports, restartPort_);
+        ports.insert(ports.begin(), restartPort_);
+    }
+    const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer);
+    if (BoxAnswered(outcome)) {
+        restartTriesLeft_ = 0;
+        seen_ = Seen(portsSeen_);
+        ShowDiscovery(outcome);
+        return;
+    }
+    if (--restartTriesLeft_ > 0) return;
+    // Not back in time: the window waits for a box as after a start without one.
+    ShowNoBox(std::string(kNotBackText) + "\n" + kWaitingForBoxText);
+    waitingForBox_ = true;
+    seen_ = Seen(portsSeen_);
+}
+
+std::string MainPresenter::WhyDisabled(WindowControl control) const {
+    if (monitor_.Running()) return "An operation is running: it ends by itself, or with Stop.";
+    if (restartTriesLeft_ > 0) return "The Pellox restarts: the window looks for it again.";
+    if (waitingForBox_) return "No Pellox found: plug it in, and the window finds it.";
+    const bool targetConnected = box_.settings.TargetConnected == 1;
+    switch (control) {
+        case WindowControl::Erase:
+        case WindowControl::Write:
+            return targetConnected ? "" : "Connect a target first.";
+        case WindowControl::Load:
+            if (found_ == DiscoveryOutcome::FirmwareNotReady)
+                return std::string("The Pellox needs new firmware first. ") + kUpgradeHowText;
+            if (found_ != DiscoveryOutcome::Ready)
+                return "The Pellox did not answer as it should: plug it in again.";
+            return "";
+        case WindowControl::Connect:
+        case WindowControl::Firmware:
+            return "";
+    }
+    return "";
 }
 
 bool MainPresenter::CloseRequested() {
@@ -349,7 +416,14 @@ void MainPresenter::JobEnded(Job& job) {
             break;
     }
     // A box that went away in the middle leaves a window that waits for it.
-    if (box_.port.Gone()) BoxWentAway();
+    if (box_.port.Gone()) {
+        BoxWentAway();
+    } else if (&job == &firmware_ && monitor_.LastOutcome() == MonitorOutcome::Completed &&
+               !closeWhenStopped_) {
+        // The box restarts into its new firmware (also when it did not acknowledge the
+        // restart frame): it is found again, without a restart of the program.
+        AwaitRestartedBox();
+    }
     if (closeWhenStopped_) {
         closeWhenStopped_ = false;
         if (link_ != Link::Disconnected) DisconnectTarget();

@@ -58,6 +58,16 @@ inline constexpr const char* kCloseWhileRunningText =
     "An operation is running.\nStop it and close NewPellox?";
 // The status text while the window waits for a box to be plugged in.
 inline constexpr const char* kWaitingForBoxText = "Waiting for the Pellox to be plugged in...";
+// How the window's user updates a box that asks for new firmware.
+inline constexpr const char* kUpgradeHowText =
+    "Click Firmware and choose the Pellox's firmware file (*.bin).";
+// The status text while the box restarts after a firmware update, and when it did not come
+// back in time.
+inline constexpr const char* kRestartingText = "The Pellox restarts with its new firmware...";
+inline constexpr const char* kNotBackText = "The Pellox did not come back after its restart.";
+// The watch's tries for the box after its restart, one a kPortWatchPeriodMs (the first right
+// after the update): kRestartWaitMs in all.
+inline constexpr int kRestartTries = kRestartWaitMs / kPortWatchPeriodMs;
 
 // The ports to look for the box on, in order; nullopt when the system lists none at all.
 using PortLister = std::function<std::optional<std::vector<std::string>>()>;
@@ -87,6 +97,7 @@ public:
     bool CloseRequested() override;
     void DropFiles(const std::vector<std::string>& paths) override;
     intptr_t ArmAnswerWatch() override { return box_.port.ArmInputWatch(); }
+    std::string WhyDisabled(WindowControl control) const override;
 
     // Where the window finds the ports when it looks for a box plugged in after the start.
     void SetPortLister(PortLister lister) { listPorts_ = std::move(lister); }
@@ -98,7 +109,7 @@ public:
     }
     // True while no box is found (none at the start, or the box went away while idle): the
     // window then watches the ports.
-    bool WaitingForBox() const { return waitingForBox_; }
+    bool WaitingForBox() const { return waitingForBox_ || restartTriesLeft_ > 0; }
     // Called every kPortWatchPeriodMs while no operation runs: while the window waits for
     // the box, a port that appeared is tried (the discovery again); while a box is there,
     // a box that went away turns the window into one that waits for it.
@@ -139,6 +150,12 @@ private:
     void DiscoverAgain();
     // The box went away while idle: the session is forgotten and the window waits for a box.
     void BoxWentAway();
+    // The window without a box, with `status`: every button off, the session forgotten.
+    void ShowNoBox(const std::string& status);
+    // After a firmware update: the box restarts; the window looks for it again (TryRestartedBox)
+    // until it answers or the tries run out.
+    void AwaitRestartedBox();
+    void TryRestartedBox();
     void Show(const Result& result);
 
     void JobProgressed(const Job& job) override;
@@ -162,6 +179,9 @@ private:
     PortLister listPorts_;
     std::function<std::string(const std::string&)> identify_;
     bool waitingForBox_ = false;
+    int restartTriesLeft_ = 0;
+    std::string restartPort_;                           // the port the box had before its restart
+    DiscoveryOutcome found_ = DiscoveryOutcome::NoBox;  // what the last discovery found
     std::optional<std::vector<std::string>> portsSeen_;
     std::vector<std::string> seen_;  // Seen(portsSeen_) when it was listed
 };

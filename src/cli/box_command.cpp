@@ -26,6 +26,8 @@ void BoxCommand::Tell(const Result& result) {
     if (!result.HasMessage()) return;
     const std::string text = result.Text();
     std::fprintf(stderr, "%s\n", text.c_str());
+    // Where it happened, on the lines after the message.
+    if (!result.where.empty()) std::fprintf(stderr, "%s\n", result.where.c_str());
     std::fflush(stderr);
     if (!result.Succeeded()) failure_ = text;
 }
@@ -58,7 +60,29 @@ int BoxCommand::Find(bool firmwareUpdate) {
                         (firmwareUpdate && found == DiscoveryOutcome::FirmwareNotReady);
     // "Pellox is OK!" is no result of a command: discovery speaks only when it fails.
     if (usable) return kExitOk;
-    Tell(OutcomeOf(found));
+    Result told = OutcomeOf(found);
+    if (found == DiscoveryOutcome::FirmwareNotReady) told.where = kUpgradeHowCli;
+    Tell(told);
+    return kExitFailed;
+}
+
+int BoxCommand::FindAfterRestart(std::string& found) {
+    // The box restarts behind the port it had: closed here, opened again by the discovery.
+    box_.port.Close();
+    DiscoveryOutcome outcome = DiscoveryOutcome::NoBox;
+    for (int waited = 0;; waited += kRestartRetryPeriodMs) {
+        outcome = RunDiscovery(PortsToTryAgain(common_, simulator_), box_.link, box_.programmer);
+        if (BoxAnswered(outcome) || waited >= kRestartWaitMs) break;
+        box_.pauser.PauseMs(kRestartRetryPeriodMs);
+    }
+    const Result result(
+        OutcomeOf(outcome), {},
+        BoxAnswered(outcome) ? "" : "The Pellox did not come back after its restart.");
+    found = result.Text();
+    std::fprintf(stderr, "%s\n", found.c_str());
+    if (!result.where.empty()) std::fprintf(stderr, "%s\n", result.where.c_str());
+    if (outcome == DiscoveryOutcome::Ready) return kExitOk;
+    failure_ = found;
     return kExitFailed;
 }
 
@@ -142,6 +166,7 @@ JobReport BoxCommand::Run(Job& job, bool json) {
     report.ok = job.Succeeded();
     report.stopped = result.outcome == Outcome::Stopped;
     report.message = job.FollowUp().HasMessage() ? job.FollowUp().Text() : result.Text();
+    report.where = job.FollowUp().HasMessage() ? job.FollowUp().where : result.where;
     return report;
 }
 
@@ -157,6 +182,7 @@ Json JobJson(const JobReport& report, int status, const BoxCommand& box) {
              {"message", report.message},
              {"disconnect", TextOrNull(box.DisconnectFailure())}};
     if (report.stopped) out["stopped"] = true;
+    if (!report.where.empty()) out["details"] = report.where;
     return out;
 }
 

@@ -26,6 +26,7 @@ struct JobReport {
     bool ok = false;
     bool stopped = false;
     std::string message;  // what the job ended with (the last thing it said)
+    std::string where;    // where a failure happened and how far the job got; empty for none
 };
 
 class BoxCommand final : private ConnectObserver {
@@ -44,6 +45,11 @@ public:
     // kExitOk; kExitFailed after the reason, the supply switched off again; kExitStopped
     // when a stop came first.
     int Open(const WizardChoices& choices);
+    // Finds the box again after it restarted (a firmware update), a try every
+    // kRestartRetryPeriodMs for up to kRestartWaitMs, and tells what answered ("Pellox is
+    // OK!") on standard error; `found` is that text. kExitOk when the box is ready again,
+    // kExitFailed otherwise.
+    int FindAfterRestart(std::string& found);
     // The session of a job that needs no connected target (Load): the choices as the
     // wizard would have stored them.
     void Describe(const WizardChoices& choices);
@@ -92,7 +98,8 @@ int JobExitStatus(const JobReport& report, int closed);
 
 // The --json result of a job run by `box`: "ok" true only with exit status 0, the job's
 // "message", the Disconnect's failure as "disconnect" (null when it succeeded or none was
-// needed), and "stopped":true after a stop. The command adds what it did ("pages",
+// needed), "stopped":true after a stop, and after a failure "details": where it happened,
+// what the box answered and how far the job got. The command adds what it did ("pages",
 // "blocks").
 nlohmann::ordered_json JobJson(const JobReport& report, int status, const BoxCommand& box);
 

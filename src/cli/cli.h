@@ -16,6 +16,10 @@ class App;
 
 namespace pellox::cli {
 
+// How a user of the command line updates a box that asks for new firmware.
+inline constexpr const char* kUpgradeHowCli =
+    "Update it with: pellox firmware FILE.bin (the Pellox's firmware file).";
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;

@@ -21,10 +21,12 @@ std::function<int()> DefineFirmware(CLI::App& app, const CommandEnvironment& env
     app.description(
         "Finds the box (also one that asks for new firmware) and replaces its\n"
         "firmware with FILE, taken as raw bytes, as the window's Firmware button\n"
-        "does; then the box is restarted. A progress bar is drawn on a terminal.\n"
-        "Exit status 0 when the update completed and the box restarted, 1 when\n"
-        "finding the box, reading the file, the update or the restart failed (the\n"
-        "message is on standard error), 2 for bad usage.");
+        "does; then the box is restarted and found again (\"Pellox is OK!\"), for\n"
+        "up to 15 seconds. A progress bar is drawn on a terminal.\n"
+        "Exit status 0 when the update completed and the box came back ready, 1\n"
+        "when finding the box, reading the file, the update or the restart failed,\n"
+        "or the box did not come back ready (the message is on standard error), 2\n"
+        "for bad usage.");
     return DefineFileCommand(app, env, kFirmware);
 }
 

@@ -63,6 +63,7 @@ int RunProbe(const CommonOptions& options) {
     } else {
         // Every outcome is told as the window tells it: INFO on standard output.
         std::cout << message << "\n";
+        if (outcome == DiscoveryOutcome::FirmwareNotReady) std::cout << kUpgradeHowCli << "\n";
     }
     if (!options.json && app.port.IsOpen()) {
         std::cout << "Port: " << app.port.Device() << "\n";

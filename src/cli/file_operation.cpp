@@ -73,8 +73,14 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
     const std::unique_ptr<Job> job = operation.make(box.TheBox());
     const JobReport report = box.Run(*job, json);
     status = JobExitStatus(report, box.Close());
+    // After a firmware update the box restarts: the command ends once it answers again.
+    std::string found;
+    if (operation.need == SessionNeed::BoxForFirmware && status == kExitOk) {
+        status = box.FindAfterRestart(found);
+    }
     if (json) {
         Json out = JobJson(report, status, box);
+        if (!found.empty()) out["box"] = found;
         out["pages"] = box.TheBox().image.LoadedPageCount;
         PrintJson(out);
     }

@@ -1,7 +1,9 @@
 // The hexadecimal string parser shared by the wizard and the file reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pellox {
@@ -18,5 +20,11 @@ constexpr int HexDigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+// "0x0001FF00": an address as the messages and traces write it, eight capital digits.
+std::string HexAddress(uint32_t address);
+
+// "55 30 00 00": bytes as two capital digits each, one blank between.
+std::string HexBytes(const uint8_t* bytes, std::size_t count);
 
 }  // namespace pellox

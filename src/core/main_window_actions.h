@@ -12,6 +12,9 @@ namespace pellox {
 // while it is idle (milliseconds).
 inline constexpr int kPortWatchPeriodMs = 1000;
 
+// The controls whose disabled state the window explains (a tooltip says why).
+enum class WindowControl { Load, Erase, Write, Connect, Firmware };
+
 class MainWindowActions {
 public:
     virtual ~MainWindowActions() = default;
@@ -40,6 +43,12 @@ public:
     // Starts a watch for the box's next answer and gives what the window's event loop waits
     // on (see Port::ArmInputWatch); 0 without a port.
     virtual intptr_t ArmAnswerWatch() { return 0; }
+    // Why `control` is disabled now, in words for a tooltip; empty when there is nothing to
+    // say.
+    virtual std::string WhyDisabled(WindowControl control) const {
+        (void)control;
+        return {};
+    }
 };
 
 }  // namespace pellox

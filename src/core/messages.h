@@ -22,6 +22,9 @@ struct Message {
     bool defaultNo = false;  // a question whose default answer (Enter, Escape) is No
     // A longer text a person may open (a details button); empty for none.
     std::string details;
+    // What a person needs beyond the text: where a failure happened, what the box answered,
+    // how far the operation got (the box's informative text); empty for none.
+    std::string informative;
 };
 
 class MessageSink {
@@ -33,20 +36,20 @@ public:
 
 // Shortcuts for the three kinds of message box used everywhere.
 inline Message Info(std::string text, Icon icon = Icon::Information) {
-    return {std::move(text), kCaptionInfo, icon, false, false, {}};
+    return {std::move(text), kCaptionInfo, icon, false, false, {}, {}};
 }
 inline Message Error(std::string text, Icon icon = Icon::Error) {
-    return {std::move(text), kCaptionError, icon, false, false, {}};
+    return {std::move(text), kCaptionError, icon, false, false, {}, {}};
 }
 inline Message Warning(std::string text, Icon icon = Icon::Warning) {
-    return {std::move(text), kCaptionWarning, icon, false, false, {}};
+    return {std::move(text), kCaptionWarning, icon, false, false, {}, {}};
 }
 inline Message Question(std::string text) {
-    return {std::move(text), kCaptionWarning, Icon::Warning, true, false, {}};
+    return {std::move(text), kCaptionWarning, Icon::Warning, true, false, {}, {}};
 }
 // A question before a step that cannot be taken back: No unless the user says Yes.
 inline Message CarefulQuestion(std::string text) {
-    return {std::move(text), kCaptionWarning, Icon::Warning, true, true, {}};
+    return {std::move(text), kCaptionWarning, Icon::Warning, true, true, {}, {}};
 }
 
 }  // namespace pellox

@@ -48,7 +48,7 @@ constexpr std::array kTable{
     Row{Outcome::IdAuthenticationError, {"ID Authentication Err!", kCaptionInfo, kInfoIcon, false}},
     Row{Outcome::IdCodeErr, {"ID Code  Err!", kCaptionInfo, kInfoIcon, false}},  // two blanks
 
-    Row{Outcome::FileTooLarge, {"Selected file is too large!", kCaptionError, kNone, false}},
+    Row{Outcome::FileTooLarge, {"Selected file is too large!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::CanNotOpenFile, {"Can not open file!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::CanNotReadFile, {"Can not read file!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::CodeSizeOver, {"CodeSize Over!", kCaptionError, kErrorIcon, false}},
@@ -74,10 +74,11 @@ constexpr std::array kTable{
     Row{Outcome::EraseCompleted, {"Erase successfully completed.", kCaptionInfo, kNone, true}},
     Row{Outcome::WriteCompleted, {"Write successfully completed.", kCaptionInfo, kNone, true}},
     Row{Outcome::LoadCompleted, {"Load successfully completed.", kCaptionInfo, kNone, true}},
-    Row{Outcome::EraseError, {"Erase error!", kCaptionError, kNone, false}},
-    Row{Outcome::WriteError, {"Write error!", kCaptionError, kNone, false}},
-    Row{Outcome::LoadError, {"Load error!", kCaptionError, kNone, false}},
-    Row{Outcome::FirmwareError, {"Frimware error!", kCaptionError, kNone, false}},
+    Row{Outcome::FirmwareCompleted, {"Firmware successfully updated.", kCaptionInfo, kNone, true}},
+    Row{Outcome::EraseError, {"Erase error!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::WriteError, {"Write error!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::LoadError, {"Load error!", kCaptionError, kErrorIcon, false}},
+    Row{Outcome::FirmwareError, {"Frimware error!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::TimeOut, {"Time out error!", kCaptionError, kErrorIcon, false}},
     Row{Outcome::ResetGui, {"Reset The Pellox GUI!", kCaptionInfo, kInfoIcon, false}},
 
@@ -108,7 +109,7 @@ std::string Result::Text() const {
 
 Message MessageOf(const Result& result) {
     const OutcomeText& t = TextOf(result.outcome);
-    return {result.Text(), t.caption, t.icon, false, false, {}};
+    return {result.Text(), t.caption, t.icon, false, false, {}, result.where};
 }
 
 }  // namespace pellox

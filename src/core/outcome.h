@@ -57,7 +57,8 @@ enum class Outcome : uint8_t {
     // The long operations.
     EraseCompleted,
     WriteCompleted,
-    LoadCompleted,  // also the firmware update's
+    LoadCompleted,
+    FirmwareCompleted,
     EraseError,
     WriteError,
     LoadError,
@@ -82,13 +83,18 @@ const OutcomeText& TextOf(Outcome outcome);
 
 // How one step ended. `detail` is the text of the outcomes whose text is built, and for
 // the others a sentence that follows their text (which segment of an ELF file, ...).
+// `where` tells, apart from the text, where a failed operation stood: the page or block and
+// its address, what the box answered, how far the operation had got.
 struct Result {
     Outcome outcome = Outcome::Ok;
     std::string detail;
+    std::string where;
 
     Result() = default;
     Result(Outcome outcome) : outcome(outcome) {}  // NOLINT: an outcome is a result
     Result(Outcome outcome, std::string detail) : outcome(outcome), detail(std::move(detail)) {}
+    Result(Outcome outcome, std::string detail, std::string where)
+        : outcome(outcome), detail(std::move(detail)), where(std::move(where)) {}
 
     // True for Ok and the outcomes that say something went as asked.
     bool Succeeded() const { return TextOf(outcome).success; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/hex_string.h"
 #include "core/target_groups.h"
 #include "link/link.h"
 #include "operations/box.h"
@@ -71,8 +72,14 @@ std::string EraseJob::StepName() const {
         return "Erase end marker";
     const unsigned block =
         s.eraseStepIndex < s.eraseList.size() ? s.eraseList[s.eraseStepIndex] : 0;
-    return "Erase block " + std::to_string(block) + " (" + std::to_string(s.eraseStepIndex + 1) +
-           " of " + std::to_string(s.eraseStepTotal) + ")";
+    std::string name = "Erase block " + std::to_string(block) + " (" +
+                       std::to_string(s.eraseStepIndex + 1) + " of " +
+                       std::to_string(s.eraseStepTotal) + ")";
+    if (block < box_.settings.BlockStart.size()) {
+        name += " at " + HexAddress(box_.settings.BlockStart[block]) + "-" +
+                HexAddress(box_.settings.BlockEnd[block]);
+    }
+    return name;
 }
 
 void EraseJob::AcknowledgeStep() {

@@ -47,6 +47,7 @@ public:
     std::string StepName() const override;
     void AcknowledgeStep() override;
     JobProgress Progress() const override;
+    const char* StepUnit() const override { return "blocks"; }
     std::string StoppedText() const override;
     bool DisconnectAfterStop() const override { return true; }
 };

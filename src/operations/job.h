@@ -73,6 +73,8 @@ public:
     // restart that the box did not acknowledge).
     virtual Result AfterCompletion() { return Outcome::Ok; }
     virtual JobProgress Progress() const = 0;
+    // What the steps of Progress() count, in words: "pages" or "blocks".
+    virtual const char* StepUnit() const { return "pages"; }
     // What a stop leaves behind, in words: "Write stopped after 412 of 1024 pages: the
     // target's flash is incomplete."
     virtual std::string StoppedText() const = 0;

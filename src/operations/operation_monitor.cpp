@@ -1,6 +1,7 @@
 #include "operations/operation_monitor.h"
 
 #include "core/clock.h"
+#include "core/hex_string.h"
 #include "link/link.h"
 #include "operations/box.h"
 
@@ -12,7 +13,7 @@ constexpr std::array<OperationProfile, 4> kProfiles{{
     {kFastTickPeriodMs, kEraseBudgetTicks, Outcome::EraseCompleted, Outcome::EraseError, true},
     {kFastTickPeriodMs, kWriteBudgetTicks, Outcome::WriteCompleted, Outcome::WriteError, true},
     {kSlowTickPeriodMs, kLoadBudgetTicks, Outcome::LoadCompleted, Outcome::LoadError, false},
-    {kSlowTickPeriodMs, kFirmwareBudgetTicks, Outcome::LoadCompleted, Outcome::FirmwareError,
+    {kSlowTickPeriodMs, kFirmwareBudgetTicks, Outcome::FirmwareCompleted, Outcome::FirmwareError,
      false},
 }};
 
@@ -29,6 +30,7 @@ bool OperationMonitor::Run(Job& job) {
     if (job_ || !profile) return false;
     job.Reset();
     job_ = &job;
+    stepInFlight_.clear();
     outcome_ = MonitorOutcome::Running;
     // A stop asked for before the run (between Connect and the job, say): nothing of the
     // job goes out, not even its start exchanges.
@@ -38,7 +40,12 @@ bool OperationMonitor::Run(Job& job) {
     }
     if (box_.link.Tracing()) box_.link.Step(std::string(job.Name()) + " start");
     Result started = job.Ready();
-    if (started.Succeeded()) started = job.Start();
+    if (started.Succeeded()) {
+        started = job.Start();
+        if (!started.Succeeded() && started.where.empty()) {
+            started.where = std::string(job.Name()) + " start: nothing of it was sent yet.";
+        }
+    }
     if (!started.Succeeded()) {
         End(MonitorOutcome::Failed, std::move(started));
         return false;
@@ -99,12 +106,20 @@ void OperationMonitor::AnswerPhase(const OperationProfile& profile, Job& job) {
             if (listener_) listener_->JobProgressed(job);
             return;
         }
-        End(MonitorOutcome::Refused, profile.refused);
+        const std::string answer = "the Pellox answered " + HexBytes(reply_.data(), kAckLength);
+        End(MonitorOutcome::Refused, Result(profile.refused, {}, WhereItFailed(job, answer)));
         return;
     }
     // Nothing whole yet: the tick counts against the budget.
     if (--s.timeoutCounter > 0) return;
-    End(MonitorOutcome::TimedOut, Outcome::TimeOut);
+    // What came of the answer is told (and read: the next frame would drop it anyway).
+    const int part = box_.link.Read(reply_.data(), wanted);
+    const std::string answer =
+        part > 0
+            ? "only " + std::to_string(part) + " of its " + std::to_string(wanted) +
+                  " answer bytes came: " + HexBytes(reply_.data(), static_cast<std::size_t>(part))
+            : "the Pellox did not answer in time";
+    End(MonitorOutcome::TimedOut, Result(Outcome::TimeOut, {}, WhereItFailed(job, answer)));
 }
 
 void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
@@ -114,7 +129,8 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
         return;
     }
-    if (box_.link.Tracing()) box_.link.Step(job.StepName());
+    stepInFlight_ = job.StepName();
+    if (box_.link.Tracing()) box_.link.Step(stepInFlight_);
     StepOutcome step = job.SendStep();
     switch (step.kind) {
         case StepOutcome::Kind::Sent:
@@ -123,7 +139,9 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
             s.awaitingReply = 1;
             return;
         case StepOutcome::Kind::WriteFailed:
-            End(MonitorOutcome::WriteFailed, Outcome::ProgrammerBroken);
+            End(MonitorOutcome::WriteFailed,
+                Result(Outcome::ProgrammerBroken, {},
+                       WhereItFailed(job, "its frame did not go out in full")));
             return;
         case StepOutcome::Kind::Finished:
             s.code = op::kErase;
@@ -132,9 +150,22 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
             End(MonitorOutcome::Completed, profile.success);
             return;
         case StepOutcome::Kind::Failed:
+            if (step.result.where.empty()) step.result.where = WhereItFailed(job, {});
             End(MonitorOutcome::Failed, std::move(step.result));
             return;
     }
+}
+
+std::string OperationMonitor::WhereItFailed(const Job& job, const std::string& answer) const {
+    std::string where = stepInFlight_.empty() ? std::string(job.Name()) : stepInFlight_;
+    if (!answer.empty()) where += ": " + answer;
+    where += ".";
+    const JobProgress p = job.Progress();
+    if (p.total > 0) {
+        where += "\n" + std::to_string(p.done) + " of " + std::to_string(p.total) + " " +
+                 job.StepUnit() + " were done before it.";
+    }
+    return where;
 }
 
 void OperationMonitor::End(MonitorOutcome outcome, Result result) {

@@ -118,12 +118,16 @@ private:
     void AnswerPhase(const OperationProfile& profile, Job& job);
     void SendPhase(const OperationProfile& profile, Job& job);
     void End(MonitorOutcome outcome, Result result);
+    // Where a failed job stood, for its message: the step in flight (its page or block and
+    // address), what the box answered (`answer`, empty for nothing), how far it had got.
+    std::string WhereItFailed(const Job& job, const std::string& answer) const;
 
     Box& box_;
     TimerService& timers_;
     JobListener* listener_ = nullptr;
     Job* job_ = nullptr;
     std::array<uint8_t, kAckLength> reply_{};  // the monitor's own reply buffer
+    std::string stepInFlight_;                 // the name of the step sent last
     MonitorOutcome outcome_ = MonitorOutcome::None;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/hex_string.h"
 #include "core/target_groups.h"
 #include "link/link.h"
 #include "operations/box.h"
@@ -125,10 +126,7 @@ std::string WriteJob::StepName() const {
     std::string name =
         "Write page " + std::to_string(k + 1) + " of " + std::to_string(image.LoadedPageCount);
     if (k < image.PageList.size()) {
-        char at[24];
-        std::snprintf(at, sizeof at, " at 0x%08X",
-                      static_cast<unsigned>(image.PageList[k] * kImagePageSize));
-        name += at;
+        name += " at " + HexAddress(static_cast<uint32_t>(image.PageList[k] * kImagePageSize));
     }
     return name;
 }

@@ -37,6 +37,17 @@ enum class DiscoveryOutcome {
 // What the user is told of the outcome.
 Outcome OutcomeOf(DiscoveryOutcome outcome);
 
+// True when a port answered as a box, ready or not: the search for the box may end.
+inline bool BoxAnswered(DiscoveryOutcome outcome) {
+    return outcome != DiscoveryOutcome::NoPortList && outcome != DiscoveryOutcome::NoBox;
+}
+
+// After a firmware update the box restarts: its port may go away for a moment, and the box
+// answers again once its new firmware runs. It is looked for every kRestartRetryPeriodMs
+// until it answers or kRestartWaitMs have passed.
+inline constexpr int kRestartRetryPeriodMs = 500;
+inline constexpr int kRestartWaitMs = 15000;
+
 // Told of each port skipped for a reason its user can change (see IsUserFixable).
 using PortRefused = std::function<void(const RefusedPort&)>;
 

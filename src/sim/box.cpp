@@ -223,6 +223,14 @@ std::optional<Bytes> Box::Answer(const Frame& frame) {
         default:
             break;
     }
+    if (frame.code == kCodeRestart) {
+        // The box restarts: into the firmware it took whole, which makes it ready; no target
+        // stays connected and the supply is off.
+        const StoreTransfer& update = store_->Firmware();
+        if (update.closed && !update.refused) settings_.firmwareReady = 1;
+        connected_.reset();
+        power_ = 0;
+    }
     if (BoxStore::Handles(frame.code)) return store_->Handle(frame);
     if (connected_) return connected_->Handle(frame);
     return std::nullopt;

@@ -298,6 +298,18 @@ void CNewPelloxDlg::Render() {
     const QString status = QString::fromStdString(w.statusText);
     if (status_->text() != status) status_->setText(status);
     if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
+    // A disabled button says why.
+    const std::pair<QPushButton*, WindowControl> explained[] = {
+        {load_, WindowControl::Load},
+        {erase_, WindowControl::Erase},
+        {write_, WindowControl::Write},
+        {connect_, WindowControl::Connect},
+        {firmware_, WindowControl::Firmware}};
+    for (auto [button, control] : explained) {
+        const QString why =
+            button->isEnabled() ? QString() : QString::fromStdString(actions_.WhyDisabled(control));
+        if (button->toolTip() != why) button->setToolTip(why);
+    }
     // The focus left the buttons as they were disabled or hidden; it comes back with Connect.
     if (connectComesBack && connect_->isVisibleTo(this) && connect_->isEnabled())
         connect_->setFocus();

@@ -64,6 +64,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* par
         icon, QString::fromStdString(message.caption), QString::fromStdString(message.text),
         message.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    if (!message.informative.empty())
+        box->setInformativeText(QString::fromStdString(message.informative));
     if (!message.details.empty()) box->setDetailedText(QString::fromStdString(message.details));
     if (message.yesNo && message.defaultNo) box->setDefaultButton(QMessageBox::No);
     // Qt sizes a box to its text and buttons with a fixed allowance for the caption, which

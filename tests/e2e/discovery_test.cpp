@@ -109,6 +109,9 @@ void RunCase(const Case& c) {
     EXPECT_EQ(messages.shown[0].text, Result(OutcomeOf(e.outcome)).Text());
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
+    // A box that asks for new firmware: the message says how.
+    EXPECT_EQ(messages.shown[0].informative,
+              e.outcome == DiscoveryOutcome::FirmwareNotReady ? kUpgradeHowText : "");
 
     EXPECT_EQ(app.port.IsOpen(), e.openedPort >= 0);
     if (e.openedPort >= 0) {
@@ -167,7 +170,14 @@ TEST(Discovery, OutcomesFromPortLists) {
          {O::WrongSignature, -1, false, true, false, "", 0, {0}}},
         {"firmware not ready keeps the port open and asks no capacity",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, needsFirmware}},
-         {O::FirmwareNotReady, 0, false, true, true, "", 0, {0}}},
+         {O::FirmwareNotReady,
+          0,
+          false,
+          true,
+          true,
+          std::string("Please upgrade the firmware!\n") + kUpgradeHowText,
+          0,
+          {0}}},
         {"capacity query unanswered",
          std::vector<PortSpec>{
              BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer, 0x1D)); })},

@@ -163,7 +163,11 @@ TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Erase error!");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
-    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    // Where it failed, what the box answered, how far the Erase got.
+    EXPECT_EQ(messages.shown[0].informative,
+              "Erase block 0 (1 of 2) at 0x00000000-0x000003FF: the Pellox answered 55 15 00 00 "
+              "00 00.\n0 of 2 blocks were done before it.");
     EXPECT_FALSE(Window().progress.visible);
 }
 

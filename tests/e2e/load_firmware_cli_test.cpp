@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -51,14 +52,21 @@ TEST_F(CliStoreTest, LoadTakesTheSessionFromTheTargetOptions) {
     EXPECT_EQ(Bytes(title->begin() + 112, title->begin() + 116), (Bytes{0x45, 0x23, 0x01, 0x00}));
 }
 
-// A box that asks for new firmware takes it; a restart it does not acknowledge fails the
-// command after the update itself completed.
+// A box that asks for new firmware takes it, and the command ends once the box answers
+// again, ready; a restart it does not acknowledge fails the command after the update itself
+// completed.
 TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) {
     sim::BoxSettings settings;
     settings.firmwareReady = 0;
     Start(settings);
     auto r = Run({"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "Firmware successfully updated.\nPellox is OK!")) << r.err;
+    const std::vector<sim::Frame> frames = simulator->FramesReceived();
+    const auto probes = std::count_if(frames.begin(), frames.end(), [](const sim::Frame& f) {
+        return f.code == sim::kCodeProbe;
+    });
+    EXPECT_EQ(probes, 2);  // found before the update and after the restart
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sample.resize(1536, 0xFF);
@@ -69,7 +77,7 @@ TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) 
     simulator->AddFault(silent);
     r = Run({"firmware", PELLOX_TEST_DATA_DIR "/image/sample.bin", "--json"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, "Load successfully completed.")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Firmware successfully updated.")) << r.err;
     EXPECT_TRUE(Has(r.out, "\"ok\":false,\"message\":\"Reset The Pellox GUI!\"")) << r.out;
 }
 

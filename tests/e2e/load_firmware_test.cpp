@@ -261,7 +261,7 @@ TEST_F(LoadFirmwareTest, LoadFailuresEndWithTheirMessages) {
     const Case cases[] = {
         {"0x20 silent", K::NoAnswer, 0x20, 0, "Target board connect is abnormal!", "INFO",
          Icon::Information, true},
-        {"record refused", K::WrongStatus, 0x21, 1, "Load error!", "ERROR", Icon::None, false},
+        {"record refused", K::WrongStatus, 0x21, 1, "Load error!", "ERROR", Icon::Error, false},
         {"record unanswered", K::NoAnswer, 0x21, 3, "Time out error!", "ERROR", Icon::Error, true},
         {"0x22 silent", K::NoAnswer, 0x22, 0, "Target board connect is abnormal!", "INFO",
          Icon::Information, true},
@@ -297,7 +297,8 @@ TEST_F(LoadFirmwareTest, AFrameThatDoesNotGoOutEndsTheLoad) {
     EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::WriteFailed);
 }
 
-// A 1000-byte file: four records of pages, the last padded with 0xFF, after the title.
+// A 1000-byte file: four records of pages, the last padded with 0xFF, after the title; then
+// the box restarts and is found again behind its port.
 TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
     std::string content(1000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
@@ -306,10 +307,11 @@ TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
     EXPECT_FALSE(Window().firmware.visible);
     ASSERT_TRUE(RunTimed());
     EXPECT_EQ(monitor->LastOutcome(), MonitorOutcome::Completed);
-    ASSERT_EQ(messages.shown.size(), 1u) << messages.Last();
-    EXPECT_EQ(messages.shown[0].text, "Load successfully completed.");
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"Firmware successfully updated.", "Pellox is OK!"}));
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
-    EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x23, 0x24, 0x24, 0x24, 0x24, 0x24, 0x25, 0x26}));
+    EXPECT_EQ(Codes(),
+              (std::vector<uint8_t>{0x23, 0x24, 0x24, 0x24, 0x24, 0x24, 0x25, 0x26, 0x00, 0x1D}));
     EXPECT_EQ(RecordAddresses(0x24),
               (std::vector<uint32_t>{0xFFF48000, 0xFFF4B000, 0xFFF4B100, 0xFFF4B200, 0xFFF4B300}));
     const sim::StoreTransfer store = FirmwareStore();
@@ -325,6 +327,47 @@ TEST_F(LoadFirmwareTest, FirmwareUpdateSendsTheWholeFileAndRestartsTheBox) {
     EXPECT_EQ(Restarts(), 1);
     EXPECT_TRUE(Window().firmware.visible);  // no target connected
     EXPECT_FALSE(Window().progress.visible);
+    EXPECT_TRUE(Window().load.enabled);
+    EXPECT_TRUE(box->port.IsOpen());
+}
+
+// A box that asks for new firmware says how at the start; after the update it is found
+// again, ready, with no restart of the program. One that does not come back in time leaves
+// a window that waits for it.
+TEST_F(LoadFirmwareTest, ABoxThatAskedForFirmwareIsReadyAfterTheUpdate) {
+    simulator->WithBox([](sim::Box& b) { b.Settings().firmwareReady = 0; });
+    box->port.Close();
+    const std::string device = simulator->DevicePath();
+    EXPECT_EQ(Presenter().Discover(std::vector<std::string>{device}),
+              DiscoveryOutcome::FirmwareNotReady);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].informative, kUpgradeHowText);
+    EXPECT_FALSE(Window().load.enabled);
+    EXPECT_NE(Presenter().WhyDisabled(WindowControl::Load).find("new firmware"), std::string::npos);
+    messages.shown.clear();
+
+    StartFirmwareOf("new.bin", std::string(600, 'n'));
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"Firmware successfully updated.", "Pellox is OK!"}));
+    EXPECT_FALSE(Presenter().WaitingForBox());
+    EXPECT_TRUE(Window().load.enabled);
+    EXPECT_EQ(Presenter().WhyDisabled(WindowControl::Erase), "Connect a target first.");
+
+    // The box gone for good after the next update: the window says so and waits, trying the
+    // port once a watch period until the tries run out.
+    messages.shown.clear();
+    StartFirmwareOf("again.bin", std::string(600, 'a'));
+    AddFault(sim::Fault::Kind::Unplug, 0x00, 0);
+    ASSERT_TRUE(RunTimed());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Firmware successfully updated."});
+    EXPECT_TRUE(Presenter().WaitingForBox());
+    EXPECT_EQ(Window().statusText, kRestartingText);
+    for (int i = 1; i < kRestartTries; ++i) Presenter().WatchPorts();
+    EXPECT_EQ(Window().statusText, std::string(kNotBackText) + "\n" + kWaitingForBoxText);
+    EXPECT_TRUE(Presenter().WaitingForBox());
+    EXPECT_FALSE(Window().connect.enabled);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(LoadFirmwareTest, TenFirmwarePagesMoveTheBarFromTenTo115) {
@@ -350,7 +393,7 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
          K::NoAnswer,
          0x26,
          0,
-         {"Load successfully completed.", "Reset The Pellox GUI!"},
+         {"Firmware successfully updated.", "Reset The Pellox GUI!", "Pellox is OK!"},
          Icon::Information,
          false},
         {"closing unanswered",
@@ -360,7 +403,7 @@ TEST_F(LoadFirmwareTest, FirmwareFailuresEndWithTheirMessages) {
          {"Target board connect is abnormal!"},
          Icon::Information,
          true},
-        {"record refused", K::WrongStatus, 0x24, 2, {"Frimware error!"}, Icon::None, false},
+        {"record refused", K::WrongStatus, 0x24, 2, {"Frimware error!"}, Icon::Error, false},
         {"record unanswered", K::NoAnswer, 0x24, 1, {"Time out error!"}, Icon::Error, true},
         {"0x23 silent",
          K::NoAnswer,
@@ -412,7 +455,8 @@ TEST_F(LoadFirmwareTest, TheFirmwareIsReplacedOnlyAfterAYes) {
     Presenter().Firmware();
     ASSERT_TRUE(monitor->Running());
     ASSERT_TRUE(RunTimed(8000));
-    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    EXPECT_EQ(messages.shown.at(messages.shown.size() - 2).text, "Firmware successfully updated.");
+    EXPECT_EQ(messages.Last(), "Pellox is OK!");
 }
 
 // Page d goes to box address 0xFFF4B000 + 256 x d: 2896 pages reach 0xFFFFFFFF; a file of
@@ -439,7 +483,8 @@ TEST_F(LoadFirmwareTest, FirmwareBeyondTheBoxAddressesIsRefusedBeforeAnythingIsS
     StartFirmwareOf("largest.bin", largest);
     ASSERT_TRUE(monitor->Running()) << messages.Last();
     ASSERT_TRUE(RunTimed(60000));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Load successfully completed."});
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"Firmware successfully updated.", "Pellox is OK!"}));
     const sim::StoreTransfer store = FirmwareStore();
     EXPECT_EQ(store.records.size(), 1u + 2896u);
     const Bytes* last = store.Record(0xFFFFFF00);
@@ -521,7 +566,7 @@ TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     files.path = PELLOX_TEST_DATA_DIR "/image/sample.bin";
     controller.Firmware();
     ASSERT_TRUE(run());
-    EXPECT_EQ(messages.Last(), "Load successfully completed.");
+    EXPECT_EQ(messages.Last(), "Pellox is OK!");
     std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
     Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sample.resize(1536, 0xFF);

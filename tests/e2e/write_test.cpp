@@ -202,7 +202,11 @@ TEST_F(WriteTest, AWrongStatusEndsWithWriteError) {
     RunByHand();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Write error!");
-    EXPECT_EQ(messages.shown[0].icon, Icon::None);
+    EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+    // Where it failed, what the box answered, how far the Write got.
+    EXPECT_EQ(messages.shown[0].informative,
+              "Write page 1 of 4 at 0x00000000: the Pellox answered 55 15 00 00 00 00.\n"
+              "0 of 4 pages were done before it.");
     EXPECT_FALSE(Window().progress.visible);
     EXPECT_EQ(Frames({0x62}).size(), 1u);
 }

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -63,6 +65,11 @@ public:
     void DropFiles(const std::vector<std::string>& paths) override {
         for (const std::string& p : paths) dropped << QString::fromStdString(p);
     }
+    // The presenter's reasons, which the window shows as tooltips.
+    std::string WhyDisabled(WindowControl control) const override {
+        return explainer ? explainer->WhyDisabled(control) : std::string();
+    }
+    const MainWindowActions* explainer = nullptr;
     QStringList dropped;
     QStringList calls;
     QList<int> ticks;
@@ -83,6 +90,7 @@ struct Window {
           model(presenter.Window()) {
         simulator.Start();
         actions.port = &box.port;
+        actions.explainer = &presenter;
         dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
@@ -345,20 +353,30 @@ private slots:
         QTest::addColumn<bool>("firmware");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("loadTip");  // why Load is disabled; empty while enabled
+        const QString noBox = "No Pellox found: plug it in, and the window finds it.";
         QTest::newRow("no port list")
             << 0 << 1 << false << false << false << false
             << "Can not find USB device!\nWaiting for the Pellox to be plugged in..."
-            << "Can not find USB device!";
+            << "Can not find USB device!" << noBox;
         QTest::newRow("no box")
             << 1 << 1 << false << false << false << false
             << "Can not find Pellox!\nWaiting for the Pellox to be plugged in..."
-            << "Can not find Pellox!";
-        QTest::newRow("wrong signature") << 2 << 1 << true << false << true << false << ""
-                                         << "Pellox is unnormal!";
-        QTest::newRow("firmware not ready") << 2 << 0 << false << false << true << true << ""
-                                            << "Please upgrade the firmware!";
+            << "Can not find Pellox!" << noBox;
+        QTest::newRow("wrong signature")
+            << 2 << 1 << true << false << true << false << ""
+            << "Pellox is unnormal!"
+            << "The Pellox did not answer as it should: plug it in again.";
+        QTest::newRow("firmware not ready")
+            << 2 << 0 << false << false << true << true
+            << "Please upgrade the firmware!\nClick Firmware and choose the Pellox's firmware "
+               "file (*.bin)."
+            << "Please upgrade the firmware!"
+            << "The Pellox needs new firmware first. Click Firmware and choose the Pellox's "
+               "firmware file (*.bin).";
         QTest::newRow("ready") << 2 << 1 << false << true << true << true << ""
-                               << "Pellox is OK!";
+                               << "Pellox is OK!"
+                               << "";
     }
 
     void discoveryOutcomesAreRendered() {
@@ -381,6 +399,9 @@ private slots:
         QTEST(QString::fromStdString(w.messages.Last()), "message");
         QVERIFY(!w.Control(main_id::kErase)->isEnabled());
         QVERIFY(!w.Control(main_id::kWrite)->isEnabled());
+        // A disabled button says why.
+        QTEST(w.Control(main_id::kLoad)->toolTip(), "loadTip");
+        QVERIFY(!w.Control(main_id::kErase)->toolTip().isEmpty());
         QVERIFY(w.Control(main_id::kProgress)->isHidden());
     }
 
@@ -474,6 +495,47 @@ private slots:
             w.actions.calls.clear();
             QTest::keyClick(w.dialog->windowHandle(), Qt::Key_Space);
             QCOMPARE(w.actions.calls, QStringList{"Connect"});
+        }
+    }
+
+    // Tab goes from button to button of the window, with no target and with one connected,
+    // and each button is drawn otherwise while it has the keyboard focus than after the
+    // focus has left it.
+    void everyButtonShowsTheKeyboardFocus() {
+        Window w;
+        QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
+                 DiscoveryOutcome::Ready);
+        w.dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog.get()));
+        const QList<QPair<const char*, QList<int>>> layouts{
+            {"no target", {main_id::kConnect, main_id::kLoad, main_id::kFirmware}},
+            {"a target connected",
+             {main_id::kConnect, main_id::kLoad, main_id::kErase, main_id::kWrite}}};
+        for (const auto& [layout, ids] : layouts) {
+            if (ids.contains(main_id::kErase)) ShowConnected(w.model, "RL78");
+            QSet<QWidget*> buttons;
+            for (int id : ids) {
+                QVERIFY2(w.Control(id)->isVisible() && w.Control(id)->isEnabled(), layout);
+                buttons << w.Control(id);
+            }
+            QSet<QWidget*> visited;
+            QMap<QWidget*, QImage> focused;
+            QWidget* previous = nullptr;
+            for (int step = 0; step <= ids.size(); ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY2(buttons.contains(focus), layout);
+                if (previous && focused.contains(previous)) {
+                    QVERIFY2(previous->grab().toImage() != focused[previous],
+                             qPrintable(QString("%1 (%2)")
+                                            .arg(qobject_cast<QPushButton*>(previous)->text())
+                                            .arg(layout)));
+                }
+                focused[focus] = focus->grab().toImage();
+                visited << focus;
+                previous = focus;
+            }
+            QCOMPARE(visited, buttons);
         }
     }
 

@@ -184,7 +184,7 @@ TEST_F(ImageChoice, SizeLimit) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, "Selected file is too large!");
             EXPECT_EQ(messages.shown[0].caption, "ERROR");
-            EXPECT_EQ(messages.shown[0].icon, Icon::None);
+            EXPECT_EQ(messages.shown[0].icon, Icon::Error);
         }
     }
 }

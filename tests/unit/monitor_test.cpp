@@ -2,6 +2,7 @@
 // in-process port, on whose far end the test plays the box's answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -176,12 +177,28 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         uint8_t code;
         Bytes answer;
         const char* text;
+        const char* where;  // the message's informative text
     } cases[] = {
-        {op::kErase, {0x55, 0x15, 0, 0, 0, 0}, "Erase error!"},
-        {op::kWrite, {0x55, 0x62, 0, 0, 0, 0}, "Write error!"},
-        {op::kWrite, {0x00, 0x06, 0, 0, 0, 0}, "Write error!"},  // the mark counts too
-        {op::kLoad, {0x55, 0x00, 0, 0, 0, 0}, "Load error!"},
-        {op::kFirmware, {0x55, 0x15, 0, 0, 0, 0}, "Frimware error!"},
+        {op::kErase,
+         {0x55, 0x15, 0, 0, 0, 0},
+         "Erase error!",
+         "Stub step 1: the Pellox answered 55 15 00 00 00 00."},
+        {op::kWrite,
+         {0x55, 0x62, 0, 0, 0, 0},
+         "Write error!",
+         "Stub step 1: the Pellox answered 55 62 00 00 00 00."},
+        {op::kWrite,
+         {0x00, 0x06, 0, 0, 0, 0},
+         "Write error!",  // the mark counts too
+         "Stub step 1: the Pellox answered 00 06 00 00 00 00."},
+        {op::kLoad,
+         {0x55, 0x00, 0, 0, 0, 0},
+         "Load error!",
+         "Stub step 1: the Pellox answered 55 00 00 00 00 00."},
+        {op::kFirmware,
+         {0x55, 0x15, 0, 0, 0, 0},
+         "Frimware error!",
+         "Stub step 1: the Pellox answered 55 15 00 00 00 00."},
     };
     for (const auto& c : cases) {
         messages.shown.clear();
@@ -195,7 +212,8 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         ASSERT_EQ(messages.shown.size(), 1u) << c.text;
         EXPECT_EQ(messages.shown[0].text, c.text);
         EXPECT_EQ(messages.shown[0].caption, "ERROR");
-        EXPECT_EQ(messages.shown[0].icon, Icon::None);
+        EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+        EXPECT_EQ(messages.shown[0].informative.substr(0, std::strlen(c.where)), c.where);
         EXPECT_FALSE(messages.armedWhenShown[0]);
         EXPECT_EQ(ops[c.code].acks, 0);
         EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Refused);
@@ -224,9 +242,26 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
         EXPECT_EQ(messages.shown[0].text, "Time out error!");
         EXPECT_EQ(messages.shown[0].caption, "ERROR");
         EXPECT_EQ(messages.shown[0].icon, Icon::Error);
+        EXPECT_NE(messages.shown[0].informative.find("the Pellox did not answer in time."),
+                  std::string::npos)
+            << messages.shown[0].informative;
         EXPECT_FALSE(messages.armedWhenShown[0]);
         EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::TimedOut);
     }
+}
+
+// A time-out tells what came of the answer.
+TEST_F(MonitorTest, ATimeOutAfterPartOfTheAnswerNamesItsBytes) {
+    Start(op::kWrite);
+    Tick();
+    Answer({0x55, 0x06, 0x00});
+    Tick(5000);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Time out error!");
+    EXPECT_NE(messages.shown[0].informative.find(
+                  "Stub step 1: only 3 of its 6 answer bytes came: 55 06 00."),
+              std::string::npos)
+        << messages.shown[0].informative;
 }
 
 TEST_F(MonitorTest, AnAnswerInPiecesIsTakenWholeAndTheTicksBeforeCountAsMisses) {
@@ -277,7 +312,7 @@ TEST_F(MonitorTest, CompletionEndsWithTheSuccessMessageAndClearsTheOperationStat
     } cases[] = {{op::kErase, "Erase successfully completed."},
                  {op::kWrite, "Write successfully completed."},
                  {op::kLoad, "Load successfully completed."},
-                 {op::kFirmware, "Load successfully completed."}};
+                 {op::kFirmware, "Firmware successfully updated."}};
     for (const auto& c : cases) {
         for (bool connected : {true, false}) {
             messages.shown.clear();

@@ -36,6 +36,18 @@ const char* CodeRowZeroPrefix(uint32_t codeFlashEnd, uint32_t address) {
     return address < 0x100 ? "00" : "";
 }
 
+std::string BlockSizeText(uint64_t bytes) {
+    constexpr uint64_t kKilobyte = 1024;
+    constexpr uint64_t kMegabyte = 1024 * kKilobyte;
+    if (bytes >= kMegabyte && bytes % kMegabyte == 0) {
+        return std::to_string(bytes / kMegabyte) + " MB";
+    }
+    if (bytes >= kKilobyte && bytes % kKilobyte == 0) {
+        return std::to_string(bytes / kKilobyte) + " KB";
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 std::vector<BlockRow> BuildBlockRows(const SessionSettings& settings) {
     const FamilyModule* module = ModuleOf(settings.TargetGroup);
     const bool rx = module && module->codeFlashAtTop;
@@ -48,17 +60,26 @@ std::vector<BlockRow> BuildBlockRows(const SessionSettings& settings) {
     std::size_t dataBase = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t a = settings.BlockStart[i];
+        const uint32_t end = settings.BlockEnd[i];
         const bool code = rx ? a >= settings.CodeFlashStart : a < settings.CodeFlashEnd;
         BlockRow row;
+        std::string last;
         if (code) {
             row.name = "EB" + std::to_string(i);
-            row.address = std::string("0x") +
-                          (rx ? "" : CodeRowZeroPrefix(settings.CodeFlashEnd, a)) + Hex(a);
+            auto text = [&](uint32_t address) {
+                return std::string("0x") +
+                       (rx ? "" : CodeRowZeroPrefix(settings.CodeFlashEnd, address)) + Hex(address);
+            };
+            row.address = text(a);
+            last = text(end);
             dataBase = i + 1;
         } else {
             row.name = "DB" + std::to_string(i - dataBase);
             row.address = std::string(rx ? "0x00" : "0x") + Hex(a);
+            last = std::string(rx ? "0x00" : "0x") + Hex(end);
         }
+        row.range = row.address + " - " + last;
+        if (end >= a) row.size = BlockSizeText(uint64_t{end} - a + 1);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -1,6 +1,6 @@
 // The block selection dialog as a model: one row per erase block of the connected target
-// with its name and start address, the "Select/Deselect All" box, and OK, which turns the
-// checked rows into the erase list. CRxBlock renders it; the command line fills it from
+// with its name, address range and size, the "Select/Deselect All" box, and OK, which turns
+// the checked rows into the erase list. CRxBlock renders it; the command line fills it from
 // its options.
 #pragma once
 
@@ -16,35 +16,40 @@ struct SessionSettings;
 
 struct BlockRow {
     std::string name;     // "EB3", "DB0"
-    std::string address;  // "0x00C00", "0x00100000"
+    std::string address;  // the first address: "0x00C00", "0x00100000"
+    // The first and the last address, each in the digits of `address`: "0x00C00 - 0x00FFF".
+    std::string range;
+    // The block's size: "1 KB", "64 KB", "256 bytes" (see BlockSizeText); empty when the
+    // block table gives a last address before the first.
+    std::string size;
     bool checked = false;
 };
 
-// Texts and geometry of the dialog (dialog resource 134, dialog units of "MS Shell Dlg" 8).
+// Texts and size of the dialog (dialog units of "MS Shell Dlg" 8).
 namespace block_dialog {
-inline constexpr const char* kCaption = "Block Setting";
+inline constexpr const char* kCaption = "Erase blocks";
 inline constexpr const char* kBlockColumn = "Block";
-inline constexpr const char* kAddressColumn = "Start Address";
-inline constexpr int kBlockColumnWidth = 70;    // pixels
-inline constexpr int kAddressColumnWidth = 85;  // pixels
+inline constexpr const char* kRangeColumn = "Addresses";
+inline constexpr const char* kSizeColumn = "Size";
+inline constexpr int kBlockColumnWidth = 70;  // pixels
 inline constexpr const char* kSelectAllText = "Select/Deselect All";
 inline constexpr const char* kOkText = "OK";
+inline constexpr const char* kCancelText = "Cancel";
 inline constexpr const char* kNothingSelectedText = "You haven't selected erase block.";
-struct Rect {
-    int x, y, width, height;
-};
-inline constexpr Rect kDialog{0, 0, 175, 188};
-inline constexpr Rect kOkButton{126, 164, 42, 17};
-// The resource's list ran 3 units into the OK button, which covered its bottom edge and its
-// scroll arrow; it ends 4 units (the spacing of related controls) above the button.
-inline constexpr Rect kList{7, 14, 161, 146};
-inline constexpr Rect kSelectAll{14, 171, 84, 10};
+// The dialog's first height; its first width is what its columns need, and it may be
+// resized from there.
+inline constexpr int kDialogHeight = 188;
 }  // namespace block_dialog
+
+// A block's size for the block list: whole megabytes as "N MB", whole kilobytes as "N KB"
+// (1024 bytes each), anything else in bytes ("256 bytes", "1 byte").
+std::string BlockSizeText(uint64_t bytes);
 
 // Name of block row i: "EB" + i for a code-flash block, "DB" + (i - f) for a data-flash
 // block, where f is one more than the last code-flash row met before it (0 when none).
 // Address text: "0x" + capital hexadecimal digits, with the zero prefix of RL78 and RA
-// code-flash rows or "0x00" for RX data-flash rows.
+// code-flash rows or "0x00" for RX data-flash rows; the last address (BlockEnd) is written
+// the same way. The size counts from BlockStart to BlockEnd, both included.
 std::vector<BlockRow> BuildBlockRows(const SessionSettings& settings);
 
 // The zeros added after "0x" for an RL78 or RA code-flash row at `address` of a target

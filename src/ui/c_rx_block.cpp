@@ -1,10 +1,14 @@
 #include "ui/c_rx_block.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "ui/dialog_units.h"
 
@@ -13,23 +17,14 @@ namespace pellox {
 namespace {
 
 constexpr int kDialogFontPoints = 8;
+// Margins of the dialog and spacing of its controls, in dialog units.
+constexpr int kMarginUnits = 7;
+constexpr int kSpacingUnits = 4;
+constexpr int kColumns = 3;  // block, addresses, size
 const QColor kListBackground(0, 0, 0);
 const QColor kListText(0, 255, 0);
-
-QRect Place(const DialogUnits& du, const block_dialog::Rect& r) {
-    return du.Rect(r.x, r.y, r.width, r.height);
-}
-
-// A control's place, grown about its centre to the size its style asks for: the dialog
-// units follow the font, the style's indicators and frames do not.
-void PlaceControl(QWidget* control, const DialogUnits& du, const block_dialog::Rect& r) {
-    QRect place = Place(du, r);
-    const QSize asked = control->minimumSizeHint().expandedTo(place.size());
-    place.adjust(-(asked.width() - place.width()) / 2, -(asked.height() - place.height()) / 2, 0,
-                 0);
-    place.setSize(asked);
-    control->setGeometry(place);
-}
+constexpr Qt::Alignment kColumnAlignment[kColumns] = {
+    Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter};
 
 }  // namespace
 
@@ -40,13 +35,12 @@ CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* pa
     const DialogUnits du(font);
     setWindowTitle(block_dialog::kCaption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(du.Size(block_dialog::kDialog.width, block_dialog::kDialog.height));
+                   Qt::WindowCloseButtonHint);
 
     list_ = new QTreeWidget(this);
-    list_->setGeometry(Place(du, block_dialog::kList));
-    list_->setColumnCount(2);
-    list_->setHeaderLabels({block_dialog::kBlockColumn, block_dialog::kAddressColumn});
+    list_->setColumnCount(kColumns);
+    list_->setHeaderLabels(
+        {block_dialog::kBlockColumn, block_dialog::kRangeColumn, block_dialog::kSizeColumn});
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setUniformRowHeights(true);
@@ -58,9 +52,9 @@ CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* pa
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->resizeSection(0, block_dialog::kBlockColumnWidth);
-    header->resizeSection(1, block_dialog::kAddressColumnWidth);
-    list_->headerItem()->setTextAlignment(0, Qt::AlignCenter);
-    list_->headerItem()->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < kColumns; ++column) {
+        list_->headerItem()->setTextAlignment(column, kColumnAlignment[column]);
+    }
     QPalette palette = list_->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, kListBackground);
@@ -78,21 +72,50 @@ CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* pa
         "QTreeWidget::indicator:checked { background: rgb(0,255,0); }");
 
     selectAll_ = new QCheckBox(block_dialog::kSelectAllText, this);
-    PlaceControl(selectAll_, du, block_dialog::kSelectAll);
-
     ok_ = new QPushButton(block_dialog::kOkText, this);
-    PlaceControl(ok_, du, block_dialog::kOkButton);
+    cancel_ = new QPushButton(block_dialog::kCancelText, this);
+    // The platform's order of OK and Cancel.
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok_, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel_, QDialogButtonBox::RejectRole);
     ok_->setDefault(true);
     ok_->setAutoDefault(true);
 
-    // Tab order as the resource lists the controls: OK, the list, the check box.
-    setTabOrder(ok_, list_);
+    // The list takes what the dialog grows by; below it the check box on the left and the
+    // buttons on the right.
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(du.X(kSpacingUnits));
+    bottom->addWidget(selectAll_);
+    bottom->addStretch(1);
+    bottom->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(du.X(kMarginUnits), du.Y(kMarginUnits), du.X(kMarginUnits),
+                               du.Y(kMarginUnits));
+    layout->setSpacing(du.Y(kSpacingUnits));
+    layout->addWidget(list_, 1);
+    layout->addLayout(bottom);
+
+    // Tab order: OK, Cancel, the list, the check box; the focus starts on OK.
+    setTabOrder(ok_, cancel_);
+    setTabOrder(cancel_, list_);
     setTabOrder(list_, selectAll_);
+    ok_->setFocus();
 
     Fill();
+    FitColumns();
+    // At first as high as it has always been, and as wide as its columns (with the scroll
+    // bar beside them) and its bottom row need.
+    const QMargins margins = layout->contentsMargins();
+    const int listWidth = header->length() + 2 * list_->frameWidth() +
+                          list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    const int width =
+        std::max(listWidth + margins.left() + margins.right(), layout->minimumSize().width());
+    resize(width, std::max(du.Y(block_dialog::kDialogHeight), layout->minimumSize().height()));
+
     connect(list_, &QTreeWidget::itemChanged, this, &CRxBlock::OnItemChanged);
     connect(selectAll_, &QCheckBox::clicked, this, &CRxBlock::OnSelectAll);
     connect(ok_, &QPushButton::clicked, this, &CRxBlock::OnOk);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CRxBlock::Fill() {
@@ -103,18 +126,24 @@ void CRxBlock::Fill() {
         auto* item = new QTreeWidgetItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setText(0, QString::fromStdString(row.name));
-        item->setText(1, QString::fromStdString(row.address));
-        item->setTextAlignment(0, Qt::AlignCenter);
-        item->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
-        item->setForeground(0, kListText);
-        item->setForeground(1, kListText);
-        item->setBackground(0, kListBackground);
-        item->setBackground(1, kListBackground);
+        item->setText(1, QString::fromStdString(row.range));
+        item->setText(2, QString::fromStdString(row.size));
+        for (int column = 0; column < kColumns; ++column) {
+            item->setTextAlignment(column, kColumnAlignment[column]);
+            item->setForeground(column, kListText);
+            item->setBackground(column, kListBackground);
+        }
         item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
         items.append(item);
     }
     list_->addTopLevelItems(items);
     rendering_ = false;
+}
+
+void CRxBlock::FitColumns() {
+    // Every row counts, not only those in view; the title counts too.
+    list_->header()->setResizeContentsPrecision(-1);
+    for (int column = 1; column < kColumns; ++column) list_->resizeColumnToContents(column);
 }
 
 void CRxBlock::RenderChecks() {

@@ -1,6 +1,7 @@
-// CRxBlock: the block selection dialog (dialog 134, caption "Block Setting"). It renders
-// the block rows of the model, forwards the check boxes, "Select/Deselect All" and OK to
-// it, and closes with OK only when the model accepts. Escape and the close box cancel.
+// CRxBlock: the block selection dialog of Erase (caption "Erase blocks"). It renders the
+// block rows of the model (name, address range, size), forwards the check boxes,
+// "Select/Deselect All" and OK to it, and closes with OK only when the model accepts.
+// Cancel, Escape and the close box cancel. It may be resized: the list grows with it.
 #pragma once
 
 #include <QDialog>
@@ -25,9 +26,12 @@ public:
     QTreeWidget* List() const { return list_; }
     QCheckBox* SelectAll() const { return selectAll_; }
     QPushButton* Ok() const { return ok_; }
+    QPushButton* Cancel() const { return cancel_; }
 
 private:
     void Fill();
+    // The address and size columns as wide as their widest text and their title.
+    void FitColumns();
     void RenderChecks();
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnSelectAll(bool checked);
@@ -38,6 +42,7 @@ private:
     QTreeWidget* list_ = nullptr;
     QCheckBox* selectAll_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     bool rendering_ = false;
 };
 

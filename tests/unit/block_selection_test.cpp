@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "session/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
@@ -40,6 +42,14 @@ TEST(BlockRows, RL78CodeBlocksThenDataBlocksWithTheirNumbering) {
     EXPECT_EQ(rows[32].address, "0x10000");
     EXPECT_EQ(rows[64].address, "0xF1000");
     EXPECT_EQ(rows[67].address, "0xF1C00");
+    // The range in the digits of the first address; the last code block ends at the end
+    // of the code flash.
+    EXPECT_EQ(rows[0].range, "0x00000 - 0x007FF");
+    EXPECT_EQ(rows[1].range, "0x00800 - 0x00FFF");
+    EXPECT_EQ(rows[63].range, "0x1F800 - 0x1FFFF");
+    EXPECT_EQ(rows[67].range, "0xF1C00 - 0xF1FFF");
+    EXPECT_EQ(rows[0].size, "2 KB");
+    EXPECT_EQ(rows[64].size, "1 KB");
     for (const auto& row : rows) EXPECT_FALSE(row.checked);
 }
 
@@ -60,14 +70,45 @@ TEST(BlockRows, ExamplesOfTheAddressTexts) {
     rx.CodeFlashStart = 0xFFF80000;
     rx.BlockCount = 3;
     rx.BlockStart[0] = 0xFFFF8000;
+    rx.BlockEnd[0] = 0xFFFFFFFF;  // the top of the address space
     rx.BlockStart[1] = 0xFFFF0000;
+    rx.BlockEnd[1] = 0xFFFF7FFF;
     rx.BlockStart[2] = 0x00100000;
+    rx.BlockEnd[2] = 0x00101FFF;
     rows = BuildBlockRows(rx);
     EXPECT_EQ(rows[0].name, "EB0");
     EXPECT_EQ(rows[0].address, "0xFFFF8000");
+    EXPECT_EQ(rows[0].range, "0xFFFF8000 - 0xFFFFFFFF");
+    EXPECT_EQ(rows[0].size, "32 KB");
     EXPECT_EQ(rows[1].address, "0xFFFF0000");
     EXPECT_EQ(rows[2].name, "DB0");
     EXPECT_EQ(rows[2].address, "0x00100000");
+    EXPECT_EQ(rows[2].range, "0x00100000 - 0x00101FFF");
+    EXPECT_EQ(rows[2].size, "8 KB");
+}
+
+TEST(BlockRows, SizesInTheLargestWholeUnit) {
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},        {1, "1 byte"},           {256, "256 bytes"}, {1023, "1023 bytes"},
+        {1024, "1 KB"},        {1536, "1536 bytes"},    {0x10000, "64 KB"}, {0x100000, "1 MB"},
+        {0x100400, "1025 KB"}, {0x100000000, "4096 MB"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(BlockSizeText(bytes), text) << bytes;
+
+    // A whole address space is one block of 4096 MB; a table whose last address lies
+    // before the first gives no size.
+    SessionSettings ra;
+    ra.TargetFamily = family::kRA;
+    ra.TargetGroup = group::kRA4;
+    ra.CodeFlashEnd = 0xFFFFFFFF;
+    ra.BlockCount = 2;
+    ra.BlockEnd[0] = 0xFFFFFFFF;
+    ra.BlockStart[1] = 0x2000;
+    ra.BlockEnd[1] = 0x1FFF;
+    const auto rows = BuildBlockRows(ra);
+    EXPECT_EQ(rows[0].size, "4096 MB");
+    EXPECT_EQ(rows[0].range, "0x00000 - 0xFFFFFFFF");
+    EXPECT_EQ(rows[1].size, "");
+    EXPECT_EQ(rows[1].range, "0x02000 - 0x01FFF");
 }
 
 TEST(BlockRows, ZeroPrefixOfCodeRows) {

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/main_presenter.h"
 #include "operations/block_selection.h"
@@ -26,6 +28,7 @@
 #include "ui/c_rx_block.h"
 #include "ui/init_dlg.h"
 #include "ui/main_window_wiring.h"
+#include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/screenshots.h"
@@ -350,6 +353,34 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     dialog.hide();
 }
 
+// The file dialog of Write over a folder of image files, under its first filter.
+void ShootFileDialog(Shooter& shooter) {
+    QTemporaryDir folder(QDir::tempPath() + "/images-XXXXXX");
+    if (!folder.isValid()) return;
+    const std::pair<const char*, std::string> files[] = {
+        {"blink.mot", LoadPictureImage()},
+        {"blink_release.mot", LoadPictureImage() + LoadPictureImage()},
+        {"sensor.hex", std::string(24000, '0')},
+        {"readme.txt", "not an image"},
+        {"pellox_fw.bin", FirmwarePictureImage()}};
+    for (const auto& [name, content] : files) {
+        std::ofstream(folder.filePath(name).toStdString(), std::ios::binary) << content;
+    }
+    OpenFileDialog dialog(OpenFileRequest::For(FilePurpose::Write));
+    dialog.setDirectory(folder.path());
+    dialog.selectNameFilter(dialog.nameFilters().value(0));
+    dialog.show();
+    // The folder is read in the background: wait (bounded) for its three image files.
+    QElapsedTimer clock;
+    clock.start();
+    auto* view = dialog.findChild<QAbstractItemView*>("treeView");
+    while (view && view->model()->rowCount(view->rootIndex()) < 3 && clock.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    shooter.SaveShown(dialog, "file_dialog_write");
+    dialog.hide();
+}
+
 // The wizard's choices for one group, given directly.
 class GroupChoices final : public WizardRunner {
 public:
@@ -520,6 +551,7 @@ int TakeScreenshots(const std::string& dir) {
                        "firmware_in_progress", "firmware_completed", "firmware_question");
     ShootFailedWrite(shooter);
     ShootWaitingForBox(shooter);
+    ShootFileDialog(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);
     ShootWizard(shooter, "ra", wizard_id::kRadio3);

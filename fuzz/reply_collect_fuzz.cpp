@@ -81,20 +81,20 @@ constexpr int kHeadPolls = 20;
 
 // The reply now in the buffer is the last `length` bytes handed out.
 void CheckTakenWhole(const pellox::Link& link, const ScriptedLine& line, std::size_t length) {
-    if (length > link.Buffer().size()) std::abort();
+    if (length > link.Reply().size()) std::abort();
     const std::span<const uint8_t> given = line.LastGiven(length);
-    if (!std::equal(given.begin(), given.end(), link.Buffer().begin())) std::abort();
+    if (!std::equal(given.begin(), given.end(), link.Reply().begin())) std::abort();
 }
 
 void Variable(pellox::Link& link, const ScriptedLine& line, uint8_t code, pellox::PollOrder order) {
     int tail = -1;
     const auto result = link.VariableReply(link.StoreCommand(code), code, kHeadPolls, order, &tail);
     if (result != pellox::ExchangeResult::Ok) return;
-    const std::size_t count = pellox::GetLE16(&link.Buffer()[2]);
-    if (tail != static_cast<int>(count) + 1 || link.Buffer()[1] != code) std::abort();
+    const std::size_t count = pellox::GetLE16(&link.Reply()[2]);
+    if (tail != static_cast<int>(count) + 1 || link.Reply()[1] != code) std::abort();
     const std::size_t length = pellox::kReplyHeadLength + count + 1;
     CheckTakenWhole(link, line, length);
-    const std::span<const uint8_t> reply(link.Buffer().data(), length);
+    const std::span<const uint8_t> reply(link.Reply().data(), length);
     if (code == pellox::cmd::kRXUserAreaInquiry) {
         if (auto areas = pellox::ParseRXUserAreas(reply)) {
             if (areas->size() > pellox::kMaxAreas || areas->size() != reply[4]) std::abort();
@@ -119,13 +119,13 @@ void Devices(pellox::Link& link, const ScriptedLine& line, pellox::PollOrder ord
         return;
     std::size_t length = 0;
     if (pellox::CollectRXDeviceReply(link, length) != pellox::RXDeviceCollect::Whole) return;
-    const std::size_t count = pellox::GetLE16(&link.Buffer()[2]);
+    const std::size_t count = pellox::GetLE16(&link.Reply()[2]);
     if (length != pellox::kReplyHeadLength + count + 1) std::abort();
     CheckTakenWhole(link, line, length);
     // What the collector took whole, the reading takes: the records the head announced.
     const auto records =
-        pellox::ParseRXDeviceInquiry(std::span<const uint8_t>(link.Buffer().data(), length));
-    if (!records || records->size() != link.Buffer()[4]) std::abort();
+        pellox::ParseRXDeviceInquiry(std::span<const uint8_t>(link.Reply().data(), length));
+    if (!records || records->size() != link.Reply()[4]) std::abort();
     for (const auto& r : *records)
         if (r[0] > pellox::kDeviceNameCapacity) std::abort();
 }
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::unique_ptr<pellox::Link> link =
         std::make_unique<pellox::Link>(port, line, pauser);
     if (size < 2) return 0;
-    line.Bounds(link->Buffer().data(), link->Buffer().data() + link->Buffer().size());
+    line.Bounds(link->Reply().data(), link->Reply().data() + link->Reply().size());
     line.Start(std::span<const uint8_t>(data + 2, size - 2), data[1]);
     const pellox::PollOrder order =
         data[0] & 0x80 ? pellox::PollOrder::ReadFirst : pellox::PollOrder::PauseFirst;

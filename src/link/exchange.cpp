@@ -31,7 +31,7 @@ ExchangeResult Link::Poll(const PollPlan& waitFor) {
         if (waitFor.order == PollOrder::PauseFirst) pauser_.PauseMs(kPollPauseMs);
         int got = Queued(waitFor.replyLength) ? ReadInto(0, waitFor.replyLength) : 0;
         if (got == waitFor.replyLength) {
-            uint8_t status = buffer_[1];
+            uint8_t status = reply_[1];
             if (!waitFor.status || status == *waitFor.status) return ExchangeResult::Ok;
             if (waitFor.abortStatus && status == *waitFor.abortStatus)
                 return ExchangeResult::Refused;
@@ -51,14 +51,13 @@ ExchangeResult Link::DelayedExchange(int frameLength, int pauseMs, int replyLeng
     if (!SendFrame(frameLength)) return ExchangeResult::WriteFailed;
     pauser_.PauseMs(pauseMs);
     int got = Queued(replyLength) ? ReadInto(0, replyLength) : 0;
-    return StatusTest(buffer_.data(), got, replyLength, status) ? ExchangeResult::Ok
-                                                                : ExchangeResult::NoReply;
+    return StatusTest(reply_.data(), got, replyLength, status) ? ExchangeResult::Ok
+                                                               : ExchangeResult::NoReply;
 }
 
 ExchangeResult Link::RetriedStart(uint8_t code) {
     const PollPlan waitFor = AckPoll(kRetriedStartPolls);
     for (int attempt = 0; attempt < kRetriedStartTries; ++attempt) {
-        // A reply read into the buffer overwrote the frame: store it again each time.
         int length = StoreCommand(code);
         ExchangeResult result = PolledExchange(length, waitFor);
         if (result != ExchangeResult::NoReply) return result;
@@ -72,7 +71,7 @@ ExchangeResult Link::VariableReply(int frameLength, uint8_t code, int budget, Po
     ExchangeResult result = PolledExchange(frameLength, head);
     if (tailBytes) *tailBytes = 0;
     if (result != ExchangeResult::Ok) return result;
-    int wanted = GetLE16(&buffer_[2]) + 1;  // the data and one closing byte
+    int wanted = GetLE16(&reply_[2]) + 1;  // the data and one closing byte
     int got = CollectInto(kReplyHeadLength, wanted);
     if (tailBytes) *tailBytes = got;
     return got == wanted ? ExchangeResult::Ok : ExchangeResult::NoReply;

@@ -20,7 +20,7 @@ inline constexpr int kAckLength = 6;
 inline constexpr int kReplyHeadLength = 4;
 // The variable replies carry a 16-bit count followed by count + 1 bytes from byte 4, so a
 // buffer of 4 + 65536 bytes holds any reply a box can announce.
-inline constexpr std::size_t kFrameBufferSize = kReplyHeadLength + 0x10000;
+inline constexpr std::size_t kReplyBufferSize = kReplyHeadLength + 0x10000;
 
 namespace cmd {
 inline constexpr uint8_t kProbe = 0x00;

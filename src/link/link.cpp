@@ -10,27 +10,27 @@ namespace pellox {
 Link::Link(Port& port, Pauser& pauser) : Link(port, port, pauser) {}
 
 int Link::StoreCommand(uint8_t code) {
-    buffer_[0] = kCommandMark;
-    buffer_[1] = code;
+    frame_[0] = kCommandMark;
+    frame_[1] = code;
     return 2;
 }
 
 int Link::StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload) {
-    const int head = StoreFrameHead(buffer_.data(), code, count);
-    std::size_t n = std::min(payload.size(), buffer_.size() - head);
-    std::copy_n(payload.begin(), n, buffer_.begin() + head);
+    const int head = StoreFrameHead(frame_.data(), code, count);
+    std::size_t n = std::min(payload.size(), frame_.size() - head);
+    std::copy_n(payload.begin(), n, frame_.begin() + head);
     return static_cast<int>(head + n);
 }
 
 bool Link::SendFrame(int length) {
-    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
+    if (length <= 0 || static_cast<std::size_t>(length) > frame_.size()) return false;
     DropLeftOver();
     return SendFollowingFrame(length);
 }
 
 bool Link::SendFollowingFrame(int length) {
-    if (length <= 0 || static_cast<std::size_t>(length) > buffer_.size()) return false;
-    const auto frame = std::span<const uint8_t>(buffer_.data(), static_cast<std::size_t>(length));
+    if (length <= 0 || static_cast<std::size_t>(length) > frame_.size()) return false;
+    const auto frame = std::span<const uint8_t>(frame_.data(), static_cast<std::size_t>(length));
     if (trace_) trace_->Sending(frame);
     const int written = line_.Write(frame.data(), length);
     if (trace_ && written != length) trace_->SendFailed(written);
@@ -58,9 +58,9 @@ int Link::Read(uint8_t* into, int maximum) {
 }
 
 int Link::ReadInto(std::size_t offset, int maximum) {
-    if (offset >= buffer_.size() || maximum <= 0) return 0;
-    int room = static_cast<int>(buffer_.size() - offset);
-    return Read(buffer_.data() + offset, std::min(maximum, room));
+    if (offset >= reply_.size() || maximum <= 0) return 0;
+    int room = static_cast<int>(reply_.size() - offset);
+    return Read(reply_.data() + offset, std::min(maximum, room));
 }
 
 bool Link::Queued(int count) {
@@ -68,8 +68,8 @@ bool Link::Queued(int count) {
 }
 
 int Link::CollectInto(std::size_t offset, int count, int budget) {
-    if (offset >= buffer_.size() || count <= 0) return 0;
-    const int room = static_cast<int>(buffer_.size() - offset);
+    if (offset >= reply_.size() || count <= 0) return 0;
+    const int room = static_cast<int>(reply_.size() - offset);
     const int wanted = std::min(count, room);
     int got = ReadInto(offset, wanted);
     for (int poll = 0; got < wanted && poll < budget; ++poll) {

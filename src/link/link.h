@@ -1,5 +1,6 @@
-// The link to the box: the port (link/port.h), the one frame buffer every frame goes out of, and
-// the exchanges that send a frame and read the reply back into that buffer. The frames and replies
+// The link to the box: the port (link/port.h), the buffer every frame goes out of, the buffer
+// every reply is read into, and the exchanges that send a frame and read its reply. The two
+// buffers are apart, so that no reply can overwrite the frame it answers. The frames and replies
 // travel over the port itself, or over another line given in its place (a scripted line in the fuzz
 // targets and in the tests that count the polls of each step). Every frame written and every byte
 // read passes here, and a trace given to the link hears them all.
@@ -23,15 +24,19 @@ class Port;
 
 class Link {
 public:
-    using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
+    using FrameBuffer = std::array<uint8_t, kLongestFrame>;
+    using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
     Link(Port& port, Pauser& pauser);
     // Frames and replies over `line`; `port` is still the one that discovery opens.
     Link(Port& port, ByteLine& line, Pauser& pauser) : port_(port), line_(line), pauser_(pauser) {}
 
-    FrameBuffer& Buffer() { return buffer_; }
-    const FrameBuffer& Buffer() const { return buffer_; }
-    uint8_t* Frame() { return buffer_.data(); }
+    // The frame being built: room for kLongestFrame bytes.
+    uint8_t* Frame() { return frame_.data(); }
+    const FrameBuffer& FrameBytes() const { return frame_; }
+    // The replies, as the exchanges read them.
+    ReplyBuffer& Reply() { return reply_; }
+    const ReplyBuffer& Reply() const { return reply_; }
     pellox::Port& BoxPort() { return port_; }
     Pauser& Pauses() { return pauser_; }
 
@@ -40,7 +45,7 @@ public:
     // Stores 0xAA, the code, the count and the payload. Returns 4 + payload size.
     int StoreCommand(uint8_t code, uint16_t count, std::span<const uint8_t> payload);
 
-    // Writes the first `length` bytes of the frame buffer; true only when all went out.
+    // Writes the first `length` bytes of the frame; true only when all went out.
     // Bytes queued before the frame goes out are dropped first (DropLeftOver).
     bool SendFrame(int length);
     // Writes a frame that follows one whose answer is still to come (a run of records the box
@@ -71,14 +76,15 @@ public:
     // kRetriedStartPolls for a 6-byte acknowledgement.
     ExchangeResult RetriedStart(uint8_t code);
     // Polls for a 4-byte head with status `code`, then collects count + 1 further bytes
-    // into the buffer from byte 4 (see CollectInto). NoReply when they do not all come;
+    // into the reply buffer from byte 4 (see CollectInto). NoReply when they do not all come;
     // `*tailBytes` receives how many did.
     ExchangeResult VariableReply(int frameLength, uint8_t code, int budget, PollOrder order,
                                  int* tailBytes = nullptr);
 
-    // One read of at most `maximum` bytes into the buffer at `offset`, never past its end.
+    // One read of at most `maximum` bytes into the reply buffer at `offset`, never past its
+    // end.
     int ReadInto(std::size_t offset, int maximum);
-    // Collects `count` bytes into the buffer from `offset` over several reads: what is
+    // Collects `count` bytes into the reply buffer from `offset` over several reads: what is
     // queued now, then up to `budget` polls of a pause and a read. Never writes past the
     // buffer (a count that would run past it collects only what fits and fails). Returns
     // the number of bytes collected; the reply is whole when that equals `count`.
@@ -103,7 +109,8 @@ private:
     ByteLine& line_;
     Pauser& pauser_;
     LinkTrace* trace_ = nullptr;
-    FrameBuffer buffer_{};
+    FrameBuffer frame_{};
+    ReplyBuffer reply_{};
 };
 
 }  // namespace pellox

@@ -36,7 +36,7 @@ bool ReadAreas(ConnectRun& run, uint8_t code, std::size_t count, int budget) {
                           Outcome::ConnectAbnormal))
             return false;
         run.listedAreas.push_back(
-            ParseAreaReply(std::span<const uint8_t>(link.Buffer().data(), kAreaReplyLength)));
+            ParseAreaReply(std::span<const uint8_t>(link.Reply().data(), kAreaReplyLength)));
     }
     return true;
 }
@@ -61,7 +61,7 @@ std::size_t FrequencyPayload(const SessionSettings&, uint8_t* into) {
 
 // The ID code, where the inquiry's reply asks for it (byte 4 is 0).
 bool IdCodeIfAsked(ConnectRun& run) {
-    if (run.session.link.Buffer()[kRX65xIdAskedByte] != 0) return true;
+    if (run.session.link.Reply()[kRX65xIdAskedByte] != 0) return true;
     std::array<uint8_t, kStepPayloadSize> payload{};
     const std::size_t n = IdCodePayload(run.session.settings, payload.data());
     return run.Exchange(run.session.link.StoreCommand(cmd::kRX65xIdCode, static_cast<uint16_t>(n),
@@ -70,7 +70,7 @@ bool IdCodeIfAsked(ConnectRun& run) {
 }
 
 bool ReadRX65xAreas(ConnectRun& run) {
-    return ReadAreas(run, cmd::kRX65xAreaInquiry, run.session.link.Buffer()[kRX65xAreaCountByte],
+    return ReadAreas(run, cmd::kRX65xAreaInquiry, run.session.link.Reply()[kRX65xAreaCountByte],
                      kRX65xAreaPolls);
 }
 
@@ -83,7 +83,7 @@ bool TakeRX65xAreas(ConnectRun& run) {
 }
 
 bool ReadRAAreas(ConnectRun& run) {
-    return ReadAreas(run, cmd::kRAAreaInquiry, run.session.link.Buffer()[kRAAreaCountByte],
+    return ReadAreas(run, cmd::kRAAreaInquiry, run.session.link.Reply()[kRAAreaCountByte],
                      kRAAreaPolls);
 }
 

@@ -107,7 +107,7 @@ namespace {
 bool TakeSignature(ConnectRun& run) {
     SessionSettings& s = run.session.settings;
     const auto reply =
-        std::span<const uint8_t>(run.session.link.Buffer().data(), kRL78SignatureLength);
+        std::span<const uint8_t>(run.session.link.Reply().data(), kRL78SignatureLength);
     if (!ApplyRL78Signature(reply, s)) {
         run.Fail(Outcome::ConnectAbnormal);
         return false;
@@ -119,7 +119,7 @@ bool TakeSignature(ConnectRun& run) {
 
 bool TakeG10Signature(ConnectRun& run) {
     ApplyRL78G10Signature(
-        std::span<const uint8_t>(run.session.link.Buffer().data(), kRL78G10SignatureLength),
+        std::span<const uint8_t>(run.session.link.Reply().data(), kRL78G10SignatureLength),
         run.session.settings);
     return true;
 }

@@ -186,12 +186,12 @@ std::string RXTypeLine(const SessionSettings& s) {
 }
 
 RXDeviceCollect CollectRXDeviceReply(Link& link, std::size_t& length) {
-    const uint8_t n = link.Buffer()[4];
+    const uint8_t n = link.Reply()[4];
     if (n > kRXMaxDeviceRecords) return RXDeviceCollect::Refused;
     std::size_t at = kRXDeviceInquiryHeadLength;
     for (uint8_t i = 0; i < n; ++i) {
         if (link.CollectInto(at, 1, kRXDevicePiecePolls) != 1) return RXDeviceCollect::Missing;
-        const uint8_t recordLength = link.Buffer()[at];
+        const uint8_t recordLength = link.Reply()[at];
         if (recordLength > kDeviceNameCapacity) return RXDeviceCollect::Refused;
         if (recordLength > 0 &&
             link.CollectInto(at + 1, recordLength, kRXDevicePiecePolls) != recordLength)
@@ -201,7 +201,7 @@ RXDeviceCollect CollectRXDeviceReply(Link& link, std::size_t& length) {
     // The count covers byte 4 and the records, and may add bytes of its own before the
     // closing byte; at most 65,535 of them, which the buffer always holds.
     const std::size_t whole =
-        static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Buffer()[2]) + 1;
+        static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Reply()[2]) + 1;
     if (whole < at + 1) return RXDeviceCollect::Refused;
     const int rest = static_cast<int>(whole - at);
     if (link.CollectInto(at, rest) != rest) return RXDeviceCollect::Missing;
@@ -213,8 +213,8 @@ namespace {
 
 std::span<const uint8_t> WholeReply(Link& link) {
     const std::size_t length =
-        static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Buffer()[2]) + 1;
-    return std::span<const uint8_t>(link.Buffer().data(), length);
+        static_cast<std::size_t>(kReplyHeadLength) + GetLE16(&link.Reply()[2]) + 1;
+    return std::span<const uint8_t>(link.Reply().data(), length);
 }
 
 bool Refuse(ConnectRun& run, Outcome outcome) {
@@ -241,7 +241,7 @@ bool SelectDevice(ConnectRun& run) {
                                                                  : Outcome::ConnectAbnormal);
     }
     const auto records =
-        ParseRXDeviceInquiry(std::span<const uint8_t>(link.Buffer().data(), inquiryLength));
+        ParseRXDeviceInquiry(std::span<const uint8_t>(link.Reply().data(), inquiryLength));
     if (!records) return Refuse(run, Outcome::ConnectAbnormal);
     for (const RXDeviceRecord& record : *records) {
         const uint8_t length = record[0];
@@ -251,7 +251,7 @@ bool SelectDevice(ConnectRun& run) {
                 frame, {kAckLength, std::nullopt, kRXDeviceSelectPolls, PollOrder::PauseFirst, {}},
                 Outcome::ConnectError))
             return false;
-        if (link.Buffer()[1] == kStatusDone) {
+        if (link.Reply()[1] == kStatusDone) {
             s.DeviceName = record;
             return true;
         }
@@ -282,7 +282,7 @@ bool TakeUserAreas(ConnectRun& run) {
 bool ReadDataArea(ConnectRun& run) {
     Link& link = run.session.link;
     SessionSettings& s = run.session.settings;
-    if (!(link.Buffer()[4] & kDataAreaPresentBit)) {
+    if (!(link.Reply()[4] & kDataAreaPresentBit)) {
         s.DataFlashStart = 0;
         s.DataFlashEnd = 0;
         return true;
@@ -332,7 +332,7 @@ std::size_t BitRatePayload(const SessionSettings& s, uint8_t* into) {
 bool CheckIdCode(ConnectRun& run) {
     Link& link = run.session.link;
     const SessionSettings& s = run.session.settings;
-    if (link.Buffer()[4] != kRXIdCodeAsked) return true;
+    if (link.Reply()[4] != kRXIdCodeAsked) return true;
     std::array<uint8_t, 2 + kIdCodeSize> id{};
     PutLE16(&id[0], s.ForgetIDCode);
     std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
@@ -340,7 +340,7 @@ bool CheckIdCode(ConnectRun& run) {
                       {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
                       Outcome::ConnectError))
         return false;
-    const uint8_t status = link.Buffer()[1];
+    const uint8_t status = link.Reply()[1];
     if (status != kStatusDone && status != kRXIdCodeAccepted2) {
         return Refuse(run, Outcome::IdCodeError);
     }

@@ -36,18 +36,18 @@ DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& por
             continue;
         }
         link.Step("probe " + device);
-        uint8_t* frame = link.Frame();
-        std::fill_n(frame, 10, 0);
+        const uint8_t* reply = link.Reply().data();
+        std::fill_n(link.Reply().data(), 10, 0);
         int length = link.StoreCommand(cmd::kProbe);
         if (link.QuickExchange(length, kProbeReplyLength) != ExchangeResult::Ok) {
             port.Close();
             continue;
         }
-        if (!FullTest(frame, kProbeReplyLength, kProbeReplyLength)) {
+        if (!FullTest(reply, kProbeReplyLength, kProbeReplyLength)) {
             port.Close();
             return DiscoveryOutcome::WrongSignature;
         }
-        info.firmwareReady = frame[4];
+        info.firmwareReady = reply[4];
         if (info.firmwareReady == 0) {
             return DiscoveryOutcome::FirmwareNotReady;
         }
@@ -57,7 +57,7 @@ DiscoveryOutcome RunDiscovery(const std::optional<std::vector<std::string>>& por
             port.Close();
             return DiscoveryOutcome::CapacityFailed;
         }
-        info.programmerCapacity = std::max<uint32_t>(GetLE16(&frame[4]), kMinimumCapacityKb);
+        info.programmerCapacity = std::max<uint32_t>(GetLE16(&reply[4]), kMinimumCapacityKb);
         return DiscoveryOutcome::Ready;
     }
     return DiscoveryOutcome::NoBox;

@@ -181,7 +181,7 @@ TEST_F(ConnectAreasTest, RX65xEveryStepsMessageWhenItsReplyIsMissing) {
         EXPECT_EQ(box->settings.TargetConnected, 0);
         EXPECT_EQ(Window().connectText, "Connect");
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));
-        box->port.Read(box->link.Frame(), 300);
+        box->port.Read(box->link.Reply().data(), 300);
     }
 }
 

@@ -46,7 +46,7 @@ protected:
 TEST_F(ExchangeTest, PolledExchangeAcceptsAWholeReplyWithTheStatus) {
     PollPlan waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::Ok);
-    EXPECT_EQ(link->Buffer()[0], 0x55);
+    EXPECT_EQ(link->Reply()[0], 0x55);
     auto frames = simulator->FramesReceived();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bytes, (sim::Bytes{0xAA, 0x30, 0x01, 0x00, 50}));
@@ -60,8 +60,11 @@ TEST_F(ExchangeTest, AReplyInPiecesIsTakenOnceWholeAndAPieceAloneIsNeverTaken) {
     simulator->AddFault(split);
     PollPlan waitFor{6, kStatusDone, 100, PollOrder::PauseFirst, {}};
     EXPECT_EQ(link->PolledExchange(Supply(50), waitFor), ExchangeResult::Ok);
-    EXPECT_EQ(link->Buffer()[0], 0x55);
-    EXPECT_EQ(link->Buffer()[1], 0x06);
+    EXPECT_EQ(link->Reply()[0], 0x55);
+    EXPECT_EQ(link->Reply()[1], 0x06);
+    // The reply went into its own buffer: the frame it answers is as it was sent.
+    EXPECT_EQ(std::vector<uint8_t>(link->FrameBytes().begin(), link->FrameBytes().begin() + 5),
+              (std::vector<uint8_t>{0xAA, 0x30, 0x01, 0x00, 50}));
     EXPECT_GT(pauser.count, 1);  // the polls that found only the first piece
     EXPECT_EQ(box->port.BytesWaiting(), 0);
 
@@ -165,16 +168,16 @@ protected:
 };
 
 TEST_F(VariableReplyTest, ReadsTheCountedTailAfterTheHead) {
-    link->Buffer()[14] = 0x77;  // past the reply: must stay untouched
+    link->Reply()[14] = 0x77;  // past the reply: must stay untouched
     int tail = 0;
     ASSERT_EQ(
         link->VariableReply(link->StoreCommand(0x0B), 0x0B, 100, PollOrder::PauseFirst, &tail),
         ExchangeResult::Ok);
     EXPECT_EQ(tail, 10);
-    EXPECT_EQ(link->Buffer()[4], 1);
-    EXPECT_EQ(link->Buffer()[12], 9);
-    EXPECT_EQ(link->Buffer()[13], 0xEE);
-    EXPECT_EQ(link->Buffer()[14], 0x77);
+    EXPECT_EQ(link->Reply()[4], 1);
+    EXPECT_EQ(link->Reply()[12], 9);
+    EXPECT_EQ(link->Reply()[13], 0xEE);
+    EXPECT_EQ(link->Reply()[14], 0x77);
     // A head with another status is no reply.
     EXPECT_EQ(link->VariableReply(link->StoreCommand(0x0B), 0x0A, 20, PollOrder::ReadFirst),
               ExchangeResult::NoReply);
@@ -213,21 +216,21 @@ TEST_F(VariableReplyTest, ALongReplyIsCollectedOverSeveralReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.fault) simulator->AddFault(*c.fault);
-        link->Buffer()[4 + 6000] = 0x77;
+        link->Reply()[4 + 6000] = 0x77;
         pauser.count = 0;
         int tail = 0;
         EXPECT_EQ(
             link->VariableReply(link->StoreCommand(0x0B), 0x0B, 100, PollOrder::PauseFirst, &tail),
             c.result);
         EXPECT_EQ(tail, c.tail);
-        EXPECT_EQ(GetLE16(&link->Buffer()[2]), 5999);
+        EXPECT_EQ(GetLE16(&link->Reply()[2]), 5999);
         for (int i = 0; i < std::min(tail, 5999); ++i) {
-            ASSERT_EQ(link->Buffer()[4 + i], target->data[i]) << i;
+            ASSERT_EQ(link->Reply()[4 + i], target->data[i]) << i;
         }
         if (c.tail == 6000) {
-            EXPECT_EQ(link->Buffer()[4 + 5999], 0xEE);
+            EXPECT_EQ(link->Reply()[4 + 5999], 0xEE);
         }
-        EXPECT_EQ(link->Buffer()[4 + 6000], 0x77);
+        EXPECT_EQ(link->Reply()[4 + 6000], 0x77);
         if (c.result == ExchangeResult::NoReply) {
             EXPECT_GE(pauser.count, kReplyTailPolls);
         }

@@ -9,6 +9,7 @@
 #include "app/simulated_port.h"
 #include "sim/box.h"
 #include "sim/options.h"
+#include "sim/target.h"
 
 namespace pellox {
 
@@ -19,6 +20,9 @@ struct InProcessSimulator {
 
     sim::Box box;
     SimulatedPort port{box};
+    // The target that MakeInProcessSimulator put on the box; null when the maker added its
+    // own.
+    std::shared_ptr<sim::FlashTarget> target;
 };
 
 // The box that the settings of --simulate describe (its settings, target and faults).

@@ -1,5 +1,5 @@
-// Starting the simulated box of --simulate, where the platform can run one: it answers on a
-// pseudo-terminal, which POSIX systems have and Windows has not.
+// Starting the simulated box of --simulate: on a pseudo-terminal where the platform has
+// them (POSIX), inside the program behind the in-process port where it has not (Windows).
 #pragma once
 
 #include <optional>
@@ -9,11 +9,8 @@
 
 namespace pellox {
 
-// Why --simulate cannot be had on this platform; nullopt where it can.
-std::optional<std::string> SimulatedBoxUnavailable();
-
-// Starts the simulated box that `options` describe, holds it in `box`, and returns the
-// device to open; nullopt with `error` set when it could not start.
+// Starts the simulated box that `options` describe, holds it (and its target) in `box`, and
+// returns the device to open; nullopt with `error` set when it could not start.
 std::optional<std::string> StartSimulatedBox(const sim::SimOptions& options, SimulatedBox& box,
                                              std::string& error);
 

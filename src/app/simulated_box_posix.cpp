@@ -3,15 +3,16 @@
 
 namespace pellox {
 
-std::optional<std::string> SimulatedBoxUnavailable() {
-    return std::nullopt;
-}
-
 std::optional<std::string> StartSimulatedBox(const sim::SimOptions& options, SimulatedBox& box,
                                              std::string& error) {
-    std::unique_ptr<sim::PtySimulator> started = sim::StartSimulator(options, error);
-    if (!started) return std::nullopt;
-    box.onTerminal = std::move(started);
+    auto simulator = std::make_shared<sim::PtySimulator>(options.box);
+    std::shared_ptr<sim::FlashTarget> target = sim::ApplyOptions(options, *simulator);
+    if (!simulator->Start()) {
+        error = "cannot start the simulated box (no pseudo-terminal)";
+        return std::nullopt;
+    }
+    box.onTerminal = std::move(simulator);
+    box.target = std::move(target);
     return box.onTerminal->DevicePath();
 }
 

@@ -1,21 +1,15 @@
+#include "app/in_process_simulator.h"
 #include "app/simulated_box.h"
 
 namespace pellox {
 
-namespace {
-constexpr const char* kNoPseudoTerminal =
-    "--simulate: the simulated box answers on a pseudo-terminal, which Windows does not "
-    "have; it is not available here";
-}  // namespace
-
-std::optional<std::string> SimulatedBoxUnavailable() {
-    return kNoPseudoTerminal;
-}
-
-std::optional<std::string> StartSimulatedBox(const sim::SimOptions&, SimulatedBox&,
-                                             std::string& error) {
-    error = kNoPseudoTerminal;
-    return std::nullopt;
+// Windows has no pseudo-terminal: the box answers inside the program, behind the port that
+// the session opens by the device name SimulatedPort::kDevice.
+std::optional<std::string> StartSimulatedBox(const sim::SimOptions& options, SimulatedBox& box,
+                                             std::string&) {
+    box.inProcess = MakeInProcessSimulator(options);
+    box.target = box.inProcess->target;
+    return std::string(SimulatedPort::kDevice);
 }
 
 }  // namespace pellox

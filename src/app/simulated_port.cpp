@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "sim/box.h"
 
@@ -26,12 +27,30 @@ bool SimulatedPort::Close() {
     return true;
 }
 
+void SimulatedPort::FollowMachineTime() {
+    machineZero_ = std::chrono::steady_clock::now() - std::chrono::microseconds(nowUs_);
+}
+
 void SimulatedPort::Advance(int64_t us) {
-    if (us > 0) nowUs_ += us;
+    if (machineZero_) {
+        // Until the machine's clock has come there: a sleep may end a little before it
+        // (Windows counts sleeps in ticks of its timer).
+        Deliver();
+        const auto until =
+            *machineZero_ + std::chrono::microseconds(nowUs_ + std::max<int64_t>(us, 0));
+        while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
+    } else if (us > 0) {
+        nowUs_ += us;
+    }
     Deliver();
 }
 
 void SimulatedPort::Deliver() {
+    if (machineZero_) {
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - *machineZero_);
+        nowUs_ = std::max(nowUs_, static_cast<int64_t>(since.count()));
+    }
     while (!arrivals_.empty() && arrivals_.front().atUs <= nowUs_) {
         Arrival arrival = std::move(arrivals_.front());
         arrivals_.pop_front();

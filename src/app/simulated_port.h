@@ -2,15 +2,18 @@
 // straight to the box, and the box's replies become readable when their time has come. Time
 // here is the port's own: it moves only when the host pauses (Pauses()) or waits for input,
 // so a test through this port needs neither a pseudo-terminal nor a thread, and runs the same
-// on a loaded machine as on an idle one. The box's pauses (wire pacing, programming time,
-// replies in pieces or late) are kept on that clock; a reply the box sends after a hang-up
-// never comes, and the port is gone from then on.
+// on a loaded machine as on an idle one. A host whose waits are not all the port's (a window,
+// whose timers and pauses run on the machine's clock) makes the port follow the machine's
+// clock instead (FollowMachineTime). The box's pauses (wire pacing, programming time,
+// replies in pieces or late) are kept on the port's clock; a reply the box sends after a
+// hang-up never comes, and the port is gone from then on.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ public:
     bool Gone() override;
     // Nothing to wait on: the replies are there whenever the caller looks.
     intptr_t ArmInputWatch() override { return 0; }
+
+    // From now on the port's time is the machine's steady clock: replies arrive as real time
+    // passes, whoever waits, and the port's pauses and waits are real ones. For a host that
+    // waits on timers of its own (the window's), where the port's own clock would stand
+    // still between two of its ticks. The port's time never goes back.
+    void FollowMachineTime();
 
     // The pauses of the host that uses this port: each lets the port's time run on.
     Pauser& Pauses() { return pauser_; }
@@ -83,7 +92,10 @@ private:
     class ClockTime final : public TimeSource {
     public:
         explicit ClockTime(SimulatedPort& port) : port_(port) {}
-        TimePoint Now() override { return TimePoint{} + std::chrono::microseconds(port_.nowUs_); }
+        TimePoint Now() override {
+            port_.Deliver();  // the machine's time, when the port follows it
+            return TimePoint{} + std::chrono::microseconds(port_.nowUs_);
+        }
         void SleepUntil(TimePoint when) override {
             const auto left = std::chrono::ceil<std::chrono::microseconds>(when - Now());
             port_.Advance(left.count());
@@ -93,8 +105,11 @@ private:
         SimulatedPort& port_;
     };
 
+    // Lets `us` microseconds pass: on the port's own clock, or (following the machine's)
+    // asleep.
     void Advance(int64_t us);
-    // Moves every arrival whose time has come onto the line.
+    // Moves every arrival whose time has come onto the line (the port's time first brought
+    // up to the machine's, when it follows it).
     void Deliver();
 
     sim::Box& box_;
@@ -105,6 +120,8 @@ private:
     std::string device_;
     int openError_ = 0;
     int64_t nowUs_ = 0;
+    // Following the machine's clock: the steady clock's time at which the port's was 0.
+    std::optional<std::chrono::steady_clock::time_point> machineZero_;
     // When the box's last reply leaves: the box sends one reply after another, as the
     // simulator's thread on a pseudo-terminal does.
     int64_t busyUntilUs_ = 0;

@@ -1,10 +1,12 @@
 #include "app/start_options.h"
 
+#include "app/in_process_simulator.h"
 #include "app/simulated_box.h"
 #include "app/simulated_port.h"
 #include "link/link.h"
 #include "link/port_list.h"
 #include "link/trace_file.h"
+#include "sim/flash_file.h"
 #include "sim/pty_simulator.h"
 
 namespace pellox {
@@ -30,10 +32,6 @@ bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::s
         return true;
     }
     if (arg == "--simulate") {
-        if (auto why = SimulatedBoxUnavailable()) {
-            error = *why;
-            return false;
-        }
         options.simulate = true;
         return true;
     }
@@ -66,11 +64,6 @@ std::string PortOptionsHelp(const std::string& simHelp) {
         if (*c == '\n') port += std::string(kHelpColumn, ' ');
     }
     port += "\n";
-    if (SimulatedBoxUnavailable()) {
-        return port +
-               "  --simulate           not available here: the simulated box needs a\n"
-               "                       pseudo-terminal\n";
-    }
     return port +
            "  --simulate           start a simulated box inside the program and try it first\n"
            "                       (its settings: " +
@@ -87,17 +80,28 @@ std::string SimulatedBox::Device() const {
     return {};
 }
 
+bool SimulatedBox::SaveFlash(std::string& error) const {
+    if (flashFile.empty()) return true;
+    if (!target) {
+        error = "--flash-file: this simulated box has no target of its own to write";
+        return false;
+    }
+    return sim::WriteFlashFile(*target, flashFile, error);
+}
+
 std::optional<std::vector<std::string>> PortsToTry(const PortOptions& options,
                                                    SimulatedBox& simulator, std::string& error) {
     std::vector<std::string> first;
     if (options.simulate && options.inProcessBox) {
         simulator.inProcess = options.inProcessBox;
+        simulator.target = options.inProcessBox->target;
         first.push_back(SimulatedPort::kDevice);
     } else if (options.simulate) {
         auto device = StartSimulatedBox(options.sim, simulator, error);
         if (!device) return std::nullopt;
         first.push_back(*device);
     }
+    if (options.simulate) simulator.flashFile = options.sim.flashFile;
     first.insert(first.end(), options.ports.begin(), options.ports.end());
     return PortsAfter(first);
 }

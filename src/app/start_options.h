@@ -16,20 +16,29 @@ class Link;
 class TraceFile;
 
 namespace sim {
+class FlashTarget;
 class PtySimulator;
-}
+}  // namespace sim
 struct InProcessSimulator;
 
 // The simulated box of --simulate, held for the run; empty without it: on a pseudo-terminal
-// (`onTerminal`), or inside the process behind the in-process port (`inProcess`). Shared
-// ownership, so that code which only holds one builds also where no pseudo-terminal can run.
+// (`onTerminal`, on Linux), or inside the process behind the in-process port (`inProcess`,
+// on Windows and in the tests that run a whole program). Shared ownership, so that code
+// which only holds one builds also where no pseudo-terminal can run.
 struct SimulatedBox {
     std::shared_ptr<sim::PtySimulator> onTerminal;
     std::shared_ptr<InProcessSimulator> inProcess;
+    // The target behind the box (null when a test brought a box of its own), and where its
+    // flash goes at the end of the run (--flash-file; empty: nowhere).
+    std::shared_ptr<sim::FlashTarget> target;
+    std::string flashFile;
 
     explicit operator bool() const { return onTerminal || inProcess; }
     // The device to open: the terminal's path, or the in-process port's name.
     std::string Device() const;
+    // Writes the target's flash to the file of --flash-file, as the run ends; true when none
+    // was given. False with `error` set when it cannot be written.
+    bool SaveFlash(std::string& error) const;
 };
 
 struct PortOptions {
@@ -44,8 +53,7 @@ struct PortOptions {
 
 // Takes argv[i] if it is --port, --simulate or a setting of the simulated box, advancing i
 // past its value. Returns false when argv[i] is none of them (with `error` empty) or when
-// its value is missing or wrong, or it is --simulate where no simulated box can run (with
-// `error` set). `*simSetting` is set when the option
+// its value is missing or wrong (with `error` set). `*simSetting` is set when the option
 // was a setting of the simulated box, which is only good with --simulate (see
 // SimulateMissing).
 bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::string& error,

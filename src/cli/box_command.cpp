@@ -20,6 +20,10 @@ BoxCommand::BoxCommand(const CommonOptions& common, const char* command)
 
 BoxCommand::~BoxCommand() {
     Close();
+    // The simulated flash as the command leaves it (--flash-file), the target's supply off.
+    std::string error;
+    if (!simulator_.SaveFlash(error))
+        std::fprintf(stderr, "pellox %s: %s\n", command_.c_str(), error.c_str());
 }
 
 void BoxCommand::Tell(const Result& result) {

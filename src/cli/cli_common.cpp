@@ -1,7 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "app/simulated_box.h"
 #include "cli/cli.h"
 #include "sim/options.h"
 
@@ -40,19 +39,10 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnviro
         ->type_name("DEVICE")
         ->allow_extra_args(false)
         ->group(kConnectionGroup);
-    // Where no simulated box can run (Windows), --simulate says why, and its settings are
-    // left out of the help.
-    const std::optional<std::string> unavailable =
-        env.simulatedBox ? std::nullopt : SimulatedBoxUnavailable();
     app.add_flag_callback(
-           "-s,--simulate",
-           [&options, unavailable] {
-               if (unavailable) throw CLI::ValidationError(*unavailable);
-               options.simulate = true;
-           },
-           unavailable ? "not available here: the simulated box needs a\npseudo-terminal"
-                       : "start a simulated box inside the program and try\n"
-                         "it first (its settings: pellox help simulate)")
+           "-s,--simulate", [&options] { options.simulate = true; },
+           "start a simulated box inside the program and try\n"
+           "it first (its settings: pellox help simulate)")
         ->group(kConnectionGroup);
     if (withTrace) {
         app.add_option("--trace", options.trace, kTraceHelp)

@@ -70,6 +70,10 @@ int RunProbe(const CommonOptions& options) {
         if (outcome == DiscoveryOutcome::Ready)
             std::cout << "Image capacity: " << app.programmer.programmerCapacity << " KB\n";
     }
+    if (!simulator.SaveFlash(error)) {
+        std::cerr << "pellox probe: " << error << "\n";
+        return kExitFailed;
+    }
     return outcome == DiscoveryOutcome::Ready ? kExitOk : kExitFailed;
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "sim/flash_file.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     pellox::sim::PtySimulator simulator(options.box);
-    pellox::sim::ApplyOptions(options, simulator);
+    const auto target = pellox::sim::ApplyOptions(options, simulator);
     if (!options.quiet) {
         // Every frame and reply, the ID code masked as a trace masks it, and each fault
         // where it reached the wire.
@@ -58,5 +59,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     while (!g_stop) ::pause();
     simulator.Stop();
+    if (!options.flashFile.empty() &&
+        !pellox::sim::WriteFlashFile(*target, options.flashFile, error)) {
+        std::cerr << "pellox-sim: " << error << "\n";
+        return 1;
+    }
     return 0;
 }

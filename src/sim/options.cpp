@@ -550,6 +550,15 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
          [](S s) { return SetFaultNumber(s, &Fault::pauseMs, 0, 60000); }},
         {"--fault-after", "N", "the last fault lets its first N replies through",
          [](S s) { return SetFaultNumber(s, &Fault::after, 0, 60000); }},
+        {"--flash-file", "FILE",
+         "when the program ends, write the target's flash to\n"
+         "FILE (its areas in rising addresses, one after\n"
+         "another; 0xFF where erased)",
+         [](S s) {
+             if (s.value.empty()) return s.Fail(s.name + " needs a file");
+             s.options.flashFile = s.value;
+             return true;
+         }},
     };
     return table;
 }

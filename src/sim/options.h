@@ -63,6 +63,7 @@ struct SimOptions {
     BoxSettings box;
     SimTargetOptions target;
     std::vector<Fault> faults;
+    std::string flashFile;  // --flash-file: the target's flash is written there at the end
     std::string link;
     bool quiet = false;
     bool help = false;
@@ -82,14 +83,10 @@ bool ApplySimOption(const std::string& name, const std::string& value, SimOption
 bool CheckSimOptions(const SimOptions& options, std::string& error);
 // The description of the simulated target that the options ask for.
 TargetConfig MakeTargetConfig(const SimTargetOptions& options);
-// The two below run the simulator on a pseudo-terminal: they are built where there are
-// pseudo-terminals (not on Windows).
-// Adds the target and the faults of the options to a simulator that has not started.
-// Returns the target, so that a caller can look at its flash.
+// Adds the target and the faults of the options to a simulator on a pseudo-terminal that
+// has not started (built where there are pseudo-terminals, not on Windows). Returns the
+// target, so that a caller can look at its flash.
 std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulator& simulator);
-// A simulated box with the options' settings, targets and faults, answering on its
-// pseudo-terminal; null with `error` set when no terminal could be had.
-std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error);
 std::string SimUsage();
 std::string SimOptionsHelp();
 

@@ -261,14 +261,4 @@ std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulato
     return target;
 }
 
-std::unique_ptr<PtySimulator> StartSimulator(const SimOptions& options, std::string& error) {
-    auto simulator = std::make_unique<PtySimulator>(options.box);
-    ApplyOptions(options, *simulator);
-    if (!simulator->Start()) {
-        error = "cannot start the simulated box (no pseudo-terminal)";
-        return nullptr;
-    }
-    return simulator;
-}
-
 }  // namespace pellox::sim

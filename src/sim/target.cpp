@@ -103,6 +103,9 @@ const std::vector<SimBlock>& FlashTarget::Blocks() const {
 std::optional<Bytes> FlashTarget::ReadFlash(uint32_t address, std::size_t length) const {
     return family_->ReadFlash(address, length);
 }
+Bytes FlashTarget::FlashContents() const {
+    return family_->FlashContents();
+}
 bool FlashTarget::Preload(uint32_t address, const Bytes& bytes) {
     return family_->Preload(address, bytes);
 }

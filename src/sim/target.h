@@ -198,6 +198,9 @@ public:
     const std::vector<SimBlock>& Blocks() const;
     // Flash contents, or nullopt when the range is not all flash. Safe from any thread.
     std::optional<Bytes> ReadFlash(uint32_t address, std::size_t length) const;
+    // Every region of the flash in rising addresses, one after another. Safe from any
+    // thread.
+    Bytes FlashContents() const;
     // Stores bytes as if programmed earlier (for tests of erase); false outside the flash.
     bool Preload(uint32_t address, const Bytes& bytes);
 

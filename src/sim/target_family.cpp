@@ -95,6 +95,18 @@ std::optional<Bytes> TargetFamily::ReadFlash(uint32_t address, std::size_t lengt
     return flash_.Read(address, length);
 }
 
+Bytes TargetFamily::FlashContents() const {
+    std::lock_guard lock(mutex_);
+    std::vector<const FlashMemory::Region*> regions;
+    for (const FlashMemory::Region& region : flash_.Regions()) regions.push_back(&region);
+    std::sort(regions.begin(), regions.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    Bytes contents;
+    for (const FlashMemory::Region* region : regions)
+        contents.insert(contents.end(), region->bytes.begin(), region->bytes.end());
+    return contents;
+}
+
 bool TargetFamily::Preload(uint32_t address, const Bytes& bytes) {
     std::lock_guard lock(mutex_);
     if (bytes.empty() || !flash_.Contains(address, bytes.size())) return false;

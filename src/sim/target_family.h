@@ -53,6 +53,7 @@ public:
     const TargetConfig& Config() const { return config_; }
     const std::vector<SimBlock>& Blocks() const { return blocks_; }
     std::optional<Bytes> ReadFlash(uint32_t address, std::size_t length) const;
+    Bytes FlashContents() const;
     bool Preload(uint32_t address, const Bytes& bytes);
     TargetState GetState() const;
 

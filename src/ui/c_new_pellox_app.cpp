@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/in_process_simulator.h"
 #include "app/main_presenter.h"
 #include "link/port_identity.h"
 #include "link/trace_file.h"
@@ -37,6 +38,7 @@ int CNewPelloxApp::Run(const StartOptions& options) {
 
     TraceFile trace;  // outlives the wiring, whose box may still send frames when it ends
     MainWindowWiring wiring;
+    if (simulator.inProcess) wiring.OfferSimulatedBox(simulator.inProcess->port);
     if (!StartTrace(options, "newpellox", trace, wiring.TheBox().link, error)) {
         std::fprintf(stderr, "newpellox: %s\n", error.c_str());
         return 2;  // as for any other command line that cannot be followed
@@ -49,6 +51,11 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     // Discovery ends the initialisation, before the window shows.
     wiring.Discover(ports);
     wiring.Window().exec();
+    // The simulated flash as the window leaves it (--flash-file).
+    if (!simulator.SaveFlash(error)) {
+        std::fprintf(stderr, "newpellox: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 
 #include "app/main_presenter.h"
+#include "app/session_port.h"
+#include "app/simulated_port.h"
 #include "operations/box.h"
 #include "ui/c_file_load.h"
 #include "ui/c_new_pellox_dlg.h"
@@ -18,7 +20,7 @@ namespace pellox {
 struct MainWindowWiring::Parts {
     explicit Parts(const Options& options)
         : messages(options.messages ? *options.messages : boxes),
-          box(options.pauser ? options.pauser : &pauser),
+          box(options.pauser ? *options.pauser : pauser, port),
           wizard(messages),
           blocks(messages),
           presenter(box,
@@ -42,6 +44,7 @@ struct MainWindowWiring::Parts {
     QtMessageSink boxes;
     MessageSink& messages;
     QtPauser pauser;
+    SessionPort port;  // the serial port, or a simulated box's in the process
     Box box;
     QtTimerService timers;
     QtWizardRunner wizard;
@@ -59,6 +62,11 @@ MainWindowWiring::MainWindowWiring(const Options& options)
 
 MainWindowWiring::~MainWindowWiring() {
     parts_->timers.Stop(kMonitorTimerId);
+}
+
+void MainWindowWiring::OfferSimulatedBox(SimulatedPort& port) {
+    port.FollowMachineTime();
+    parts_->port.Offer(&port);
 }
 
 DiscoveryOutcome MainWindowWiring::Discover(const std::optional<std::vector<std::string>>& ports) {

@@ -21,6 +21,7 @@ class MainPresenter;
 class MessageSink;
 class Pauser;
 class QtTimerService;
+class SimulatedPort;
 class WizardRunner;
 
 class MainWindowWiring {
@@ -38,6 +39,11 @@ public:
     ~MainWindowWiring();
     MainWindowWiring(const MainWindowWiring&) = delete;
     MainWindowWiring& operator=(const MainWindowWiring&) = delete;
+
+    // The port of a simulated box in the process (--simulate where it runs in the program),
+    // opened by its device name from now on, besides the serial ports. It is made to follow
+    // the machine's clock: the window's timers and pauses are real ones.
+    void OfferSimulatedBox(SimulatedPort& port);
 
     // The last step of the window's initialisation: places the window where it will
     // appear, finds the box among `ports` (nullopt: the system lists no serial ports), shows

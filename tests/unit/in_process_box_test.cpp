@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/file_choice.h"
@@ -214,6 +216,34 @@ INSTANTIATE_TEST_SUITE_P(Groups, InProcessBoxTest, ::testing::ValuesIn(kGroups),
                          [](const ::testing::TestParamInfo<GroupCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The window's in-process box (newpellox --simulate on Windows) waits on timers of its own:
+// there the port follows the machine's clock, and a late reply arrives as real time passes,
+// though nobody pauses through the port, and never before its time.
+TEST(SimulatedPortOnTheMachineClock, ALateReplyArrivesAsRealTimePassesAndNotBefore) {
+    constexpr auto kLate = std::chrono::milliseconds(150);
+    testing::InProcessBox far;
+    sim::Fault late;
+    late.kind = sim::Fault::Kind::Delay;
+    late.pauseMs = static_cast<int>(kLate.count());
+    far.box.AddFault(late);
+    far.port.FollowMachineTime();
+    ASSERT_TRUE(far.Open());
+    const uint8_t probe[] = {0xAA, 0x00};
+
+    ASSERT_EQ(far.port.Write(probe, 2), 2);
+    std::this_thread::sleep_for(kLate + std::chrono::milliseconds(50));
+    EXPECT_EQ(far.port.BytesWaiting(), 6);
+    uint8_t reply[6] = {};
+    EXPECT_EQ(far.port.Read(reply, 6), 6);
+
+    // A wait through the port is a real one, up to the reply's arrival.
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(far.port.Write(probe, 2), 2);
+    EXPECT_TRUE(far.port.WaitForInput(5'000'000));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, kLate);
+    EXPECT_EQ(far.port.BytesWaiting(), 6);
+}
 
 }  // namespace
 }  // namespace pellox

@@ -173,6 +173,65 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
     EXPECT_EQ(frames.back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
 }
 
+// newpellox.exe --simulate: the simulated box inside the window's own process, paced at the
+// wire's speed, so that its replies come only as real time passes while the window waits on
+// timers and pauses of its own. The box is found ("Pellox is OK!": its probe and capacity
+// answered), Connect goes through, and the program ends with the target's supply off: the
+// trace shows each step, and the box on COM1 hears nothing.
+TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
+    const std::string trace = WinePrefix::Path() + "/simulate-trace.txt";
+    ProcessResult window;
+    std::thread run([&] {
+        window = WinePrefix::Wine(
+            {kNewPelloxExe, "--simulate", "--paced", "--trace", WindowsPath(trace)}, 300000);
+    });
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) {
+                std::system(
+                    ("WINEPREFIX='" + WinePrefix::Path() + "' " PELLOX_WINESERVER " -k").c_str());
+                thread.join();
+            }
+        }
+    } join{run};
+    const auto traced = [&trace](const std::string& text) {
+        return WinePrefix::ReadText(trace).find(text) != std::string::npos;
+    };
+
+    ASSERT_TRUE(WaitForWindow("INFO")) << "no message after the start";
+    EXPECT_TRUE(traced("[probe simulated] > AA 00")) << WinePrefix::ReadText(trace);
+    EXPECT_TRUE(traced("< 55 06 00 00 01 00")) << WinePrefix::ReadText(trace);
+    EXPECT_TRUE(traced("< 55 1D 02 00 00 08 00")) << WinePrefix::ReadText(trace);
+    Picture("INFO", "newpellox_exe_simulate_found.png");
+    KeysTo("INFO", {"Return"});
+    ASSERT_TRUE(WaitForWindow("INFO", false));
+
+    KeysTo("NewPellox", {"space"});
+    ASSERT_TRUE(WaitForWindow("Initiation"));
+    for (int page = 0; page < 5 && !Windows("Initiation").empty(); ++page) {
+        KeysTo("Initiation", {"Return"});
+    }
+    ASSERT_TRUE(WaitForWindow("Initiation", false));
+    const auto connected = Clock::now() + std::chrono::seconds(30);
+    while (!traced("> AA 60") && Clock::now() < connected) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(traced("> AA 60")) << "the target's signature was never asked for";
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the flash map drawn
+    Picture("NewPellox", "newpellox_exe_simulate_connected.png");
+
+    KeysTo("NewPellox", {"alt+F4"});
+    run.join();
+    EXPECT_EQ(window.exitCode, 0) << window.out << window.err;
+    const std::string text = WinePrefix::ReadText(trace);
+    const std::size_t last = text.rfind(" > ");
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_EQ(text.substr(last, text.find('\n', last) - last).rfind(" > AA 30 01 00 00", 0), 0u)
+        << text;
+    EXPECT_TRUE(simulator->FramesReceived().empty());
+}
+
 // Linked statically against Qt and the compiler's runtime, newpellox.exe runs alone: every
 // DLL it names comes with Windows.
 TEST(WineWindow, NewPelloxExeNeedsOnlyTheDllsOfWindows) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/cli_box.h"
+#include "support/elf_files.h"
 #include "support/process.h"
 #include "support/raw_pty.h"
 #include "support/srecord_text.h"
@@ -218,14 +219,71 @@ TEST_F(WineTest, PelloxExeNeedsOnlyTheDllsOfWindows) {
     for (const std::string& dll : needed) EXPECT_TRUE(windows.count(dll)) << dll;
 }
 
-TEST_F(WineTest, SimulateIsNotAvailableOnWindows) {
-    ProcessResult r = WinePrefix::Wine({kPelloxExe, "probe", "--simulate"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(Has(r.err, "pseudo-terminal")) << r.err;
-    EXPECT_TRUE(Has(r.err, "not available")) << r.err;
+// --simulate on Windows: the simulated box runs inside pellox.exe, behind the in-process
+// port, with the simulated box's settings as on Linux.
+TEST_F(WineTest, SimulateStartsTheBoxInsideTheProgramWithItsSettings) {
+    struct Case {
+        std::vector<std::string> settings;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, 0, "Pellox is OK!\nPort: simulated\nImage capacity: 2048 KB\n"},
+        {{"--capacity", "1024"}, 0, "Pellox is OK!\nPort: simulated\nImage capacity: 1024 KB\n"},
+        {{"--firmware-ready", "0"}, 1, "Please upgrade the firmware!\n"},
+        {{"--fault", "silent"}, 1, "Can not find Pellox!\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {kPelloxExe, "probe", "--simulate"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        ProcessResult r = WinePrefix::Wine(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << args.back() << ": " << r.out << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << args.back() << ": " << r.out << r.err;
+    }
     ProcessResult help = WinePrefix::Wine({kPelloxExe, "probe", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(Has(help.out, "-s, --simulate       not available here")) << help.out;
+    EXPECT_TRUE(Has(help.out, "-s, --simulate       start a simulated box inside the program"))
+        << help.out;
+}
+
+// pellox.exe write --simulate of an ELF file leaves the same flash (--flash-file) as the
+// Linux program's write against its simulated box on a pseudo-terminal.
+TEST_F(WineTest, WriteSimulateOfAnElfFileLeavesTheFlashOfTheLinuxBuild) {
+    struct Case {
+        const char* name;
+        testing::ElfLayout elf;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {"rl78", testing::Rl78CodeAndDataFlash(), {}},
+        {"ra6", testing::Ra6DataBeforeCode(), {"--group", "ra6", "--target", "ra6"}},
+    };
+    const std::string dir = WinePrefix::Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::string elf = testing::MakeElf(dir, std::string(c.name) + ".elf", c.elf, &error);
+        ASSERT_FALSE(elf.empty()) << error;
+        const std::string onLinux = dir + "/" + c.name + ".linux.flash";
+        const std::string onWindows = dir + "/" + c.name + ".windows.flash";
+        std::vector<std::string> linuxArgs = {"write", "--simulate", "--flash-file", onLinux, elf};
+        linuxArgs.insert(linuxArgs.end(), c.settings.begin(), c.settings.end());
+        ProcessResult r = RunProcess(PELLOX_CLI_PATH, linuxArgs, 60000);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        std::vector<std::string> windowsArgs = {
+            kPelloxExe,      "write", "--simulate", "--flash-file", WindowsPath(onWindows),
+            WindowsPath(elf)};
+        windowsArgs.insert(windowsArgs.end(), c.settings.begin(), c.settings.end());
+        r = WinePrefix::Wine(windowsArgs);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, "Write successfully completed.")) << r.err;
+
+        const std::string flash = WinePrefix::ReadText(onWindows);
+        EXPECT_FALSE(flash.empty());
+        EXPECT_NE(flash.find_first_not_of('\xFF'), std::string::npos) << "nothing programmed";
+        EXPECT_TRUE(flash == WinePrefix::ReadText(onLinux))
+            << "the flash differs from the Linux build's";
+    }
 }
 
 }  // namespace

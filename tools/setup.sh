@@ -26,7 +26,8 @@ cd "$(dirname "$0")/.."
 # drive it), help2man and the Debian packaging tools for the manual pages and the
 # package, and for the Windows build the MinGW-w64 cross compiler, GoogleTest's sources
 # (built for Windows there) and wine to run it, with the fonts of wine (the faces Windows
-# programs ask for), and xz-utils and perl for the build of Qt for MinGW-w64.
+# programs ask for), NSIS for its installer, and xz-utils and perl for the build of Qt for
+# MinGW-w64.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
@@ -35,7 +36,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fontconfig
   xvfb openbox x11-utils xdotool
   help2man desktop-file-utils dpkg-dev
-  g++-mingw-w64-x86-64 wine wine64 fonts-wine xz-utils perl
+  g++-mingw-w64-x86-64 wine wine64 fonts-wine nsis xz-utils perl
 )
 
 as_root() {
@@ -101,7 +102,8 @@ for preset in default asan; do
 done
 
 # The Windows build (the core, pellox.exe, the window and the unit tests, cross-compiled),
-# then its tests under wine: they need the default build too, for the simulated box. The
+# its installer and portable archive, then its tests under wine: they need the default build
+# too, for the simulated box and the Linux pellox to compare with, and the installer. The
 # window is built on a static Qt for MinGW-w64 made from Debian's sources of this machine's
 # Qt, once per machine (about 30 minutes on two cores; kept under ~/.cache/newpellox/).
 echo "== Qt for MinGW-w64"
@@ -109,6 +111,8 @@ bash tools/build-qt-mingw.sh --jobs "$jobs"
 echo "== Build: mingw"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"
+echo "== Package: mingw (installer and archive)"
+cmake --build --preset mingw --target package
 echo "== Tests: wine"
 ctest --preset wine
 

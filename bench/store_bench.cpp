@@ -49,8 +49,8 @@ void BM_Store1024Pages(benchmark::State& state) {
 
     TickLoop loop;
     OperationMonitor monitor(app, loop);
-    LoadJob load(app);
-    FirmwareUpdateJob update(app);
+    LoadJob load(app, app.image, app.settings);
+    FirmwareUpdateJob update(app, app.image);
     Job& job = firmware ? static_cast<Job&>(update) : load;
     double seconds = 0;
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_Store1024Pages(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         bench::ChooseSameImage(app.image);
         monitor.Run(job);
-        RunOperation(monitor, loop, OperationTimeLimit(job.Code(), kPages + 4));
+        RunOperation(monitor, loop, OperationTimeLimit(job.Pacing(), kPages + 4));
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (monitor.LastOutcome() != MonitorOutcome::Completed) {
             state.SkipWithError(("the operation failed: " + bench::EndText(job)).c_str());

@@ -56,7 +56,7 @@ void BM_Write1024Pages(benchmark::State& state) {
 
     TickLoop loop;
     OperationMonitor monitor(app, loop);
-    WriteJob write(app);
+    WriteJob write(app, app.image);
     long ticks = 0, earlyTicks = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -65,11 +65,9 @@ void BM_Write1024Pages(benchmark::State& state) {
         bench::ChooseSameImage(app.image);
         monitor.Run(write);
         if (early) {
-            RunOperation(monitor, loop, OperationTimeLimit(op::kWrite, kPages));
+            RunOperation(monitor, loop, OperationTimeLimit(write.Pacing(), kPages));
         } else {
-            loop.Run(
-                kMonitorTimerId, [&](int id) { monitor.Tick(id); }, {},
-                OperationTimeLimit(op::kWrite, kPages));
+            loop.Run([&] { monitor.Tick(); }, {}, OperationTimeLimit(write.Pacing(), kPages));
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (monitor.LastOutcome() != MonitorOutcome::Completed) {

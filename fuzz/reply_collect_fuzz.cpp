@@ -20,6 +20,7 @@
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "session/connect_rx.h"
+#include "session/family_rx.h"
 #include "session/session_settings.h"
 
 namespace {
@@ -95,11 +96,11 @@ void Variable(pellox::Link& link, const ScriptedLine& line, uint8_t code, pellox
     const std::size_t length = pellox::kReplyHeadLength + count + 1;
     CheckTakenWhole(link, line, length);
     const std::span<const uint8_t> reply(link.Reply().data(), length);
-    if (code == pellox::cmd::kRXUserAreaInquiry) {
+    if (code == pellox::rx_cmd::kUserAreaInquiry) {
         if (auto areas = pellox::ParseRXUserAreas(reply)) {
             if (areas->size() > pellox::kMaxAreas || areas->size() != reply[4]) std::abort();
         }
-    } else if (code == pellox::cmd::kRXEraseBlockInquiry) {
+    } else if (code == pellox::rx_cmd::kEraseBlockInquiry) {
         if (auto table = pellox::ParseRXBlocks(reply, 0xFFFFFFFF, 0x00100000)) {
             if (table->start.size() > pellox::kMaxBlocks ||
                 table->start.size() != table->end.size())
@@ -113,8 +114,8 @@ void Variable(pellox::Link& link, const ScriptedLine& line, uint8_t code, pellox
 
 void Devices(pellox::Link& link, const ScriptedLine& line, pellox::PollOrder order) {
     const pellox::PollPlan head{
-        pellox::kRXDeviceInquiryHeadLength, pellox::cmd::kRXDeviceInquiry, kHeadPolls, order, {}};
-    if (link.PolledExchange(link.StoreCommand(pellox::cmd::kRXDeviceInquiry), head) !=
+        pellox::kRXDeviceInquiryHeadLength, pellox::rx_cmd::kDeviceInquiry, kHeadPolls, order, {}};
+    if (link.PolledExchange(link.StoreCommand(pellox::rx_cmd::kDeviceInquiry), head) !=
         pellox::ExchangeResult::Ok)
         return;
     std::size_t length = 0;
@@ -148,13 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             Devices(*link, line, order);
             break;
         case 1:
-            Variable(*link, line, pellox::cmd::kRXUserAreaInquiry, order);
+            Variable(*link, line, pellox::rx_cmd::kUserAreaInquiry, order);
             break;
         case 2:
-            Variable(*link, line, pellox::cmd::kRXEraseBlockInquiry, order);
+            Variable(*link, line, pellox::rx_cmd::kEraseBlockInquiry, order);
             break;
         default:
-            Variable(*link, line, pellox::cmd::kRXDataAreaInquiry, order);
+            Variable(*link, line, pellox::rx_cmd::kDataAreaInquiry, order);
             break;
     }
     return 0;

@@ -17,14 +17,8 @@ Message OutsideFlashQuestion(const std::vector<AddressRange>& outside) {
     return question;
 }
 
-MainPresenter::MainPresenter(Box& box, const PresenterDialogs& dialogs, TimerService& timers)
-    : box_(box),
-      dialogs_(dialogs),
-      monitor_(box, timers),
-      erase_(box),
-      write_(box),
-      load_(box),
-      firmware_(box) {
+MainPresenter::MainPresenter(Box& box, const PresenterDialogs& dialogs, Ticker& ticker)
+    : box_(box), dialogs_(dialogs), monitor_(box, ticker) {
     monitor_.SetListener(this);
 }
 
@@ -135,28 +129,27 @@ void MainPresenter::FileNotChosen() {
     window_.Changed();
 }
 
-void MainPresenter::StartJob(Job& job, const std::function<bool()>& confirmed) {
-    const Result ready = job.Ready();
+void MainPresenter::StartJob(std::unique_ptr<Job> job, const std::function<bool()>& confirmed) {
+    if (monitor_.Running()) return;
+    const Result ready = job->Ready();
     if (!ready.Succeeded()) {
         Show(ready);
         return;
     }
     if (confirmed && !confirmed()) return;
+    job_ = std::move(job);
     ShowOperationLayout(window_, box_.settings.TargetConnected);
-    if (job.Code() == op::kFirmware) {
+    if (job_->RestartsTheBox()) {
         window_.firmware.visible = false;
         window_.Changed();
     }
-    monitor_.Run(job);
+    monitor_.Run(*job_);
 }
 
 void MainPresenter::Erase() {
-    {
-        BlockSelection selection(box_.settings, box_.operation);
-        if (!dialogs_.blocks.Run(selection)) return;
-    }
-    if (box_.operation.eraseRemaining == 0) return;
-    StartJob(erase_);
+    BlockSelection selection(box_.settings);
+    if (!dialogs_.blocks.Run(selection) || selection.Blocks().empty()) return;
+    StartJob(std::make_unique<EraseJob>(box_, selection.Blocks()));
 }
 
 void MainPresenter::Write() {
@@ -164,7 +157,8 @@ void MainPresenter::Write() {
         FileNotChosen();
         return;
     }
-    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
+    StartJob(std::make_unique<WriteJob>(box_, box_.image),
+             [this] { return ConfirmOutsideFlash(); });
 }
 
 bool MainPresenter::ConfirmOutsideFlash() {
@@ -202,7 +196,8 @@ void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
     if (!read) return;
     Show(*read);
     if (!read->Succeeded()) return;
-    StartJob(write_, [this] { return ConfirmOutsideFlash(); });
+    StartJob(std::make_unique<WriteJob>(box_, box_.image),
+             [this] { return ConfirmOutsideFlash(); });
 }
 
 void MainPresenter::Load() {
@@ -212,7 +207,7 @@ void MainPresenter::Load() {
         FileNotChosen();
         return;
     }
-    StartJob(load_);
+    StartJob(std::make_unique<LoadJob>(box_, box_.image, box_.settings));
 }
 
 void MainPresenter::Firmware() {
@@ -220,7 +215,8 @@ void MainPresenter::Firmware() {
         FileNotChosen();
         return;
     }
-    StartJob(firmware_, [this] { return ConfirmFirmware(); });
+    StartJob(std::make_unique<FirmwareUpdateJob>(box_, box_.image),
+             [this] { return ConfirmFirmware(); });
 }
 
 bool MainPresenter::ConfirmFirmware() {
@@ -236,8 +232,8 @@ void MainPresenter::Stop() {
     if (Job* job = monitor_.Current()) job->Cancel();
 }
 
-void MainPresenter::Tick(int timerId) {
-    monitor_.TickThrough(timerId);
+void MainPresenter::Tick() {
+    monitor_.TickThrough();
 }
 
 void MainPresenter::WatchPorts() {
@@ -390,13 +386,11 @@ void MainPresenter::JobEnded(Job& job) {
             ShowOperationFailed(window_);
             ShowOperationEnded(window_, connected);
             break;
-        case MonitorOutcome::TimedOut: {
+        case MonitorOutcome::TimedOut:
             Show(result);
-            const OperationProfile* profile = ProfileOf(job.Code());
-            if (profile && profile->resetBarOnTimeOut) ShowOperationFailed(window_);
+            if (job.Pacing().resetBarOnTimeOut) ShowOperationFailed(window_);
             ShowOperationEnded(window_, connected);
             break;
-        }
         case MonitorOutcome::Stopped:
             // Stopped at the user's word: the window gives its buttons back, and a target in
             // the middle of programming is taken out of boot mode. A stop for closing the
@@ -418,7 +412,7 @@ void MainPresenter::JobEnded(Job& job) {
     // A box that went away in the middle leaves a window that waits for it.
     if (box_.port.Gone()) {
         BoxWentAway();
-    } else if (&job == &firmware_ && monitor_.LastOutcome() == MonitorOutcome::Completed &&
+    } else if (job.RestartsTheBox() && monitor_.LastOutcome() == MonitorOutcome::Completed &&
                !closeWhenStopped_) {
         // The box restarts into its new firmware (also when it did not acknowledge the
         // restart frame): it is found again, without a restart of the program.

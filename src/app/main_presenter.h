@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ class BlockSelector;
 class FileDialog;
 class LoadingDialog;
 enum class FilePurpose;
-class TimerService;
+class Ticker;
 class WizardRunner;
 
 // The dialogs the presenter asks, each modal to the window.
@@ -74,7 +75,7 @@ using PortLister = std::function<std::optional<std::vector<std::string>>()>;
 
 class MainPresenter final : public MainWindowActions, private JobListener, private ConnectObserver {
 public:
-    MainPresenter(Box& box, const PresenterDialogs& dialogs, TimerService& timers);
+    MainPresenter(Box& box, const PresenterDialogs& dialogs, Ticker& ticker);
     MainPresenter(const MainPresenter&) = delete;
     MainPresenter& operator=(const MainPresenter&) = delete;
 
@@ -91,7 +92,7 @@ public:
     void Load() override;
     void Firmware() override;
     void Stop() override;
-    void Tick(int timerId) override;
+    void Tick() override;
     bool OperationRunning() const override { return monitor_.Running(); }
     bool AnswerWaiting() const override { return monitor_.AnswerWaiting(); }
     bool CloseRequested() override;
@@ -136,8 +137,8 @@ private:
     // A file choice that gave nothing: the bar goes away and Connect comes back.
     void FileNotChosen();
     // The job's refusal before anything is shown, or (when `confirmed` agrees) the operation
-    // layout and the job run.
-    void StartJob(Job& job, const std::function<bool()>& confirmed = {});
+    // layout and the job run. The job is the presenter's until the next one starts.
+    void StartJob(std::unique_ptr<Job> job, const std::function<bool()>& confirmed = {});
     // The question before a Write of an image that has data outside the target's flash;
     // true to go on.
     bool ConfirmOutsideFlash();
@@ -166,10 +167,7 @@ private:
     PresenterDialogs dialogs_;
     OperationMonitor monitor_;
     WindowModel window_;
-    EraseJob erase_;
-    WriteJob write_;
-    LoadJob load_;
-    FirmwareUpdateJob firmware_;
+    std::unique_ptr<Job> job_;  // the job run last
     Link link_ = Link::Disconnected;
     bool closeWhenStopped_ = false;
     std::function<void()> close_;

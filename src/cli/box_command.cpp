@@ -153,7 +153,7 @@ JobReport BoxCommand::Run(Job& job, bool json) {
     if (monitor.Run(job)) {
         const JobProgress steps = job.Progress();
         const MonitorOutcome outcome =
-            RunOperation(monitor, loop, OperationTimeLimit(job.Code(), steps.total + 2), [&] {
+            RunOperation(monitor, loop, OperationTimeLimit(job.Pacing(), steps.total + 2), [&] {
                 const JobProgress p = job.Progress();
                 progress.Update(p.position, p.done, p.total);
             });

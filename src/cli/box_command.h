@@ -13,6 +13,7 @@
 #include "link/trace_file.h"
 #include "operations/box.h"
 #include "session/connect.h"
+#include "session/family_module.h"
 #include "session/wizard_model.h"
 
 namespace pellox {
@@ -83,7 +84,7 @@ private:
     CommonOptions common_;
     std::string command_;
     SimulatedBox simulator_;
-    TraceFile trace_;
+    TraceFile trace_{FamilyCommand};
     SessionPort port_;  // the serial port, or the simulated box's in the process
     Box box_{port_, port_};
     bool needsDisconnect_ = false;

@@ -13,20 +13,11 @@
 #include "cli/json_output.h"
 #include "cli/stop_signal.h"
 #include "cli/target_options.h"
-#include "operations/block_selection.h"
+#include "operations/block_rows.h"
 #include "operations/erase.h"
 
 namespace pellox::cli {
 namespace {
-
-// The block dialog's messages, on standard error.
-class StderrMessages final : public MessageSink {
-public:
-    Answer Show(const Message& message) override {
-        std::cerr << message.text << "\n";
-        return message.yesNo ? Answer::Yes : Answer::Ok;
-    }
-};
 
 struct EraseOptions {
     CommonOptions common;
@@ -68,38 +59,26 @@ int RunErase(EraseOptions& options) {
         return kExitUsage;
     }
 
-    // Blocks that the target's erase frames cannot name are refused before anything is
-    // erased, for --all as for a list.
-    const std::size_t nameable = NameableBlockCount(app.settings);
-    const std::size_t last =
-        options.all ? app.settings.BlockCount : (rows.empty() ? 0 : *rows.rbegin() + 1);
-    if (last > nameable) {
-        const std::size_t first = options.all ? nameable : *rows.lower_bound(nameable);
-        std::cerr << "pellox erase: "
-                  << UnnamableBlockText(BuildBlockRows(app.settings).at(first).name) << "\n";
+    // The blocks go to the Erase job as they are; what the target cannot erase (a block its
+    // erase frames cannot name, for --all as for a list) is refused by the block dialog's own
+    // rule before anything is erased.
+    std::vector<uint16_t> blocks;
+    if (options.all) {
+        for (uint16_t b = 0; b < app.settings.BlockCount; ++b) blocks.push_back(b);
+    } else {
+        blocks.assign(rows.begin(), rows.end());
+    }
+    if (const std::optional<Message> refusal = EraseBlocksRefusal(app.settings, blocks)) {
+        std::cerr << "pellox erase: " << refusal->text << "\n";
         box.Close();
         return kExitFailed;
     }
-
-    // The block dialog's model takes the list as its ticks, so that its rules apply.
-    {
-        BlockSelection selection(app.settings, app.operation);
-        if (options.all) selection.SetAll(true);
-        for (unsigned long row : rows) selection.SetChecked(row, true);
-        StderrMessages messages;
-        if (!selection.Accept(messages)) {
-            box.Close();
-            return kExitFailed;
-        }
-    }
-    EraseJob erase(app);
+    EraseJob erase(app, std::move(blocks));
     const JobReport report = box.Run(erase, common.json);
-    const unsigned total = app.operation.eraseStepTotal;
     status = JobExitStatus(report, box.Close());
     if (common.json) {
-        const auto& list = app.operation.eraseList;
         Json out = JobJson(report, status, box);
-        out["blocks"] = std::vector<uint16_t>(list.begin(), list.begin() + total);
+        out["blocks"] = erase.Blocks();
         PrintJson(out);
     }
     return status;

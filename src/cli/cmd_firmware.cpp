@@ -4,6 +4,7 @@
 
 #include "cli/file_operation.h"
 #include "firmware/firmware_update.h"
+#include "operations/box.h"
 
 namespace pellox::cli {
 namespace {
@@ -14,7 +15,9 @@ const FileOperation kFirmware{
     SessionNeed::BoxForFirmware,
     /*firmwareFile=*/true,
     /*toTargetFlash=*/false,
-    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<FirmwareUpdateJob>(box); },
+    [](Box& box) -> std::unique_ptr<Job> {
+        return std::make_unique<FirmwareUpdateJob>(box, box.image);
+    },
 };
 
 std::function<int()> DefineFirmware(CLI::App& app, const CommandEnvironment& env) {

@@ -10,7 +10,7 @@
 #include "cli/stop_signal.h"
 #include "cli/target_options.h"
 #include "link/port.h"
-#include "operations/block_selection.h"
+#include "operations/block_rows.h"
 #include "session/connect_info.h"
 
 namespace pellox::cli {

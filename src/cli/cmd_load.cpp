@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/file_operation.h"
+#include "operations/box.h"
 #include "operations/load.h"
 
 namespace pellox::cli {
@@ -15,7 +16,9 @@ const FileOperation kLoad{
     SessionNeed::DescribedSession,
     /*firmwareFile=*/false,
     /*toTargetFlash=*/false,
-    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<LoadJob>(box); },
+    [](Box& box) -> std::unique_ptr<Job> {
+        return std::make_unique<LoadJob>(box, box.image, box.settings);
+    },
 };
 
 std::function<int()> DefineLoad(CLI::App& app, const CommandEnvironment& env) {

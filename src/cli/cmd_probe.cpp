@@ -10,6 +10,7 @@
 #include "link/port_access.h"
 #include "link/trace_file.h"
 #include "session/box_session.h"
+#include "session/family_module.h"
 
 namespace pellox::cli {
 namespace {
@@ -41,7 +42,7 @@ int RunProbe(const CommonOptions& options) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitFailed;
     }
-    TraceFile trace;
+    TraceFile trace(FamilyCommand);
     SessionPort port;
     if (simulator.inProcess) port.Offer(&simulator.inProcess->port);
     BoxSession app(port, port);

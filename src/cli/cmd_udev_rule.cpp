@@ -11,6 +11,7 @@
 #include "link/trace_file.h"
 #include "link/udev_rule.h"
 #include "session/box_session.h"
+#include "session/family_module.h"
 
 namespace pellox::cli {
 namespace {
@@ -25,7 +26,7 @@ int RunUdevRule(const CommonOptions& options) {
         return kExitFailed;
     }
     // Discovery speaks only on standard error here: standard output is the rule file.
-    TraceFile trace;
+    TraceFile trace(FamilyCommand);
     BoxSession box;
     if (!StartTrace(options, "pellox udev-rule", trace, box.link, error)) {
         std::cerr << "pellox udev-rule: " << error << "\n";

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/file_operation.h"
+#include "operations/box.h"
 #include "operations/write.h"
 
 namespace pellox::cli {
@@ -14,7 +15,7 @@ const FileOperation kWrite{
     SessionNeed::ConnectedTarget,
     /*firmwareFile=*/false,
     /*toTargetFlash=*/true,
-    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box); },
+    [](Box& box) -> std::unique_ptr<Job> { return std::make_unique<WriteJob>(box, box.image); },
 };
 
 std::function<int()> DefineWrite(CLI::App& app, const CommandEnvironment& env) {

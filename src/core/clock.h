@@ -37,15 +37,15 @@ public:
     void SleepUntil(TimePoint when) override;
 };
 
-// Ids of the window timers.
-inline constexpr int kMonitorTimerId = 102;
-inline constexpr int kLoadingTimerId = 103;
-
-class TimerService {
+// Where the ticks that pace a job come from: a Qt timer in the window, the tick loop on the
+// command line, a test's hand. The operation monitor arms it with the job's period when the
+// job starts and stops it when the job ends; the front end delivers each tick to the monitor.
+class Ticker {
 public:
-    virtual ~TimerService() = default;
-    virtual void Start(int timerId, int periodMs) = 0;
-    virtual void Stop(int timerId) = 0;
+    virtual ~Ticker() = default;
+    // Starting a ticker that runs restarts it with the new period.
+    virtual void Start(int periodMs) = 0;
+    virtual void Stop() = 0;
 };
 
 }  // namespace pellox

@@ -25,8 +25,8 @@ public:
     virtual void Firmware() = 0;
     // The Stop button and Escape: the running operation stops after the step in flight.
     virtual void Stop() {}
-    virtual void Tick(int timerId) = 0;  // a tick of timer 102 (other ids are ignored)
-    // True while timer 102 runs an operation.
+    virtual void Tick() = 0;  // a tick of the ticker that paces the running operation
+    // True while an operation runs.
     virtual bool OperationRunning() const { return false; }
     // True while the running operation awaits an answer and a whole one is already queued:
     // a tick now takes it without waiting for the next period of the timer.

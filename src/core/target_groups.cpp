@@ -56,11 +56,6 @@ uint8_t FamilyOfGroup(uint8_t code) {
     return g ? g->family : 0xFF;
 }
 
-bool GroupHasEndMarker(uint8_t code) {
-    const GroupInfo* g = FindGroup(code);
-    return g && g->endMarker;
-}
-
 ImageLayout LayoutForGroup(uint8_t code) {
     const GroupInfo* g = FindGroup(code);
     return g ? g->layout : ImageLayout::Page;

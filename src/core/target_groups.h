@@ -81,9 +81,6 @@ struct GroupInfo {
     const char* cliName;  // the name the command line takes
     ImageLayout layout;
     const FamilyModule* module;
-    // Erase and Write enter the programming state first and end their lists with an
-    // end-marker frame.
-    bool endMarker;
     uint32_t connectSteps;  // the denominator of the progress bar while it connects
     bool sciOnly;           // the wizard's mode page offers only SCI Mode
     // The wizard ends on the supply page; the mode is FINE and the bit rate 115200.
@@ -93,23 +90,23 @@ struct GroupInfo {
 // clang-format off
 inline constexpr GroupInfo kTargetGroups[] = {
     // code, family, position, label, command-line name
-    //  layout, module, end marker, connect steps, SCI only, supply page last
+    //  layout, module, connect steps, SCI only, supply page last
     {group::kRL78,    family::kRL78, 0, "RL78",            "rl78",
-     ImageLayout::Block, &kRL78Family,  false, 4,  false, false},
+     ImageLayout::Block, &kRL78Family,  4,  false, false},
     {group::kRL78G10, family::kRL78, 1, "RL78G10/R7F80xx", "rl78g10",
-     ImageLayout::Flat,  &kRL78Family,  false, 4,  false, true},
+     ImageLayout::Flat,  &kRL78Family,  4,  false, true},
     {group::kRX1xx,   family::kRX,   0, "RX1xx-RX2xx",     "rx1xx",
-     ImageLayout::Page,  &kRXFamily,    true,  14, false, false},
+     ImageLayout::Page,  &kRXFamily,    14, false, false},
     {group::kRX61x,   family::kRX,   1, "RX61x-RX64x",     "rx61x",
-     ImageLayout::Page,  &kRXFamily,    true,  14, true,  false},
+     ImageLayout::Page,  &kRXFamily,    14, true,  false},
     {group::kRX65x,   family::kRX,   2, "RX65x-RX72x",     "rx65x",
-     ImageLayout::Page,  &kRX65xFamily, false, 11, false, false},
+     ImageLayout::Page,  &kRX65xFamily, 11, false, false},
     {group::kRA2,     family::kRA,   0, "RA2",             "ra2",
-     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    6,  true,  false},
     {group::kRA4,     family::kRA,   1, "RA4",             "ra4",
-     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    6,  true,  false},
     {group::kRA6,     family::kRA,   2, "RA6",             "ra6",
-     ImageLayout::Page,  &kRAFamily,    false, 6,  true,  false},
+     ImageLayout::Page,  &kRAFamily,    6,  true,  false},
 };
 // clang-format on
 
@@ -142,8 +139,6 @@ const char* RATypeLine(uint8_t code);
 std::string GroupLabel(uint8_t code);
 // Family of a group code; 0xFF for codes outside the table.
 uint8_t FamilyOfGroup(uint8_t code);
-// True for the groups whose Erase and Write end with an end-marker frame.
-bool GroupHasEndMarker(uint8_t code);
 // The image layout of a group; codes outside the table lay the image out in pages.
 ImageLayout LayoutForGroup(uint8_t code);
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "image/program_image.h"
 #include "image/title_field.h"
 #include "link/link.h"
-#include "operations/box.h"
-#include "operations/load.h"
+#include "operations/operation_monitor.h"
+#include "session/box_session.h"
 
 namespace pellox {
 
@@ -42,49 +43,40 @@ int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* f
     return kRecordFrame;
 }
 
-StepOutcome FirmwareUpdateJob::SendStep() {
-    OperationState& s = box_.operation;
-    const ProgramImage& image = box_.image;
-    uint8_t* frame = box_.link.Frame();
-    int length = 0;
-    if (s.subStep == 0) {
-        length = BuildFirmwareTitleRecord(image, frame);
-    } else if (s.remainingFrames > 0 && s.remainingFrames <= image.PageCount) {
-        length = BuildFirmwarePageRecord(image, image.PageCount - s.remainingFrames, frame);
-        --s.remainingFrames;
-    } else {
-        // Every page went out: close, and let the box confirm.
-        if (!box_.link.SendFrame(box_.link.StoreCommand(cmd::kFirmwareEnd))) {
-            return StepOutcome::WriteFailed();
-        }
-        if (!EndPoll(box_.link)) return StepOutcome::Failed(Outcome::ConnectAbnormal);
-        return StepOutcome::Finished();
-    }
-    if (length == 0) return StepOutcome::Failed(Outcome::FirmwareError);
+namespace {
+
+constexpr StreamFrames kFirmwareStream{"Firmware update", cmd::kFirmwareStart, cmd::kFirmwareEnd,
+                                       kFirmwareProgressFactor, Outcome::FirmwareError};
+
+}  // namespace
+
+FirmwareUpdateJob::FirmwareUpdateJob(BoxSession& box, const ProgramImage& firmware)
+    : PageStreamJob(box, firmware, kFirmwareStream) {}
+
+JobPacing FirmwareUpdateJob::Pacing() const {
+    return {kSlowTickPeriodMs, kFirmwareBudgetTicks, Outcome::FirmwareCompleted,
+            Outcome::FirmwareError, false};
+}
+
+Result FirmwareUpdateJob::Ready() const {
+    if (image_.PageCount == 0) return ImageReady(image_);
+    // Pages past the top of the box's addresses would wrap to address 0: refused before
+    // anything is sent.
+    if (image_.PageCount > kFirmwareMaxPages) return Outcome::FirmwareBeyondBox;
+    return Outcome::Ok;
+}
+
+std::string FirmwareUpdateJob::HeadRecordName(unsigned) const {
+    return "title record";
+}
+
+StepOutcome FirmwareUpdateJob::SendHeadRecord(unsigned) {
+    const int length = BuildFirmwareTitleRecord(image_, box_.link.Frame());
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
-std::string FirmwareUpdateJob::StepName() const {
-    const OperationState& s = box_.operation;
-    const uint16_t pages = box_.image.PageCount;
-    if (s.subStep == 0) return "Firmware update title record";
-    if (s.remainingFrames == 0 || s.remainingFrames > pages) return "Firmware update end";
-    return "Firmware update page " + std::to_string(pages - s.remainingFrames + 1) + " of " +
-           std::to_string(pages);
-}
-
-void FirmwareUpdateJob::AcknowledgeStep() {
-    OperationState& s = box_.operation;
-    if (s.subStep < 1) s.subStep = 1;
-    if (s.subStep == 1 && s.remainingFrames == 0) {
-        s.remainingFrames = box_.image.PageCount;
-        s.subStep = 2;
-    }
-    if (s.subStep == 2) {
-        ++s.pageIndex;
-        const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
-        s.progressPosition = static_cast<uint16_t>(s.pageIndex * kFirmwareProgressFactor / total);
-    }
+int FirmwareUpdateJob::BuildPage(uint32_t page, uint8_t* frame) const {
+    return BuildFirmwarePageRecord(image_, page, frame);
 }
 
 Result FirmwareUpdateJob::AfterCompletion() {
@@ -94,23 +86,6 @@ Result FirmwareUpdateJob::AfterCompletion() {
     const bool sent = box_.link.SendFrame(box_.link.StoreCommand(cmd::kBoxRestart));
     if (!sent || !EndPoll(box_.link)) return Outcome::ResetGui;
     return Outcome::Ok;
-}
-
-Result FirmwareUpdateJob::Ready() const {
-    const ProgramImage& image = box_.image;
-    if (image.PageCount == 0) return ImageReady(image);
-    // Pages past the top of the box's addresses would wrap to address 0: refused before
-    // anything is sent.
-    if (image.PageCount > kFirmwareMaxPages) return Outcome::FirmwareBeyondBox;
-    return Outcome::Ok;
-}
-
-Result FirmwareUpdateJob::Start() {
-    return StartPageStream(box_, op::kFirmware, cmd::kFirmwareStart);
-}
-
-JobProgress FirmwareUpdateJob::Progress() const {
-    return PagesAfterTitle(box_.operation, box_.image);
 }
 
 std::string FirmwareUpdateJob::StoppedText() const {

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "link/frames.h"
-#include "operations/operation_monitor.h"
-#include "session/operation_state.h"
+#include "operations/page_stream.h"
 
 namespace pellox {
 
@@ -24,22 +23,23 @@ int BuildFirmwareTitleRecord(const ProgramImage& image, uint8_t* frame);
 // the image buffer or beyond the box's addresses.
 int BuildFirmwarePageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame);
 
-// The firmware update: the title record, the file page by page, the closing 0x25 with its
-// end poll and, once it has completed, the restart 0x26 (ResetGui when the box does not
-// acknowledge it).
-class FirmwareUpdateJob : public Job {
+// The firmware update of `firmware` (raw bytes read into an image): the title record, the
+// file page by page, the closing 0x25 with its end poll (a page stream) and, once it has
+// completed, the restart 0x26 (ResetGui when the box does not acknowledge it).
+class FirmwareUpdateJob : public PageStreamJob {
 public:
-    using Job::Job;
-    uint8_t Code() const override { return op::kFirmware; }
-    const char* Name() const override { return "Firmware update"; }
+    FirmwareUpdateJob(BoxSession& box, const ProgramImage& firmware);
+    JobPacing Pacing() const override;
     Result Ready() const override;
-    Result Start() override;
-    StepOutcome SendStep() override;
-    std::string StepName() const override;
-    void AcknowledgeStep() override;
     Result AfterCompletion() override;
-    JobProgress Progress() const override;
     std::string StoppedText() const override;
+    bool RestartsTheBox() const override { return true; }
+
+protected:
+    unsigned HeadRecords() const override { return 1; }
+    std::string HeadRecordName(unsigned record) const override;
+    StepOutcome SendHeadRecord(unsigned record) override;
+    int BuildPage(uint32_t page, uint8_t* frame) const override;
 };
 
 }  // namespace pellox

@@ -22,26 +22,11 @@ inline constexpr int kReplyHeadLength = 4;
 // buffer of 4 + 65536 bytes holds any reply a box can announce.
 inline constexpr std::size_t kReplyBufferSize = kReplyHeadLength + 0x10000;
 
+// The box's own commands; each target family's are named in its module
+// (session/family_*.h).
 namespace cmd {
 inline constexpr uint8_t kProbe = 0x00;
 inline constexpr uint8_t kConnectTarget = 0x01;
-inline constexpr uint8_t kRXDeviceInquiry = 0x02;
-inline constexpr uint8_t kRXDeviceSelect = 0x03;
-inline constexpr uint8_t kRXClockModeInquiry = 0x04;
-inline constexpr uint8_t kRXClockModeSelect = 0x05;
-inline constexpr uint8_t kRXMultiplierInquiry = 0x06;
-inline constexpr uint8_t kRXFrequencyInquiry = 0x07;
-inline constexpr uint8_t kRXNewBitRate = 0x08;
-inline constexpr uint8_t kRXUserBootAreaInquiry = 0x09;
-inline constexpr uint8_t kRXUserAreaInquiry = 0x0A;
-inline constexpr uint8_t kRXEraseBlockInquiry = 0x0B;
-inline constexpr uint8_t kRXProgrammingUnitInquiry = 0x0C;
-inline constexpr uint8_t kRXProgramEraseState = 0x0D;
-inline constexpr uint8_t kRXIdCodeCheck = 0x0E;
-inline constexpr uint8_t kWriteStart = 0x0F;
-inline constexpr uint8_t kRXProgramPage = 0x10;
-inline constexpr uint8_t kEraseStart = 0x11;
-inline constexpr uint8_t kRXEraseBlock = 0x12;
 inline constexpr uint8_t kCapacityQuery = 0x1D;
 inline constexpr uint8_t kLoadStart = 0x20;
 inline constexpr uint8_t kLoadRecord = 0x21;
@@ -51,33 +36,32 @@ inline constexpr uint8_t kFirmwareRecord = 0x24;
 inline constexpr uint8_t kFirmwareEnd = 0x25;
 inline constexpr uint8_t kBoxRestart = 0x26;
 inline constexpr uint8_t kTargetPower = 0x30;
-inline constexpr uint8_t kRXDataAreaAvailability = 0x40;
-inline constexpr uint8_t kRXDataAreaInquiry = 0x41;
-inline constexpr uint8_t kRL78EraseBlock = 0x61;
-inline constexpr uint8_t kRL78ProgramPage = 0x62;
-inline constexpr uint8_t kRL78BitRate = 0x63;
-inline constexpr uint8_t kRL78Signature = 0x60;
-inline constexpr uint8_t kRX65xSignature = 0x70;
-inline constexpr uint8_t kRX65xBootStart = 0x71;
-inline constexpr uint8_t kRX65xFrequency = 0x72;
-inline constexpr uint8_t kRX65xBitRate = 0x73;
-inline constexpr uint8_t kRX65xIdInquiry = 0x75;
-inline constexpr uint8_t kRX65xIdCode = 0x76;
-inline constexpr uint8_t kRX65xEraseBlock = 0x78;
-inline constexpr uint8_t kRX65xProgramPage = 0x7A;
-inline constexpr uint8_t kRX65xDataAreaPage = 0x7E;
-inline constexpr uint8_t kRX65xAreaCount = 0x80;
-inline constexpr uint8_t kRX65xAreaInquiry = 0x81;
-inline constexpr uint8_t kRASignature = 0x90;
-inline constexpr uint8_t kRABitRate = 0x91;
-inline constexpr uint8_t kRAIdCode = 0x93;
-inline constexpr uint8_t kRAEraseBlock = 0x95;
-inline constexpr uint8_t kRAProgramPage = 0x97;
-inline constexpr uint8_t kRAAreaInquiry = 0x9A;
 }  // namespace cmd
 
-// Where the target's ID code travels: bytes 6-21 of the ID code frames (0x0E, 0x76, 0x93:
-// the 16-bit forget flag, then the code) and bytes 136-151 of the Load title record.
+// A command code with the name a trace shows it by, and whether its frame carries the
+// target's ID code (from byte kIdCodeFrameCodeAt on).
+struct CommandInfo {
+    uint8_t code;
+    const char* name;
+    bool carriesIdCode = false;
+};
+
+inline constexpr CommandInfo kBoxCommands[] = {
+    {cmd::kProbe, "probe"},
+    {cmd::kConnectTarget, "connect target"},
+    {cmd::kCapacityQuery, "capacity query"},
+    {cmd::kLoadStart, "load start"},
+    {cmd::kLoadRecord, "load record"},
+    {cmd::kLoadEnd, "load end"},
+    {cmd::kFirmwareStart, "firmware start"},
+    {cmd::kFirmwareRecord, "firmware record"},
+    {cmd::kFirmwareEnd, "firmware end"},
+    {cmd::kBoxRestart, "box restart"},
+    {cmd::kTargetPower, "target power"},
+};
+
+// Where the target's ID code travels: bytes 6-21 of the families' ID code frames (after the
+// 16-bit forget flag) and bytes 136-151 of the Load title record.
 inline constexpr std::size_t kIdCodeBytes = 16;
 inline constexpr std::size_t kIdCodeFrameCodeAt = 6;
 inline constexpr std::size_t kTitleRecordIdCodeAt = 136;

@@ -9,7 +9,13 @@
 #include <span>
 #include <string_view>
 
+#include "link/frames.h"
+
 namespace pellox {
+
+// Finds a command code that is not the box's own: the target families' (their modules, above
+// the link, name them). nullptr for a code none sends.
+using CommandLookup = const CommandInfo* (*)(uint8_t code);
 
 class LinkTrace {
 public:
@@ -30,13 +36,13 @@ public:
 };
 
 // The bytes of a command frame that hold the target's ID code, which a trace must not show:
-// bytes 6-21 of the ID code frames (0x0E, 0x76, 0x93) and the ID code field of the Load
-// title record. Empty for any other frame.
+// bytes 6-21 of the frames whose command `families` says carries it (the ID code frames of
+// the families) and the ID code field of the Load title record. Empty for any other frame.
 struct FrameField {
     std::size_t first = 0;
     std::size_t count = 0;
     bool Holds(std::size_t index) const { return index >= first && index - first < count; }
 };
-FrameField IdCodeField(std::span<const uint8_t> frame);
+FrameField IdCodeField(std::span<const uint8_t> frame, CommandLookup families);
 
 }  // namespace pellox

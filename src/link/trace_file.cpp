@@ -11,60 +11,6 @@ namespace pellox {
 
 namespace {
 
-constexpr std::pair<uint8_t, const char*> kCommandNames[] = {
-    {cmd::kProbe, "probe"},
-    {cmd::kConnectTarget, "connect target"},
-    {cmd::kRXDeviceInquiry, "RX device inquiry"},
-    {cmd::kRXDeviceSelect, "RX device selection"},
-    {cmd::kRXClockModeInquiry, "RX clock mode inquiry"},
-    {cmd::kRXClockModeSelect, "RX clock mode selection"},
-    {cmd::kRXMultiplierInquiry, "RX multiplier inquiry"},
-    {cmd::kRXFrequencyInquiry, "RX operating frequency inquiry"},
-    {cmd::kRXNewBitRate, "RX new bit rate"},
-    {cmd::kRXUserBootAreaInquiry, "RX user boot area inquiry"},
-    {cmd::kRXUserAreaInquiry, "RX user area inquiry"},
-    {cmd::kRXEraseBlockInquiry, "RX erase block inquiry"},
-    {cmd::kRXProgrammingUnitInquiry, "RX programming unit inquiry"},
-    {cmd::kRXProgramEraseState, "RX program and erase state"},
-    {cmd::kRXIdCodeCheck, "RX ID code check"},
-    {cmd::kWriteStart, "write start"},
-    {cmd::kRXProgramPage, "RX program page"},
-    {cmd::kEraseStart, "erase start"},
-    {cmd::kRXEraseBlock, "RX erase block"},
-    {cmd::kCapacityQuery, "capacity query"},
-    {cmd::kLoadStart, "load start"},
-    {cmd::kLoadRecord, "load record"},
-    {cmd::kLoadEnd, "load end"},
-    {cmd::kFirmwareStart, "firmware start"},
-    {cmd::kFirmwareRecord, "firmware record"},
-    {cmd::kFirmwareEnd, "firmware end"},
-    {cmd::kBoxRestart, "box restart"},
-    {cmd::kTargetPower, "target power"},
-    {cmd::kRXDataAreaAvailability, "RX data area availability inquiry"},
-    {cmd::kRXDataAreaInquiry, "RX data area inquiry"},
-    {cmd::kRL78Signature, "RL78 signature"},
-    {cmd::kRL78EraseBlock, "RL78 erase block"},
-    {cmd::kRL78ProgramPage, "RL78 program page"},
-    {cmd::kRL78BitRate, "RL78 bit rate"},
-    {cmd::kRX65xSignature, "RX65x signature"},
-    {cmd::kRX65xBootStart, "RX65x boot start"},
-    {cmd::kRX65xFrequency, "RX65x frequency setting"},
-    {cmd::kRX65xBitRate, "RX65x bit rate setting"},
-    {cmd::kRX65xIdInquiry, "RX65x ID authentication inquiry"},
-    {cmd::kRX65xIdCode, "RX65x ID code"},
-    {cmd::kRX65xEraseBlock, "RX65x erase block"},
-    {cmd::kRX65xProgramPage, "RX65x program page"},
-    {cmd::kRX65xDataAreaPage, "RX65x data area page"},
-    {cmd::kRX65xAreaCount, "RX65x area availability inquiry"},
-    {cmd::kRX65xAreaInquiry, "RX65x area inquiry"},
-    {cmd::kRASignature, "RA signature"},
-    {cmd::kRABitRate, "RA bit rate"},
-    {cmd::kRAIdCode, "RA ID code"},
-    {cmd::kRAEraseBlock, "RA erase block"},
-    {cmd::kRAProgramPage, "RA program page"},
-    {cmd::kRAAreaInquiry, "RA area inquiry"},
-};
-
 // " AA 60 ..." with "**" for the bytes of `hidden`.
 std::string Hex(std::span<const uint8_t> bytes, FrameField hidden = {}) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -84,17 +30,22 @@ std::string Hex(std::span<const uint8_t> bytes, FrameField hidden = {}) {
 
 }  // namespace
 
-const char* CommandName(uint8_t code) {
-    for (const auto& [c, name] : kCommandNames)
-        if (c == code) return name;
-    return "unknown command";
+const CommandInfo* FindCommand(uint8_t code, CommandLookup families) {
+    for (const CommandInfo& c : kBoxCommands)
+        if (c.code == code) return &c;
+    return families ? families(code) : nullptr;
 }
 
-FrameField IdCodeField(std::span<const uint8_t> frame) {
+const char* CommandName(uint8_t code, CommandLookup families) {
+    const CommandInfo* c = FindCommand(code, families);
+    return c ? c->name : "unknown command";
+}
+
+FrameField IdCodeField(std::span<const uint8_t> frame, CommandLookup families) {
     if (frame.size() < 2 || frame[0] != kCommandMark) return {};
     const uint8_t code = frame[1];
     std::size_t first = 0;
-    if (code == cmd::kRXIdCodeCheck || code == cmd::kRX65xIdCode || code == cmd::kRAIdCode) {
+    if (const CommandInfo* c = FindCommand(code, families); c && c->carriesIdCode) {
         first = kIdCodeFrameCodeAt;
     } else if (code == cmd::kLoadRecord && frame.size() >= 8 &&
                GetLE32(&frame[4]) == box_address::kTitleRecord) {
@@ -150,8 +101,8 @@ void TraceFile::Line(char direction, const std::string& text) {
 
 void TraceFile::Sending(std::span<const uint8_t> frame) {
     lastFrameLength_ = frame.size();
-    std::string text = Hex(frame, IdCodeField(frame));
-    if (frame.size() >= 2) text += std::string("  (") + CommandName(frame[1]) + ")";
+    std::string text = Hex(frame, IdCodeField(frame, families_));
+    if (frame.size() >= 2) text += std::string("  (") + CommandName(frame[1], families_) + ")";
     Line('>', text);
 }
 

@@ -22,7 +22,9 @@ namespace pellox {
 
 class TraceFile final : public LinkTrace {
 public:
-    TraceFile() = default;
+    // `families` names the target families' commands and says which carry the ID code; the
+    // trace masks what it says (it is the session's FamilyCommand in the programs).
+    explicit TraceFile(CommandLookup families) : families_(families) {}
     ~TraceFile() override;
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
@@ -42,14 +44,15 @@ public:
 private:
     void Line(char direction, const std::string& text);
 
+    CommandLookup families_;
     std::FILE* file_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::string step_;
     std::size_t lastFrameLength_ = 0;
 };
 
-// The name of a command code as the trace shows it ("RL78 signature"); "unknown command"
-// for a code the programs never send.
-const char* CommandName(uint8_t code);
+// The name of a command code as the trace shows it ("RL78 signature"): the box's own, or a
+// family's that `families` finds; "unknown command" for a code the programs never send.
+const char* CommandName(uint8_t code, CommandLookup families);
 
 }  // namespace pellox

@@ -5,7 +5,7 @@
 #include "core/hex_string.h"
 #include "core/target_groups.h"
 #include "link/link.h"
-#include "operations/box.h"
+#include "session/box_session.h"
 #include "session/family_module.h"
 
 namespace pellox {
@@ -21,60 +21,54 @@ std::string UnnamableBlockText(const std::string& row) {
 }
 
 int BuildEraseFrame(const SessionSettings& s, uint16_t block, bool endMarker, uint8_t* frame) {
-    // A number the frame cannot carry is never wrapped into another block or the marker.
-    if (!endMarker && block >= NameableBlockCount(s)) return 0;
-    const bool inTable = block < kMaxBlocks;
-    const uint32_t start = inTable ? s.BlockStart[block] : 0;
-    const uint32_t end = inTable ? s.BlockEnd[block] : 0;
-    if (!inTable && !endMarker) return 0;
     const GroupInfo* g = FindGroup(s.TargetGroup);
     if (!g) return 0;
-    return g->module->eraseFrame(*g, s, EraseBlock{block, endMarker, inTable, start, end}, frame);
+    if (endMarker) {
+        return g->module->eraseEndMarker ? g->module->eraseEndMarker(*g, s, frame) : 0;
+    }
+    // A number the frame cannot carry is never wrapped into another block or the marker.
+    if (block >= NameableBlockCount(s) || block >= kMaxBlocks) return 0;
+    return g->module->eraseFrame(*g, s, EraseBlock{block, s.BlockStart[block], s.BlockEnd[block]},
+                                 frame);
+}
+
+EraseJob::EraseJob(BoxSession& box, std::vector<uint16_t> blocks)
+    : Job(box), blocks_(std::move(blocks)) {}
+
+JobPacing EraseJob::Pacing() const {
+    return {kFastTickPeriodMs, kEraseBudgetTicks, Outcome::EraseCompleted, Outcome::EraseError,
+            true};
 }
 
 Result EraseJob::Start() {
-    OperationState& s = box_.operation;
-    s.eraseStepIndex = 0;
-    s.code = op::kErase;
-    if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
-    ++s.eraseRemaining;  // the end-marker step
-    if (Result entered = EnterProgramEraseState(box_, kEraseProgramStatePolls);
-        !entered.Succeeded()) {
-        return entered;
-    }
-    return ExchangeOutcome(box_.link.DelayedExchange(box_.link.StoreCommand(cmd::kEraseStart),
-                                                     kEraseStartPauseMs, kAckLength, kStatusDone),
-                           Outcome::ConnectAbnormal);
+    acknowledged_ = 0;
+    module_ = ModuleOf(box_.settings.TargetGroup);
+    steps_ = blocks_.size() + (module_ && module_->eraseEndMarker ? 1 : 0);
+    if (module_ && module_->prepareErase) return module_->prepareErase(box_);
+    return Outcome::Ok;
+}
+
+bool EraseJob::AtEndMarker() const {
+    return acknowledged_ == blocks_.size();
 }
 
 StepOutcome EraseJob::SendStep() {
-    OperationState& s = box_.operation;
-    const uint16_t remaining = s.eraseRemaining;
-    // Nothing left: the job completes. The count stays at 0 rather than wrapping, so a
-    // stray tick after the completion finds nothing to send either.
-    if (remaining == 0) return StepOutcome::Finished();
-    s.eraseRemaining = remaining - 1;
-    const bool endMarker = GroupHasEndMarker(box_.settings.TargetGroup) && s.eraseRemaining == 0;
-    uint16_t block = 0;
-    if (!endMarker) {
-        if (s.eraseStepIndex >= s.eraseList.size()) return StepOutcome::Failed(Outcome::EraseError);
-        block = s.eraseList[s.eraseStepIndex];
-    }
-    int length = BuildEraseFrame(box_.settings, block, endMarker, box_.link.Frame());
+    // Nothing left: the job completes; a stray tick after the completion finds nothing to
+    // send either.
+    if (acknowledged_ >= steps_) return StepOutcome::Finished();
+    const uint16_t block = AtEndMarker() ? 0 : blocks_[acknowledged_];
+    const int length = BuildEraseFrame(box_.settings, block, AtEndMarker(), box_.link.Frame());
     if (length == 0) return StepOutcome::Failed(Outcome::EraseError);
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
 std::string EraseJob::StepName() const {
-    const OperationState& s = box_.operation;
-    if (s.eraseRemaining == 0) return "Erase end";
-    if (GroupHasEndMarker(box_.settings.TargetGroup) && s.eraseRemaining == 1)
-        return "Erase end marker";
-    const unsigned block =
-        s.eraseStepIndex < s.eraseList.size() ? s.eraseList[s.eraseStepIndex] : 0;
+    if (acknowledged_ >= steps_) return "Erase end";
+    if (AtEndMarker()) return "Erase end marker";
+    const unsigned block = blocks_[acknowledged_];
     std::string name = "Erase block " + std::to_string(block) + " (" +
-                       std::to_string(s.eraseStepIndex + 1) + " of " +
-                       std::to_string(s.eraseStepTotal) + ")";
+                       std::to_string(acknowledged_ + 1) + " of " + std::to_string(blocks_.size()) +
+                       ")";
     if (block < box_.settings.BlockStart.size()) {
         name += " at " + HexAddress(box_.settings.BlockStart[block]) + "-" +
                 HexAddress(box_.settings.BlockEnd[block]);
@@ -83,16 +77,13 @@ std::string EraseJob::StepName() const {
 }
 
 void EraseJob::AcknowledgeStep() {
-    OperationState& s = box_.operation;
-    ++s.eraseStepIndex;
-    const uint32_t total = s.eraseStepTotal ? s.eraseStepTotal : 1;
-    s.progressPosition = static_cast<uint16_t>(s.eraseStepIndex * kProgressFactor / total);
+    ++acknowledged_;
 }
 
 JobProgress EraseJob::Progress() const {
-    const OperationState& s = box_.operation;
-    const unsigned total = s.eraseStepTotal;
-    return {std::min<unsigned>(s.eraseStepIndex, total), total, s.progressPosition};
+    const auto total = static_cast<unsigned>(blocks_.size());
+    return {std::min<unsigned>(static_cast<unsigned>(acknowledged_), total), total,
+            BarPosition(static_cast<unsigned>(acknowledged_), total, kProgressFactor)};
 }
 
 std::string EraseJob::StoppedText() const {

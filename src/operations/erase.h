@@ -3,19 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "operations/operation_monitor.h"
 #include "session/family_module.h"
-#include "session/operation_state.h"
 
 namespace pellox {
 
 struct SessionSettings;
 
-// Polls (1 ms pause, then one read) for the answer to 0xAA 0x0D before an Erase.
-inline constexpr int kEraseProgramStatePolls = 800;
-// Pause before the one read of the answer to 0xAA 0x11.
-inline constexpr int kEraseStartPauseMs = 100;
 // The longest erase frame (RA: two 4-byte addresses).
 inline constexpr int kLongestEraseFrame = 12;
 
@@ -26,22 +22,21 @@ uint32_t NameableBlockCount(const SessionSettings& settings);
 // The message that refuses erasing block row `row` (its name as the block dialog shows it).
 std::string UnnamableBlockText(const std::string& row);
 
-// Stores the erase frame of `block` (its index in BlockStart and BlockEnd), or the end
-// marker when `endMarker` is set, into `frame` (room for kLongestEraseFrame bytes). Returns
-// the frame's length, or 0 when the target group has no erase frame (or, for a block, no
-// end marker), the block lies outside the block table, or its number cannot be named.
+// Stores the erase frame of `block` (its index in BlockStart and BlockEnd), or the family's
+// end marker when `endMarker` is set, into `frame` (room for kLongestEraseFrame bytes).
+// Returns the frame's length, or 0 when the target's family sends no end marker, the block
+// lies outside the block table, or its number cannot be named.
 int BuildEraseFrame(const SessionSettings& settings, uint16_t block, bool endMarker,
                     uint8_t* frame);
 
-// Erase: one frame per block of the erase list, then, where the group has one, the end
-// marker. Before the first block, the groups with an end marker enter the program and
-// erase state (once a connection) and start erasing. The erase list comes from the block
-// selection (the dialog, or the command line's list).
+// Erase: one frame for each of `blocks` (numbers in the session's block table, in the order
+// given), then, where the target's family sends one, its end marker. Before the first block
+// the family's preparation runs (RX: the program and erase state, then the erase start).
 class EraseJob : public Job {
 public:
-    using Job::Job;
-    uint8_t Code() const override { return op::kErase; }
+    EraseJob(BoxSession& box, std::vector<uint16_t> blocks);
     const char* Name() const override { return "Erase"; }
+    JobPacing Pacing() const override;
     Result Start() override;
     StepOutcome SendStep() override;
     std::string StepName() const override;
@@ -50,6 +45,17 @@ public:
     const char* StepUnit() const override { return "blocks"; }
     std::string StoppedText() const override;
     bool DisconnectAfterStop() const override { return true; }
+
+    const std::vector<uint16_t>& Blocks() const { return blocks_; }
+
+private:
+    // True for the step after the last block: the family's end marker.
+    bool AtEndMarker() const;
+
+    const std::vector<uint16_t> blocks_;
+    const FamilyModule* module_ = nullptr;  // of the connected target, from Start
+    std::size_t steps_ = 0;                 // the blocks and the end marker
+    std::size_t acknowledged_ = 0;          // steps acknowledged; the next step's index
 };
 
 }  // namespace pellox

@@ -1,8 +1,6 @@
 #include "operations/job.h"
 
 #include "image/program_image.h"
-#include "link/link.h"
-#include "operations/box.h"
 
 namespace pellox {
 
@@ -12,15 +10,6 @@ std::string Job::StepName() const {
 
 std::string Job::NotStartedText() const {
     return std::string(Name()) + " stopped before it began: nothing of it was sent.";
-}
-
-Result EnterProgramEraseState(Box& box, int polls) {
-    if (box.settings.ProgramStateEntered != 0) return Outcome::Ok;
-    Result entered = ExchangeOutcome(
-        box.link.PolledExchange(box.link.StoreCommand(cmd::kRXProgramEraseState), AckPoll(polls)),
-        Outcome::ConnectAbnormal);
-    if (entered.Succeeded()) box.settings.ProgramStateEntered = 1;
-    return entered;
 }
 
 Result ImageReady(const ProgramImage& image) {

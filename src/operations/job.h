@@ -1,9 +1,9 @@
 // A long operation as an object: Erase, Write, Load and the firmware update each are a
-// Job. A job runs its start exchanges when the monitor starts it, then gives the monitor
-// one step a tick (a frame, then its acknowledgement) until nothing is left. It tells how
-// far it has come, how it ended, and it can be asked to stop: the step in flight ends
-// first, then no further frame goes out. The window and the command line both run jobs;
-// neither owns one.
+// Job. A job is made with what it works on (the image, the blocks) and never changes it; it
+// owns its own counters. It runs its start exchanges when the monitor starts it, then gives
+// the monitor one step a tick (a frame, then its acknowledgement) until nothing is left. It
+// says how it is paced, how far it has come, how it ended, and it can be asked to stop: the
+// step in flight ends first, then no further frame goes out.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,38 @@
 
 namespace pellox {
 
-class Box;
+class BoxSession;
 struct ProgramImage;
+
+// Timer periods the jobs are paced with.
+inline constexpr int kFastTickPeriodMs = 1;   // Erase and Write
+inline constexpr int kSlowTickPeriodMs = 10;  // Load and firmware update
+
+// Ticks without an answer after a sent step before "Time out error!".
+inline constexpr int32_t kEraseBudgetTicks = 200;
+inline constexpr int32_t kWriteBudgetTicks = 5000;
+inline constexpr int32_t kLoadBudgetTicks = 100;
+inline constexpr int32_t kFirmwareBudgetTicks = 200;
+
+// Progress factors of the acknowledged steps (the bar shows values above 100 as full).
+inline constexpr uint32_t kProgressFactor = 150;          // Erase, Write, Load
+inline constexpr uint32_t kFirmwareProgressFactor = 105;  // firmware update
+
+// How the monitor paces a job, and what it says of the job's end.
+struct JobPacing {
+    int periodMs = kFastTickPeriodMs;  // the ticker's period
+    int32_t budgetTicks = 0;           // ticks without an answer before "Time out error!"
+    Outcome completed = Outcome::Ok;   // a job that ran through
+    Outcome refused = Outcome::Ok;     // an answer that is not an acknowledgement
+    // A time-out takes the progress bar back to 0 (Erase and Write; Load and the firmware
+    // update leave it where it stood).
+    bool resetBarOnTimeOut = false;
+};
+
+// The bar's position after `steps` of `total` steps at `factor` (a total of 0 counts as 1).
+inline int BarPosition(unsigned steps, unsigned total, uint32_t factor) {
+    return static_cast<int>(uint64_t{steps} * factor / (total ? total : 1));
+}
 
 // How far a job has come: steps acknowledged of the steps it will send (pages, blocks),
 // and the position of the progress bar (0 to 100; above 100 shows full).
@@ -44,22 +74,21 @@ struct StepOutcome {
 
 class Job {
 public:
-    explicit Job(Box& box) : box_(box) {}
+    explicit Job(BoxSession& box) : box_(box) {}
     virtual ~Job() = default;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
-    // The job's operation code on the monitor (0 Erase, 1 Write, 2 Load, 3 firmware).
-    virtual uint8_t Code() const = 0;
     // What the job is called in the texts that tell of it ("Write").
     virtual const char* Name() const = 0;
+    virtual JobPacing Pacing() const = 0;
 
     // Whether the job can start with what it was given (the image, the erase list): a
     // refusal here comes before anything is shown or sent.
     virtual Result Ready() const { return Outcome::Ok; }
-    // Prepares the operation state and runs the start exchanges (preparation frames, the
-    // start command). Ok: the monitor paces the steps from here; anything else ends the
-    // job before a step was sent.
+    // Sets its counters to the start and runs the start exchanges (the family's preparation
+    // frames, the start command). Ok: the monitor paces the steps from here; anything else
+    // ends the job before a step was sent.
     virtual Result Start() = 0;
     // Sends the next step's frame (or frames), or reports that nothing is left.
     virtual StepOutcome SendStep() = 0;
@@ -84,6 +113,9 @@ public:
     // True when a stop of this job must be followed by a Disconnect (a target in the middle
     // of programming is taken out of boot mode).
     virtual bool DisconnectAfterStop() const { return false; }
+    // True when the box restarts once the job has completed (the firmware update): the
+    // front end looks for it again.
+    virtual bool RestartsTheBox() const { return false; }
 
     // Asks the job to stop: the step in flight ends (its answer is taken, or its budget runs
     // out), then nothing more is sent and the job ends with Stopped. Asked before the job
@@ -115,18 +147,13 @@ public:
     }
 
 protected:
-    Box& box_;
+    BoxSession& box_;
 
 private:
     std::optional<Result> result_;
     Result followUp_;
     bool cancelRequested_ = false;
 };
-
-// The program and erase state that Erase and Write enter before their first frame on the
-// groups with an end marker: 0xAA 0x0D polled `polls` times, once a connection (Ok at once
-// when it was entered already).
-Result EnterProgramEraseState(Box& box, int polls);
 
 // Ready for the jobs that send an image: ImageFormat when it holds no page.
 Result ImageReady(const ProgramImage& image);

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "core/target_groups.h"
+#include "image/program_image.h"
 #include "image/title_field.h"
 #include "link/link.h"
-#include "operations/box.h"
+#include "session/box_session.h"
 #include "session/family_module.h"
 
 namespace pellox {
@@ -123,136 +124,81 @@ int BuildLoadPageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame
     return kRecordFrame;
 }
 
-StepOutcome LoadJob::SendStep() {
-    OperationState& s = box_.operation;
-    const ProgramImage& image = box_.image;
+namespace {
+
+constexpr StreamFrames kLoadStream{"Load", cmd::kLoadStart, cmd::kLoadEnd, kProgressFactor,
+                                   Outcome::LoadError};
+
+}  // namespace
+
+LoadJob::LoadJob(BoxSession& box, const ProgramImage& image, const SessionSettings& session)
+    : PageStreamJob(box, image, kLoadStream), session_(session) {}
+
+JobPacing LoadJob::Pacing() const {
+    return {kSlowTickPeriodMs, kLoadBudgetTicks, Outcome::LoadCompleted, Outcome::LoadError, false};
+}
+
+Result LoadJob::Ready() const {
+    if (image_.PageCount == 0) return ImageReady(image_);
+    // The page list would run into the page records: refuse before anything is sent.
+    if (image_.PageCount > kLoadMaxPages) return Outcome::LoadTooLarge;
+    return Outcome::Ok;
+}
+
+Result LoadJob::Start() {
+    // The length byte and the first characters of the device name: a Load describes the
+    // session, not the target met last.
+    std::fill_n(session_.DeviceName.begin(), 10, uint8_t{0});
+    BuildBitRateParams(session_);
+    return PageStreamJob::Start();
+}
+
+std::string LoadJob::HeadRecordName(unsigned record) const {
+    static constexpr const char* kNames[kHeadRecords] = {"title record", "target record",
+                                                         "parameter record", "page list"};
+    return record < kHeadRecords ? kNames[record] : "record";
+}
+
+StepOutcome LoadJob::SendHeadRecord(unsigned record) {
     uint8_t* frame = box_.link.Frame();
     int length = 0;
-    switch (s.subStep) {
+    switch (record) {
         case 0:
-            length = BuildLoadTitleRecord(box_.settings, image, frame);
+            length = BuildLoadTitleRecord(session_, image_, frame);
             break;
         case 1:
-            length = BuildLoadTargetRecord(box_.settings, frame);
+            length = BuildLoadTargetRecord(session_, frame);
             break;
         case 2:
-            length = BuildLoadParameterRecord(box_.settings, image, frame);
-            if (length && !box_.link.SendFrame(length)) return StepOutcome::WriteFailed();
-            s.remainingFrames = static_cast<uint16_t>(PageListRecords(image.PageCount));
-            return StepOutcome::Sent();
-        case 3: {
-            // The whole page list back to back; one answer follows the last record.
-            const uint32_t records = PageListRecords(image.PageCount);
-            while (s.remainingFrames != 0) {
-                if (s.remainingFrames > records) break;
-                // The answer to the list may come early (a refusal of its first record):
-                // only the first record drops what waits on the line.
-                const bool first = s.remainingFrames == records;
-                length = BuildPageListRecord(image, records - s.remainingFrames, frame);
-                if (length == 0) break;
+            length = BuildLoadParameterRecord(session_, image_, frame);
+            break;
+        default: {
+            // The whole page list back to back; one answer follows the last record. The
+            // answer to the list may come early (a refusal of its first record): only the
+            // first record drops what waits on the line.
+            const uint32_t records = PageListRecords(image_.PageCount);
+            for (uint32_t r = 0; r < records; ++r) {
+                length = BuildPageListRecord(image_, r, frame);
+                if (length == 0) return StepOutcome::Failed(Outcome::LoadError);
                 const bool sent =
-                    first ? box_.link.SendFrame(length) : box_.link.SendFollowingFrame(length);
+                    r == 0 ? box_.link.SendFrame(length) : box_.link.SendFollowingFrame(length);
                 if (!sent) return StepOutcome::WriteFailed();
-                --s.remainingFrames;
             }
-            if (s.remainingFrames != 0) return StepOutcome::Failed(Outcome::LoadError);
             return StepOutcome::Sent();
         }
-        case 4:
-            if (s.remainingFrames != 0 && s.remainingFrames <= image.PageCount) {
-                length = BuildLoadPageRecord(image, image.PageCount - s.remainingFrames, frame);
-                --s.remainingFrames;
-                break;
-            }
-            if (!box_.link.SendFrame(box_.link.StoreCommand(cmd::kLoadEnd))) {
-                return StepOutcome::WriteFailed();
-            }
-            if (!EndPoll(box_.link)) return StepOutcome::Failed(Outcome::ConnectAbnormal);
-            return StepOutcome::Finished();
-        default:
-            break;
     }
     if (length == 0) return StepOutcome::Failed(Outcome::LoadError);
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
-std::string LoadJob::StepName() const {
-    const OperationState& s = box_.operation;
-    switch (s.subStep) {
-        case 0:
-            return "Load title record";
-        case 1:
-            return "Load target record";
-        case 2:
-            return "Load parameter record";
-        case 3:
-            return "Load page list";
-        default:
-            break;
-    }
-    const uint16_t pages = box_.image.PageCount;
-    if (s.remainingFrames == 0 || s.remainingFrames > pages) return "Load end";
-    return "Load page " + std::to_string(pages - s.remainingFrames + 1) + " of " +
-           std::to_string(pages);
-}
-
-void LoadJob::AcknowledgeStep() {
-    OperationState& s = box_.operation;
-    if (s.subStep < 3) ++s.subStep;
-    if (s.subStep == 3 && s.remainingFrames == 0) {
-        s.remainingFrames = box_.image.PageCount;
-        s.subStep = 4;
-    }
-    if (s.subStep == 4) {
-        ++s.pageIndex;
-        const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
-        s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
-    }
-}
-
-Result LoadJob::Ready() const {
-    const ProgramImage& image = box_.image;
-    if (image.PageCount == 0) return ImageReady(image);
-    // The page list would run into the page records: refuse before anything is sent.
-    if (image.PageCount > kLoadMaxPages) return Outcome::LoadTooLarge;
-    return Outcome::Ok;
-}
-
-Result LoadJob::Start() {
-    SessionSettings& settings = box_.settings;
-    // The length byte and the first characters of the device name: a Load describes the
-    // session, not the target met last.
-    std::fill_n(settings.DeviceName.begin(), 10, uint8_t{0});
-    BuildBitRateParams(settings);
-    return StartPageStream(box_, op::kLoad, cmd::kLoadStart);
-}
-
-JobProgress LoadJob::Progress() const {
-    return PagesAfterTitle(box_.operation, box_.image);
+int LoadJob::BuildPage(uint32_t page, uint8_t* frame) const {
+    return BuildLoadPageRecord(image_, page, frame);
 }
 
 std::string LoadJob::StoppedText() const {
     const JobProgress p = Progress();
     return StoppedAfter("Load", p.done, p.total, "pages",
                         "the box's store holds an incomplete image.");
-}
-
-Result StartPageStream(Box& box, uint8_t operationCode, uint8_t startCommand) {
-    ProgramImage& image = box.image;
-    image.LoadedPageCount = image.PageCount;
-    OperationState& s = box.operation;
-    s.pageIndex = 0;
-    s.code = operationCode;
-    s.subStep = 0;
-    s.remainingFrames = 0;
-    return ExchangeOutcome(box.link.RetriedStart(startCommand), Outcome::ConnectAbnormal);
-}
-
-JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image) {
-    // The first acknowledgement counted is the one of the last record before the pages.
-    const unsigned total = image.LoadedPageCount;
-    const unsigned done = state.pageIndex > 0 ? state.pageIndex - 1u : 0u;
-    return {std::min(done, total), total, state.progressPosition};
 }
 
 bool ConnectedRL78Session(const SessionSettings& settings) {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "operations/operation_monitor.h"
-#include "session/operation_state.h"
+#include "link/frames.h"
+#include "operations/page_stream.h"
+#include "session/session_settings.h"
 
 namespace pellox {
 
@@ -42,33 +43,32 @@ int BuildPageListRecord(const ProgramImage& image, uint32_t record, uint8_t* fra
 int BuildLoadPageRecord(const ProgramImage& image, uint32_t page, uint8_t* frame);
 
 // Load: the title, target and parameter records, the page list, the image pages one by
-// one, and the closing 0x22 with its end poll. The session it describes is the box's
-// session settings as the wizard (or the command line's options) left them; a connected
-// RL78 target is described as it is (see ConnectedRL78Session).
-class LoadJob : public Job {
+// one, and the closing 0x22 with its end poll (a page stream). It describes `session` as the
+// wizard (or the command line's options) left it; a connected RL78 target is described as it
+// is (see ConnectedRL78Session). The job keeps its own copy of the session, whose device
+// name and bit-rate parameters it fills for its records.
+class LoadJob : public PageStreamJob {
 public:
-    using Job::Job;
-    uint8_t Code() const override { return op::kLoad; }
-    const char* Name() const override { return "Load"; }
+    LoadJob(BoxSession& box, const ProgramImage& image, const SessionSettings& session);
+    JobPacing Pacing() const override;
     Result Ready() const override;
     Result Start() override;
-    StepOutcome SendStep() override;
-    std::string StepName() const override;
-    void AcknowledgeStep() override;
-    JobProgress Progress() const override;
     std::string StoppedText() const override;
+
+protected:
+    unsigned HeadRecords() const override { return kHeadRecords; }
+    std::string HeadRecordName(unsigned record) const override;
+    StepOutcome SendHeadRecord(unsigned record) override;
+    int BuildPage(uint32_t page, uint8_t* frame) const override;
+
+private:
+    // Title, target and parameter records, then the page list.
+    static constexpr unsigned kHeadRecords = 4;
+    SessionSettings session_;
 };
 
 // True when a Load takes the session as it stands, without the wizard: a connected RL78
 // target.
 bool ConnectedRL78Session(const SessionSettings& settings);
-
-// The start of a Load or firmware update: the whole image goes, page by page, after the
-// start frame `startCommand` (retried as the box asks); the operation state starts anew.
-Result StartPageStream(Box& box, uint8_t operationCode, uint8_t startCommand);
-
-// The pages of a Load or firmware update acknowledged so far: their first acknowledgement
-// is the one of the record before the first page.
-JobProgress PagesAfterTitle(const OperationState& state, const ProgramImage& image);
 
 }  // namespace pellox

@@ -3,33 +3,19 @@
 #include "core/clock.h"
 #include "core/hex_string.h"
 #include "link/link.h"
-#include "operations/box.h"
+#include "session/box_session.h"
 
 namespace pellox {
 
-namespace {
-
-constexpr std::array<OperationProfile, 4> kProfiles{{
-    {kFastTickPeriodMs, kEraseBudgetTicks, Outcome::EraseCompleted, Outcome::EraseError, true},
-    {kFastTickPeriodMs, kWriteBudgetTicks, Outcome::WriteCompleted, Outcome::WriteError, true},
-    {kSlowTickPeriodMs, kLoadBudgetTicks, Outcome::LoadCompleted, Outcome::LoadError, false},
-    {kSlowTickPeriodMs, kFirmwareBudgetTicks, Outcome::FirmwareCompleted, Outcome::FirmwareError,
-     false},
-}};
-
-}  // namespace
-
-const OperationProfile* ProfileOf(uint8_t operationCode) {
-    return operationCode < kProfiles.size() ? &kProfiles[operationCode] : nullptr;
-}
-
-OperationMonitor::OperationMonitor(Box& box, TimerService& timers) : box_(box), timers_(timers) {}
+OperationMonitor::OperationMonitor(BoxSession& box, Ticker& ticker) : box_(box), ticker_(ticker) {}
 
 bool OperationMonitor::Run(Job& job) {
-    const OperationProfile* profile = ProfileOf(job.Code());
-    if (job_ || !profile) return false;
+    if (job_) return false;
     job.Reset();
     job_ = &job;
+    pacing_ = job.Pacing();
+    awaitingReply_ = false;
+    ticksLeft_ = 0;
     stepInFlight_.clear();
     outcome_ = MonitorOutcome::Running;
     // A stop asked for before the run (between Connect and the job, say): nothing of the
@@ -55,9 +41,7 @@ bool OperationMonitor::Run(Job& job) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
         return false;
     }
-    box_.operation.code = job.Code();
-    box_.operation.awaitingReply = 0;
-    timers_.Start(kMonitorTimerId, profile->periodMs);
+    ticker_.Start(pacing_.periodMs);
     return true;
 }
 
@@ -66,64 +50,56 @@ bool OperationMonitor::StopAsked(const Job& job) const {
 }
 
 bool OperationMonitor::AnswerWaiting() const {
-    const OperationState& s = box_.operation;
-    return job_ && s.awaitingReply == 1 && box_.link.Queued(s.expectedReplyLength);
+    return job_ && awaitingReply_ && box_.link.Queued(kAckLength);
 }
 
 void OperationMonitor::WaitForInput(std::chrono::microseconds most) {
     box_.port.WaitForInput(most.count());
 }
 
-void OperationMonitor::Tick(int timerId) {
-    if (timerId != kMonitorTimerId || !job_) return;
-    const OperationProfile* profile = ProfileOf(job_->Code());
-    if (!profile) return;
-    if (box_.operation.awaitingReply == 1) {
-        AnswerPhase(*profile, *job_);
+void OperationMonitor::Tick() {
+    if (!job_) return;
+    if (awaitingReply_) {
+        AnswerPhase(*job_);
     } else {
-        SendPhase(*profile, *job_);
+        SendPhase(*job_);
     }
 }
 
-void OperationMonitor::TickThrough(int timerId) {
-    const bool answerPhase = job_ && box_.operation.awaitingReply == 1;
-    Tick(timerId);
-    if (answerPhase && job_ && box_.operation.awaitingReply == 0) Tick(timerId);
+void OperationMonitor::TickThrough() {
+    const bool answerPhase = job_ && awaitingReply_;
+    Tick();
+    if (answerPhase && job_ && !awaitingReply_) Tick();
 }
 
-void OperationMonitor::AnswerPhase(const OperationProfile& profile, Job& job) {
-    OperationState& s = box_.operation;
-    // The reply buffer holds kAckLength bytes; a longer expected length is never read.
-    int wanted = s.expectedReplyLength < reply_.size() ? s.expectedReplyLength
-                                                       : static_cast<int>(reply_.size());
+void OperationMonitor::AnswerPhase(Job& job) {
     // An answer is taken only once all its bytes are queued: one that arrives in pieces is
     // taken whole on a later tick, and the ticks that found it incomplete count as misses.
-    int got = box_.link.Queued(wanted) ? box_.link.Read(reply_.data(), wanted) : 0;
+    const int got = box_.link.Queued(kAckLength) ? box_.link.Read(reply_.data(), kAckLength) : 0;
     if (got == kAckLength) {
         if (FullTest(reply_.data(), got, kAckLength)) {
-            s.awaitingReply = 0;
+            awaitingReply_ = false;
             job.AcknowledgeStep();
             if (listener_) listener_->JobProgressed(job);
             return;
         }
         const std::string answer = "the Pellox answered " + HexBytes(reply_.data(), kAckLength);
-        End(MonitorOutcome::Refused, Result(profile.refused, {}, WhereItFailed(job, answer)));
+        End(MonitorOutcome::Refused, Result(pacing_.refused, {}, WhereItFailed(job, answer)));
         return;
     }
     // Nothing whole yet: the tick counts against the budget.
-    if (--s.timeoutCounter > 0) return;
+    if (--ticksLeft_ > 0) return;
     // What came of the answer is told (and read: the next frame would drop it anyway).
-    const int part = box_.link.Read(reply_.data(), wanted);
+    const int part = box_.link.Read(reply_.data(), kAckLength);
     const std::string answer =
         part > 0
-            ? "only " + std::to_string(part) + " of its " + std::to_string(wanted) +
+            ? "only " + std::to_string(part) + " of its " + std::to_string(kAckLength) +
                   " answer bytes came: " + HexBytes(reply_.data(), static_cast<std::size_t>(part))
             : "the Pellox did not answer in time";
     End(MonitorOutcome::TimedOut, Result(Outcome::TimeOut, {}, WhereItFailed(job, answer)));
 }
 
-void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
-    OperationState& s = box_.operation;
+void OperationMonitor::SendPhase(Job& job) {
     // Asked to stop: the step before has been answered, nothing more goes out.
     if (StopAsked(job)) {
         End(MonitorOutcome::Stopped, Result(Outcome::Stopped, job.StoppedText()));
@@ -134,9 +110,8 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
     StepOutcome step = job.SendStep();
     switch (step.kind) {
         case StepOutcome::Kind::Sent:
-            s.timeoutCounter = profile.budgetTicks;
-            s.expectedReplyLength = kAckLength;
-            s.awaitingReply = 1;
+            ticksLeft_ = pacing_.budgetTicks;
+            awaitingReply_ = true;
             return;
         case StepOutcome::Kind::WriteFailed:
             End(MonitorOutcome::WriteFailed,
@@ -144,10 +119,7 @@ void OperationMonitor::SendPhase(const OperationProfile& profile, Job& job) {
                        WhereItFailed(job, "its frame did not go out in full")));
             return;
         case StepOutcome::Kind::Finished:
-            s.code = op::kErase;
-            s.subStep = 0;
-            s.remainingFrames = 0;
-            End(MonitorOutcome::Completed, profile.success);
+            End(MonitorOutcome::Completed, pacing_.completed);
             return;
         case StepOutcome::Kind::Failed:
             if (step.result.where.empty()) step.result.where = WhereItFailed(job, {});
@@ -169,9 +141,10 @@ std::string OperationMonitor::WhereItFailed(const Job& job, const std::string& a
 }
 
 void OperationMonitor::End(MonitorOutcome outcome, Result result) {
-    timers_.Stop(kMonitorTimerId);
+    ticker_.Stop();
     Job& job = *job_;
     job_ = nullptr;
+    awaitingReply_ = false;
     outcome_ = outcome;
     job.End(std::move(result));
     // The firmware update restarts the box once it has completed.

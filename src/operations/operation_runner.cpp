@@ -11,23 +11,20 @@ MonitorOutcome RunOperation(OperationMonitor& monitor, TickLoop& loop,
                             const std::function<void()>& afterTick) {
     if (!monitor.Running()) return monitor.LastOutcome();
     const bool ended = loop.Run(
-        kMonitorTimerId,
-        [&](int id) {
-            monitor.TickThrough(id);
+        [&] {
+            monitor.TickThrough();
             if (afterTick) afterTick();
         },
         [&monitor] { return monitor.AnswerWaiting(); }, limit,
         [&monitor](std::chrono::microseconds most) { monitor.WaitForInput(most); });
-    if (!ended) loop.Stop(kMonitorTimerId);
+    if (!ended) loop.Stop();
     return monitor.LastOutcome();
 }
 
-std::chrono::milliseconds OperationTimeLimit(uint8_t operationCode, unsigned steps) {
-    const OperationProfile* profile = ProfileOf(operationCode);
-    if (!profile) return std::chrono::milliseconds(0);
+std::chrono::milliseconds OperationTimeLimit(const JobPacing& pacing, unsigned steps) {
     constexpr int64_t kLateFactor = 4;
     constexpr int64_t kSlackMs = 10000;
-    const int64_t perStep = static_cast<int64_t>(profile->budgetTicks) * profile->periodMs;
+    const int64_t perStep = static_cast<int64_t>(pacing.budgetTicks) * pacing.periodMs;
     return std::chrono::milliseconds((static_cast<int64_t>(steps) + 1) * perStep * kLateFactor +
                                      kSlackMs);
 }

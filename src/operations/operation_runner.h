@@ -1,7 +1,6 @@
-// Running an armed operation without a window: the ticks of timer 102 come from a
-// TickLoop, a whole answer is taken as soon as it is queued instead of at the next period,
-// and the next step goes out at once after it (the time-out still counts only the period
-// ticks that find no answer).
+// Running an armed operation without a window: the ticks come from a TickLoop, a whole answer is
+// taken as soon as it is queued instead of at the next period, and the next step goes out at once
+// after it (the time-out still counts only the period ticks that find no answer).
 #pragma once
 
 #include <chrono>
@@ -20,9 +19,9 @@ MonitorOutcome RunOperation(OperationMonitor& monitor, TickLoop& loop,
                             std::chrono::milliseconds limit,
                             const std::function<void()>& afterTick = {});
 
-// A generous bound for an operation of `steps` steps: every step may spend its whole
-// budget of ticks, each tick late by a few periods.
-std::chrono::milliseconds OperationTimeLimit(uint8_t operationCode, unsigned steps);
+// A generous bound for a job of `steps` steps paced as `pacing` says: every step may spend
+// its whole budget of ticks, each tick late by a few periods.
+std::chrono::milliseconds OperationTimeLimit(const JobPacing& pacing, unsigned steps);
 
 // The progress bar as text: `width` cells filled as the window's bar would be (positions
 // above 100 show a full bar), then the steps done of the total.

@@ -4,24 +4,24 @@
 
 namespace pellox {
 
-void TickLoop::Start(int timerId, int periodMs) {
-    periods_[timerId] = std::max(periodMs, 1);
+void TickLoop::Start(int periodMs) {
+    periodMs_ = std::max(periodMs, 1);
     restarted_ = true;
 }
 
-void TickLoop::Stop(int timerId) {
-    periods_.erase(timerId);
+void TickLoop::Stop() {
+    periodMs_ = 0;
 }
 
-bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
-                   std::chrono::milliseconds limit, const WaitFn& wait) {
+bool TickLoop::Run(const TickFn& tick, const ReadyFn& ready, std::chrono::milliseconds limit,
+                   const WaitFn& wait) {
     ticks_ = 0;
     earlyTicks_ = 0;
     const auto deadline = time_->Now() + limit;
-    auto period = std::chrono::milliseconds(Armed(timerId) ? periods_[timerId] : 1);
+    auto period = std::chrono::milliseconds(Armed() ? periodMs_ : 1);
     auto next = time_->Now() + period;
     restarted_ = false;
-    while (Armed(timerId)) {
+    while (Armed()) {
         bool early = false;
         bool waited = false;
         for (;;) {
@@ -44,11 +44,11 @@ bool TickLoop::Run(int timerId, const TickFn& tick, const ReadyFn& ready,
         }
         ++ticks_;
         if (early) ++earlyTicks_;
-        tick(timerId);
-        if (!Armed(timerId)) break;
+        tick();
+        if (!Armed()) break;
         if (restarted_) {
             restarted_ = false;
-            period = std::chrono::milliseconds(periods_[timerId]);
+            period = std::chrono::milliseconds(periodMs_);
             next = time_->Now() + period;
             continue;
         }

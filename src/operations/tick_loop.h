@@ -1,10 +1,9 @@
-// A TimerService for programs without an event loop (the command line, benchmarks and
-// tests): it delivers the ticks itself, on the calling thread, at the armed period.
+// A Ticker for programs without an event loop (the command line, benchmarks and tests): it
+// delivers the ticks itself, on the calling thread, at the armed period.
 #pragma once
 
 #include <chrono>
 #include <functional>
-#include <map>
 
 #include "core/clock.h"
 
@@ -13,23 +12,23 @@ namespace pellox {
 // How often Run asks its `ready` function between two period ticks.
 inline constexpr std::chrono::microseconds kReadyCheckInterval{100};
 
-class TickLoop final : public TimerService {
+class TickLoop final : public Ticker {
 public:
     // On the machine's steady clock, or on `time` (which must outlive the loop): the clock
     // of a simulated box in the same process.
     TickLoop() : time_(&steady_) {}
     explicit TickLoop(TimeSource& time) : time_(&time) {}
 
-    void Start(int timerId, int periodMs) override;
-    void Stop(int timerId) override;
-    bool Armed(int timerId) const { return periods_.count(timerId) != 0; }
+    void Start(int periodMs) override;
+    void Stop() override;
+    bool Armed() const { return periodMs_ > 0; }
 
-    using TickFn = std::function<void(int timerId)>;
+    using TickFn = std::function<void()>;
     using ReadyFn = std::function<bool()>;
     // Blocks until input may have made `ready` true or the given time has passed.
     using WaitFn = std::function<void(std::chrono::microseconds)>;
 
-    // Delivers ticks of `timerId` on a fixed grid of its period until the timer is stopped
+    // Delivers ticks on a fixed grid of the armed period until the ticker is stopped
     // (true) or `limit` has passed (false, the timer stays armed). A tick that runs late
     // skips the grid points it missed instead of catching up in a burst. When `ready` is
     // given it is asked every kReadyCheckInterval between grid points, and a tick is
@@ -38,7 +37,7 @@ public:
     // an answer is seen as it arrives; when `wait` comes back without `ready` turning true
     // (an answer still in pieces, a device gone), the next pause is a plain interval, so
     // input that stays queued never makes the loop spin.
-    bool Run(int timerId, const TickFn& tick, const ReadyFn& ready, std::chrono::milliseconds limit,
+    bool Run(const TickFn& tick, const ReadyFn& ready, std::chrono::milliseconds limit,
              const WaitFn& wait = {});
 
     // Ticks delivered by the last Run, and how many of them came early through `ready`.
@@ -48,7 +47,7 @@ public:
 private:
     SteadyTime steady_;
     TimeSource* time_;
-    std::map<int, int> periods_;
+    int periodMs_ = 0;        // 0 while stopped
     bool restarted_ = false;  // Start was called during a tick: the grid begins anew
     long ticks_ = 0;
     long earlyTicks_ = 0;

@@ -6,8 +6,9 @@
 
 #include "core/hex_string.h"
 #include "core/target_groups.h"
+#include "image/program_image.h"
 #include "link/link.h"
-#include "operations/box.h"
+#include "session/box_session.h"
 #include "session/family_module.h"
 
 namespace pellox {
@@ -83,65 +84,52 @@ std::string RangeLines(const std::vector<AddressRange>& ranges) {
     return lines;
 }
 
+JobPacing WriteJob::Pacing() const {
+    return {kFastTickPeriodMs, kWriteBudgetTicks, Outcome::WriteCompleted, Outcome::WriteError,
+            true};
+}
+
 Result WriteJob::Ready() const {
-    return ImageReady(box_.image);
+    return ImageReady(image_);
 }
 
 Result WriteJob::Start() {
-    ProgramImage& image = box_.image;
-    box_.operation.pageIndex = 0;
-    box_.operation.code = op::kWrite;
-    if (!GroupHasEndMarker(box_.settings.TargetGroup)) return Outcome::Ok;
-    ++image.PageCount;  // the end-marker step
-    if (Result entered = EnterProgramEraseState(box_, kWriteProgramStatePolls);
-        !entered.Succeeded()) {
-        return entered;
-    }
-    const uint8_t mode[] = {kWriteStartMode};
-    return ExchangeOutcome(
-        box_.link.PolledExchange(box_.link.StoreCommand(cmd::kWriteStart, 1, mode),
-                                 AckPoll(kWriteStartPolls)),
-        Outcome::ConnectAbnormal);
+    acknowledged_ = 0;
+    pages_ = image_.PageCount;
+    module_ = ModuleOf(box_.settings.TargetGroup);
+    steps_ = pages_ + (module_ && module_->writeEndMarker ? 1 : 0);
+    if (module_ && module_->prepareWrite) return module_->prepareWrite(box_);
+    return Outcome::Ok;
 }
 
 StepOutcome WriteJob::SendStep() {
-    ProgramImage& image = box_.image;
-    const uint16_t remaining = image.PageCount;
-    // Nothing left: the job completes. The count stays at 0 rather than wrapping.
-    if (remaining == 0) return StepOutcome::Finished();
-    image.PageCount = remaining - 1;
-    const bool endMarker = image.PageCount == 0 && GroupHasEndMarker(box_.settings.TargetGroup);
-    int length = BuildWriteFrame(box_.settings, image, box_.operation.pageIndex, endMarker,
-                                 box_.link.Frame());
+    // Nothing left: the job completes.
+    if (acknowledged_ >= steps_) return StepOutcome::Finished();
+    const bool endMarker = acknowledged_ == pages_;
+    const int length = BuildWriteFrame(box_.settings, image_, static_cast<uint16_t>(acknowledged_),
+                                       endMarker, box_.link.Frame());
     if (length == 0) return StepOutcome::Failed(Outcome::WriteError);
     return box_.link.SendFrame(length) ? StepOutcome::Sent() : StepOutcome::WriteFailed();
 }
 
 std::string WriteJob::StepName() const {
-    const ProgramImage& image = box_.image;
-    const uint16_t k = box_.operation.pageIndex;
-    if (image.PageCount == 0) return "Write end";
-    if (image.PageCount == 1 && GroupHasEndMarker(box_.settings.TargetGroup))
-        return "Write end marker";
-    std::string name =
-        "Write page " + std::to_string(k + 1) + " of " + std::to_string(image.LoadedPageCount);
-    if (k < image.PageList.size()) {
-        name += " at " + HexAddress(static_cast<uint32_t>(image.PageList[k] * kImagePageSize));
+    if (acknowledged_ >= steps_) return "Write end";
+    if (acknowledged_ == pages_) return "Write end marker";
+    const unsigned k = acknowledged_;
+    std::string name = "Write page " + std::to_string(k + 1) + " of " + std::to_string(pages_);
+    if (k < image_.PageList.size()) {
+        name += " at " + HexAddress(static_cast<uint32_t>(image_.PageList[k] * kImagePageSize));
     }
     return name;
 }
 
 void WriteJob::AcknowledgeStep() {
-    OperationState& s = box_.operation;
-    ++s.pageIndex;
-    const uint32_t total = box_.image.LoadedPageCount ? box_.image.LoadedPageCount : 1;
-    s.progressPosition = static_cast<uint16_t>(s.pageIndex * kProgressFactor / total);
+    ++acknowledged_;
 }
 
 JobProgress WriteJob::Progress() const {
-    const unsigned total = box_.image.LoadedPageCount;
-    return {std::min<unsigned>(box_.operation.pageIndex, total), total,
-            box_.operation.progressPosition};
+    return {std::min(acknowledged_, pages_), pages_,
+            BarPosition(acknowledged_, pages_, kProgressFactor)};
 }
 
 std::string WriteJob::StoppedText() const {

@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "operations/operation_monitor.h"
-#include "session/operation_state.h"
 
 namespace pellox {
 
+struct FamilyModule;
 struct ProgramImage;
 struct SessionSettings;
-
-// Polls (1 ms pause, then one read) for the answers of the Write preparation.
-inline constexpr int kWriteProgramStatePolls = 500;  // 0xAA 0x0D
-inline constexpr int kWriteStartPolls = 100;         // 0xAA 0x0F 0x01 0x00 0x43
-inline constexpr uint8_t kWriteStartMode = 0x43;
 
 // Stores the frame of image page `pageIndex`, or the family's end marker when `endMarker` is
 // set, into `frame` (room for kLongestFrame bytes); the page frame is the one of the target's
@@ -45,14 +40,14 @@ std::string ShortRangesText(const std::vector<AddressRange>& ranges, std::size_t
 std::string RangeLines(const std::vector<AddressRange>& ranges);
 inline constexpr const char* kOutsideFlashText = "The image has data outside the target's flash: ";
 
-// Write: one image page per frame, then, where the group has one, the end marker. Before
-// the first page, the groups with an end marker enter the program and erase state (once a
-// connection) and start writing.
+// Write: one frame for each page of `image`, then, where the target's family sends one, its
+// end marker. Before the first page the family's preparation runs (RX: the program and
+// erase state, then the write start). The image is read, never changed.
 class WriteJob : public Job {
 public:
-    using Job::Job;
-    uint8_t Code() const override { return op::kWrite; }
+    WriteJob(BoxSession& box, const ProgramImage& image) : Job(box), image_(image) {}
     const char* Name() const override { return "Write"; }
+    JobPacing Pacing() const override;
     Result Ready() const override;
     Result Start() override;
     StepOutcome SendStep() override;
@@ -61,6 +56,13 @@ public:
     JobProgress Progress() const override;
     std::string StoppedText() const override;
     bool DisconnectAfterStop() const override { return true; }
+
+private:
+    const ProgramImage& image_;
+    const FamilyModule* module_ = nullptr;  // of the connected target, from Start
+    unsigned pages_ = 0;                    // the image's pages, from Start
+    unsigned steps_ = 0;                    // the pages and the end marker
+    unsigned acknowledged_ = 0;             // steps acknowledged; the next step's index
 };
 
 }  // namespace pellox

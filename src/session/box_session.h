@@ -1,5 +1,5 @@
 // One box as discovery, Connect and Disconnect see it: its port and link, what discovery
-// learned, the target session and the state of the operation that runs. Nothing here is
+// learned and the target session. The jobs that run on it own their own counters. Nothing here is
 // global: a process may hold one for every box it drives, and each test builds its own.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include "link/link.h"
 #include "link/port.h"
 #include "session/discovery.h"
-#include "session/operation_state.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -29,7 +28,6 @@ public:
     BoxSession& operator=(const BoxSession&) = delete;
 
     SessionSettings settings;
-    OperationState operation;
     ProgrammerInfo programmer;
 
 private:

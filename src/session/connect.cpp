@@ -3,7 +3,6 @@
 #include "core/target_groups.h"
 #include "session/box_session.h"
 #include "session/family_module.h"
-#include "session/operation_state.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -13,12 +12,20 @@ namespace {
 // No sequence runs for codes outside the table; any total keeps the bar's arithmetic
 // defined.
 constexpr uint32_t kUnknownGroupStepTotal = 4;
+// The bar's position after a step: steps × 105 / total.
+constexpr uint32_t kConnectProgressFactor = 105;
 
 }  // namespace
 
 uint32_t ConnectStepTotal(const SessionSettings& s) {
     const GroupInfo* g = FindGroup(s.TargetGroup);
     return g ? g->connectSteps : kUnknownGroupStepTotal;
+}
+
+ConnectRun::ConnectRun(BoxSession& session, ConnectObserver* observer)
+    : session(session), observer_(observer) {
+    const uint32_t total = ConnectStepTotal(session.settings);
+    total_ = total ? total : 1;
 }
 
 bool ConnectRun::Stopping() {
@@ -47,20 +54,20 @@ void ConnectRun::Fail(Outcome outcome) {
 }
 
 void ConnectRun::AdvanceProgress() {
-    const int position = AdvanceConnectProgress(session.operation);
+    ++steps_;
+    const auto position = static_cast<int>(steps_ * kConnectProgressFactor / total_);
     NameStep();
     if (observer_) observer_->Progressed(position);
 }
 
 void ConnectRun::SilentStep() {
-    ++session.operation.connectStep;
+    ++steps_;
     NameStep();
 }
 
 void ConnectRun::NameStep() {
     // The step under way is the one after those counted.
-    if (session.link.Tracing())
-        session.link.Step("Connect step " + std::to_string(session.operation.connectStep + 1));
+    if (session.link.Tracing()) session.link.Step("Connect step " + std::to_string(steps_ + 1));
 }
 
 void ConnectRun::Finish() {
@@ -69,11 +76,6 @@ void ConnectRun::Finish() {
 
 ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
     SessionSettings& s = box.settings;
-    OperationState& state = box.operation;
-    state.connectStep = 0;
-    state.code = op::kConnect;
-    state.connectTotal = ConnectStepTotal(s);
-    state.progressPosition = 0;
     if (observer) observer->Progressed(0);
 
     ConnectRun run(box, observer);
@@ -98,8 +100,6 @@ ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {
 Result Disconnect(BoxSession& box) {
     box.link.Step("Disconnect");
     box.settings.ResetOnDisconnect();
-    box.operation.code = op::kErase;  // operation code 0
-    box.operation.remainingFrames = 0;
 
     const uint8_t off[] = {kPowerOutputOff};
     return ExchangeOutcome(

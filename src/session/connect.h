@@ -58,8 +58,7 @@ Result Disconnect(BoxSession& box);
 // outcomes, the progress steps, the description being built, and the finish.
 class ConnectRun {
 public:
-    ConnectRun(BoxSession& session, ConnectObserver* observer)
-        : session(session), observer_(observer) {}
+    ConnectRun(BoxSession& session, ConnectObserver* observer);
 
     // Sends the first `frameLength` bytes of the frame buffer and polls per `waitFor`. On a
     // short write the Connect fails with ProgrammerBroken; when no valid reply comes, with
@@ -90,6 +89,10 @@ public:
 
 private:
     ConnectObserver* observer_;
+    // The steps counted of the group's total (ConnectStepTotal): the bar stands at
+    // steps × 105 / total.
+    uint32_t steps_ = 0;
+    uint32_t total_ = 1;
 };
 
 }  // namespace pellox

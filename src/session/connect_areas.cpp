@@ -10,6 +10,8 @@
 #include "session/connect.h"
 #include "session/connect_info.h"
 #include "session/connect_steps.h"
+#include "session/family_ra.h"
+#include "session/family_rx65x.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -64,13 +66,13 @@ bool IdCodeIfAsked(ConnectRun& run) {
     if (run.session.link.Reply()[kRX65xIdAskedByte] != 0) return true;
     std::array<uint8_t, kStepPayloadSize> payload{};
     const std::size_t n = IdCodePayload(run.session.settings, payload.data());
-    return run.Exchange(run.session.link.StoreCommand(cmd::kRX65xIdCode, static_cast<uint16_t>(n),
+    return run.Exchange(run.session.link.StoreCommand(rx65x_cmd::kIdCode, static_cast<uint16_t>(n),
                                                       std::span<const uint8_t>(payload.data(), n)),
                         AckPoll(kRX65xIdCodePolls), Outcome::IdCodeErr);
 }
 
 bool ReadRX65xAreas(ConnectRun& run) {
-    return ReadAreas(run, cmd::kRX65xAreaInquiry, run.session.link.Reply()[kRX65xAreaCountByte],
+    return ReadAreas(run, rx65x_cmd::kAreaInquiry, run.session.link.Reply()[kRX65xAreaCountByte],
                      kRX65xAreaPolls);
 }
 
@@ -83,7 +85,7 @@ bool TakeRX65xAreas(ConnectRun& run) {
 }
 
 bool ReadRAAreas(ConnectRun& run) {
-    return ReadAreas(run, cmd::kRAAreaInquiry, run.session.link.Reply()[kRAAreaCountByte],
+    return ReadAreas(run, ra_cmd::kAreaInquiry, run.session.link.Reply()[kRAAreaCountByte],
                      kRAAreaPolls);
 }
 
@@ -118,27 +120,27 @@ const ConnectStep kRX65xSteps[] = {
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
     // The signature's content is not used.
-    {.code = cmd::kRX65xSignature,
-     .plan = Reply(kRX65xSignatureLength, cmd::kRX65xSignature, kRX65xSignaturePolls),
+    {.code = rx65x_cmd::kSignature,
+     .plan = Reply(kRX65xSignatureLength, rx65x_cmd::kSignature, kRX65xSignaturePolls),
      .failure = Outcome::ConnectError},
-    {.code = cmd::kRX65xBootStart,
+    {.code = rx65x_cmd::kBootStart,
      .plan = AckPoll(kRX65xBootStartPolls),
      .failure = Outcome::ConnectAbnormal},
-    {.code = cmd::kRX65xFrequency,
+    {.code = rx65x_cmd::kFrequency,
      .plan = AckPoll(kRX65xFrequencyPolls),
      .failure = Outcome::FrequencySettingError,
      .payload = FrequencyPayload},
-    {.code = cmd::kRX65xBitRate,
+    {.code = rx65x_cmd::kBitRate,
      .plan = AckPoll(kRX65xBitRatePolls),
      .failure = Outcome::BitRateSettingError,
      .payload = BitRateHundredsPayload},
-    {.code = cmd::kRX65xIdInquiry,
-     .plan = Reply(kRX65xIdInquiryLength, cmd::kRX65xIdInquiry, kRX65xIdInquiryPolls),
+    {.code = rx65x_cmd::kIdInquiry,
+     .plan = Reply(kRX65xIdInquiryLength, rx65x_cmd::kIdInquiry, kRX65xIdInquiryPolls),
      .failure = Outcome::IdAuthenticationError},
     // The bar moves whether or not the ID code was asked for.
     {.exchange = E::Own, .own = IdCodeIfAsked},
-    {.code = cmd::kRX65xAreaCount,
-     .plan = Reply(kRX65xAreaCountLength, cmd::kRX65xAreaCount, kRX65xAreaCountPolls),
+    {.code = rx65x_cmd::kAreaCount,
+     .plan = Reply(kRX65xAreaCountLength, rx65x_cmd::kAreaCount, kRX65xAreaCountPolls),
      .failure = Outcome::ConnectAbnormal},
     {.exchange = E::Own,
      .own = ReadRX65xAreas,
@@ -154,16 +156,16 @@ const ConnectStep kRASteps[] = {
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
     // Always, also for an ID code that was never programmed (all 0xFF).
-    {.code = cmd::kRAIdCode,
+    {.code = ra_cmd::kIdCode,
      .plan = AckPoll(kRAIdCodePolls),
      .failure = Outcome::ConnectAbnormal,
      .payload = IdCodePayload},
-    {.code = cmd::kRASignature,
-     .plan = Reply(kRASignatureLength, cmd::kRASignature, kRASignaturePolls),
+    {.code = ra_cmd::kSignature,
+     .plan = Reply(kRASignatureLength, ra_cmd::kSignature, kRASignaturePolls),
      .failure = Outcome::ConnectError},
     {.exchange = E::Own, .own = ReadRAAreas, .progress = 2, .store = TakeRAAreas},
     {.exchange = E::None},
-    {.code = cmd::kRABitRate,
+    {.code = ra_cmd::kBitRate,
      .plan = AckPoll(kRABitRatePolls),
      .failure = Outcome::ConnectAbnormal,
      .payload = BitRateHundredsPayload},

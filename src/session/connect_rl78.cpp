@@ -5,6 +5,7 @@
 #include "session/connect.h"
 #include "session/connect_info.h"
 #include "session/connect_steps.h"
+#include "session/family_rl78.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -136,11 +137,11 @@ const ConnectStep kRL78Steps[] = {
      .plan = AckPoll(kRL78ConnectPolls),
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
-    {.code = cmd::kRL78BitRate,
+    {.code = rl78_cmd::kBitRate,
      .plan = AckPoll(kRL78BitRatePolls),
      .failure = Outcome::ConnectError,
      .payload = BitRateHundredsPayload},
-    {.code = cmd::kRL78Signature,
+    {.code = rl78_cmd::kSignature,
      .plan = {kRL78SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
      .failure = Outcome::ConnectAbnormal,
      .store = TakeSignature},
@@ -152,7 +153,7 @@ const ConnectStep kRL78G10Steps[] = {
      .plan = AckPoll(kRL78G10ConnectPolls),
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
-    {.code = cmd::kRL78Signature,
+    {.code = rl78_cmd::kSignature,
      .plan = {kRL78G10SignatureLength, kStatusDone, kRL78SignaturePolls, PollOrder::PauseFirst, {}},
      .failure = Outcome::ConnectAbnormal,
      .progress = 0,

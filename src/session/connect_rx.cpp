@@ -8,6 +8,7 @@
 #include "session/connect.h"
 #include "session/connect_info.h"
 #include "session/connect_steps.h"
+#include "session/family_rx.h"
 
 namespace pellox {
 
@@ -245,7 +246,7 @@ bool SelectDevice(ConnectRun& run) {
     if (!records) return Refuse(run, Outcome::ConnectAbnormal);
     for (const RXDeviceRecord& record : *records) {
         const uint8_t length = record[0];
-        const int frame = link.StoreCommand(cmd::kRXDeviceSelect, length,
+        const int frame = link.StoreCommand(rx_cmd::kDeviceSelect, length,
                                             std::span<const uint8_t>(&record[1], length));
         if (!run.Exchange(
                 frame, {kAckLength, std::nullopt, kRXDeviceSelectPolls, PollOrder::PauseFirst, {}},
@@ -288,8 +289,8 @@ bool ReadDataArea(ConnectRun& run) {
         return true;
     }
     if (!run.Report(
-            link.VariableReply(link.StoreCommand(cmd::kRXDataAreaInquiry), cmd::kRXDataAreaInquiry,
-                               kRXDataAreaPolls, PollOrder::ReadFirst),
+            link.VariableReply(link.StoreCommand(rx_cmd::kDataAreaInquiry),
+                               rx_cmd::kDataAreaInquiry, kRXDataAreaPolls, PollOrder::ReadFirst),
             Outcome::ConnectAbnormal))
         return false;
     const auto data = ParseRXDataArea(WholeReply(link));
@@ -336,7 +337,7 @@ bool CheckIdCode(ConnectRun& run) {
     std::array<uint8_t, 2 + kIdCodeSize> id{};
     PutLE16(&id[0], s.ForgetIDCode);
     std::copy(s.IDCode.begin(), s.IDCode.end(), &id[2]);
-    if (!run.Exchange(link.StoreCommand(cmd::kRXIdCodeCheck, kIdCodeCount, id),
+    if (!run.Exchange(link.StoreCommand(rx_cmd::kIdCodeCheck, kIdCodeCount, id),
                       {kAckLength, std::nullopt, kRXIdCodePolls, PollOrder::PauseFirst, {}},
                       Outcome::ConnectError))
         return false;
@@ -367,58 +368,58 @@ const ConnectStep kRXSteps[] = {
      .failure = Outcome::ConnectError,
      .payload = GroupAndModePayload},
     // The device inquiry's head; its records follow in the next row.
-    {.code = cmd::kRXDeviceInquiry,
+    {.code = rx_cmd::kDeviceInquiry,
      .plan = Plan(kRXDeviceInquiryHeadLength, kStatusDeviceInquiry, kRXDeviceInquiryPolls,
                   O::ReadFirst),
      .failure = Outcome::ConnectError},
     {.exchange = E::Own, .own = SelectDevice},
-    {.code = cmd::kRXClockModeInquiry,
+    {.code = rx_cmd::kClockModeInquiry,
      .plan = Plan(kAckLength, kStatusClockModeInquiry, kRXClockModeInquiryPolls, O::ReadFirst),
      .failure = Outcome::ConnectAbnormal},
-    {.code = cmd::kRXClockModeSelect,
+    {.code = rx_cmd::kClockModeSelect,
      .plan = Plan(kAckLength, kStatusDone, kRXClockModeSelectPolls, O::ReadFirst),
      .failure = Outcome::ClockModeError,
      .payload = ClockModePayload,
      .count = kClockModeCount},
-    {.code = cmd::kRXMultiplierInquiry,
+    {.code = rx_cmd::kMultiplierInquiry,
      .exchange = E::Delayed,
      .plan = Plan(kRXMultiplierReplyLength, kStatusDone, 0, O::ReadFirst),
      .pauseMs = kRXMultiplierPauseMs,
      .failure = Outcome::MultiplierError},
-    {.code = cmd::kRXFrequencyInquiry,
+    {.code = rx_cmd::kFrequencyInquiry,
      .plan = Plan(kRXFrequencyReplyLength, kStatusFrequency, kRXFrequencyPolls, O::ReadFirst),
      .failure = Outcome::FrequencyError},
-    {.code = cmd::kRXUserBootAreaInquiry,
+    {.code = rx_cmd::kUserBootAreaInquiry,
      .plan =
          Plan(kRXUserBootAreaReplyLength, kStatusUserBootArea, kRXUserBootAreaPolls, O::PauseFirst),
      .failure = Outcome::UserBootAreaError},
-    {.code = cmd::kRXUserAreaInquiry,
+    {.code = rx_cmd::kUserAreaInquiry,
      .exchange = E::Variable,
      .plan = Plan(0, {}, kRXUserAreaPolls, O::ReadFirst),
      .failure = Outcome::UserAreaError,
      .store = TakeUserAreas},
-    {.code = cmd::kRXDataAreaAvailability,
+    {.code = rx_cmd::kDataAreaAvailability,
      .plan = Plan(kAckLength, kStatusDataAvailability, kRXDataAvailabilityPolls, O::ReadFirst),
      .failure = Outcome::ConnectAbnormal},
     {.exchange = E::Own, .own = ReadDataArea},
-    {.code = cmd::kRXEraseBlockInquiry,
+    {.code = rx_cmd::kEraseBlockInquiry,
      .exchange = E::Variable,
      .plan = Plan(0, {}, kRXBlockInquiryPolls, O::PauseFirst),
      .failure = Outcome::ConnectAbnormal,
      .store = TakeBlocks},
     {.exchange = E::None},
-    {.code = cmd::kRXProgrammingUnitInquiry,
+    {.code = rx_cmd::kProgrammingUnitInquiry,
      .plan = Plan(kRXProgrammingUnitReplyLength, kStatusProgrammingUnit, kRXProgrammingUnitPolls,
                   O::PauseFirst),
      .failure = Outcome::ConnectAbnormal},
     {.exchange = E::None, .store = Describe},
-    {.code = cmd::kRXNewBitRate,
+    {.code = rx_cmd::kNewBitRate,
      .plan = AckPoll(kRXBitRatePolls),
      .failure = Outcome::ConnectAbnormal,
      .payload = BitRatePayload,
      .count = kBitRateCount,
      .progress = 2},
-    {.code = cmd::kRXProgramEraseState,
+    {.code = rx_cmd::kProgramEraseState,
      .plan = AckPoll(kRXProgramStatePolls),
      .failure = Outcome::ConnectAbnormal},
     {.exchange = E::Own, .own = CheckIdCode, .progress = 0},

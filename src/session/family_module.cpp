@@ -14,8 +14,21 @@ const FamilyModule* ModuleOf(uint8_t groupCode) {
     return g ? g->module : nullptr;
 }
 
+const CommandInfo* FamilyCommand(uint8_t code) {
+    for (const GroupInfo& g : TargetGroups()) {
+        for (const CommandInfo& c : g.module->commands) {
+            if (c.code == code) return &c;
+        }
+    }
+    return nullptr;
+}
+
 uint32_t EveryBlock(const GroupInfo&, const SessionSettings&) {
     return kMaxBlocks;
+}
+
+uint8_t BlockUnitOf(const SessionSettings& settings) {
+    return settings.BlockUnit != 0 ? settings.BlockUnit : 1;
 }
 
 int AreaPageFrame(const SessionSettings& s, uint32_t page, const uint8_t* data, uint8_t command,

@@ -1,6 +1,8 @@
 // The RL78 family: the RL78 group and the RL78G10 group. Both erase a block by its 24-bit
 // start address (0x61) and write a page by its number, split into an offset and a 16-bit
 // address (0x62); their connect sequences are in connect_rl78.cpp.
+#include "session/family_rl78.h"
+
 #include <cstring>
 
 #include "core/target_groups.h"
@@ -27,21 +29,20 @@ bool Connect(const GroupInfo& group, ConnectRun& run) {
 
 int EraseFrame(const GroupInfo& group, const SessionSettings& s, const EraseBlock& block,
                uint8_t* frame) {
-    if (!block.inTable) return 0;  // no end marker
     // RL78G10 frames carry the block's start address like RL78 ones, so that each frame
     // names the block chosen (block 0 gives 00 00 00 as before); the last byte is the block
     // unit (1) instead of the fixed option byte.
-    StoreFrameHead(frame, cmd::kRL78EraseBlock, 3);
+    StoreFrameHead(frame, rl78_cmd::kEraseBlock, 3);
     frame[4] = static_cast<uint8_t>(block.start);
     frame[5] = static_cast<uint8_t>(block.start >> 8);
     frame[6] = static_cast<uint8_t>(block.start >> 16);
-    frame[7] = IsG10(group) ? s.BlockUnit : kRL78EraseOption;
+    frame[7] = IsG10(group) ? BlockUnitOf(s) : kRL78EraseOption;
     return 8;
 }
 
 int WriteFrame(const GroupInfo&, const SessionSettings&, uint32_t page, const uint8_t* data,
                uint8_t* frame) {
-    StoreFrameHead(frame, cmd::kRL78ProgramPage, kRL78WriteCount);
+    StoreFrameHead(frame, rl78_cmd::kProgramPage, kRL78WriteCount);
     frame[4] = static_cast<uint8_t>(page % 4);
     frame[5] = 0x00;
     PutLE16(frame + 6, static_cast<uint16_t>(page & ~3u));
@@ -57,11 +58,11 @@ extern const FamilyModule kRL78Family{
     .nameableBlocks = EveryBlock,
     .eraseFrame = EraseFrame,
     .writeFrame = WriteFrame,
-    .writeEndMarker = nullptr,
     .loadClockParams = false,
     .codeFlashAtTop = false,
     .loadTakesConnectedSession = true,
     .takesIdCode = false,
+    .commands = kRL78Commands,
 };
 
 }  // namespace pellox

@@ -2,6 +2,8 @@
 // start address (0x78), a page written at its big-endian address (0x7A), and the part of a
 // page inside the extra data area with its own short frame (0x7E). Its connect sequence is
 // in connect_areas.cpp.
+#include "session/family_rx65x.h"
+
 #include "core/target_groups.h"
 #include "link/frames.h"
 #include "session/connect_areas.h"
@@ -21,7 +23,7 @@ bool Connect(const GroupInfo&, ConnectRun& run) {
 }
 
 int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block, uint8_t* frame) {
-    StoreFrameHead(frame, cmd::kRX65xEraseBlock, 4);
+    StoreFrameHead(frame, rx65x_cmd::kEraseBlock, 4);
     PutLE32(frame + 4, block.start);
     frame[8] = kEraseFrameTail;
     return 9;
@@ -29,8 +31,8 @@ int EraseFrame(const GroupInfo&, const SessionSettings&, const EraseBlock& block
 
 int WriteFrame(const GroupInfo&, const SessionSettings& s, uint32_t page, const uint8_t* data,
                uint8_t* frame) {
-    return AreaPageFrame(s, page, data, cmd::kRX65xProgramPage, area_type::kRX65xExtra,
-                         cmd::kRX65xDataAreaPage, frame);
+    return AreaPageFrame(s, page, data, rx65x_cmd::kProgramPage, area_type::kRX65xExtra,
+                         rx65x_cmd::kDataAreaPage, frame);
 }
 
 }  // namespace
@@ -41,11 +43,11 @@ extern const FamilyModule kRX65xFamily{
     .nameableBlocks = EveryBlock,
     .eraseFrame = EraseFrame,
     .writeFrame = WriteFrame,
-    .writeEndMarker = nullptr,
     .loadClockParams = false,
     .codeFlashAtTop = true,
     .loadTakesConnectedSession = false,
     .takesIdCode = true,
+    .commands = kRX65xCommands,
 };
 
 }  // namespace pellox

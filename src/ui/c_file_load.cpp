@@ -46,7 +46,6 @@ CFileLoad::CFileLoad(ImageRead read, QWidget* parent)
     text_->setObjectName(QString("text_%1").arg(kTextId));
     text_->setGeometry(du.Rect(7, 36, 136, 10));
 
-    loadingTimer_.setObjectName(QString("timer_%1").arg(kLoadingTimerId));
     loadingTimer_.setInterval(kLoadingTimerPeriodMs);
     loadingTimer_.setTimerType(Qt::PreciseTimer);
     connect(&loadingTimer_, &QTimer::timeout, this, &CFileLoad::OnLoadingTimer);

@@ -35,7 +35,7 @@ private:
     void OnLoadingTimer();
 
     ImageRead read_;
-    QTimer loadingTimer_;  // timer 103: one tick, then the read
+    QTimer loadingTimer_;  // one tick, then the read
     bool armed_ = false;
     QProgressBar* progress_;
     QLabel* text_;

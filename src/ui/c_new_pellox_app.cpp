@@ -8,6 +8,7 @@
 #include "link/port_identity.h"
 #include "link/trace_file.h"
 #include "operations/box.h"
+#include "session/family_module.h"
 #include "sim/pty_simulator.h"
 #include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
@@ -36,7 +37,8 @@ int CNewPelloxApp::Run(const StartOptions& options) {
         return 1;
     }
 
-    TraceFile trace;  // outlives the wiring, whose box may still send frames when it ends
+    // The trace outlives the wiring, whose box may still send frames when it ends.
+    TraceFile trace{FamilyCommand};
     MainWindowWiring wiring;
     if (simulator.inProcess) wiring.OfferSimulatedBox(simulator.inProcess->port);
     if (!StartTrace(options, "newpellox", trace, wiring.TheBox().link, error)) {

@@ -24,7 +24,7 @@
 #include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
-#include "ui/qt_timer_service.h"
+#include "ui/qt_ticker.h"
 #include "ui/resources.h"
 
 namespace pellox {
@@ -71,9 +71,9 @@ QIcon WindowIcon() {
     return icon;
 }
 
-CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTimerService& timers,
+CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
                              QWidget* parent)
-    : QDialog(parent, kWindowFlags), model_(model), actions_(actions), timers_(timers) {
+    : QDialog(parent, kWindowFlags), model_(model), actions_(actions), ticker_(ticker) {
     setWindowTitle("NewPellox");
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));
@@ -149,7 +149,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     connect(firmware_, &QPushButton::clicked, this,
             [this] { Handle(&MainWindowActions::Firmware); });
     connect(stop_, &QPushButton::clicked, this, [this] { actions_.Stop(); });
-    timers_.SetTickHandler([this](int timerId) { OnTick(timerId); });
+    ticker_.SetTickHandler([this] { OnTick(); });
 
     answerWatch_ = new AnswerWatch(this);
     connect(answerWatch_, &AnswerWatch::Arrived, this, [this] { OnPortReadable(); });
@@ -176,7 +176,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
 
 CNewPelloxDlg::~CNewPelloxDlg() {
     model_.listener = nullptr;
-    timers_.SetTickHandler(nullptr);
+    ticker_.SetTickHandler(nullptr);
 }
 
 void CNewPelloxDlg::PlaceOnScreen() {
@@ -196,9 +196,9 @@ void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
     --handling_;
 }
 
-void CNewPelloxDlg::OnTick(int timerId) {
+void CNewPelloxDlg::OnTick() {
     ++handling_;
-    actions_.Tick(timerId);
+    actions_.Tick();
     --handling_;
     // Armed again at every period while an operation runs; OnPortReadable switches it off
     // when what arrived is not yet a whole answer, so queued bytes cannot keep it spinning.
@@ -240,7 +240,7 @@ void CNewPelloxDlg::dropEvent(QDropEvent* event) {
 
 void CNewPelloxDlg::OnPortReadable() {
     if (actions_.AnswerWaiting()) {
-        actions_.Tick(kMonitorTimerId);
+        actions_.Tick();
         // The next answer is watched for anew (on Windows the wait has ended with this one).
         if (actions_.OperationRunning()) WatchPort(actions_.ArmAnswerWatch());
         return;

@@ -19,7 +19,7 @@ namespace pellox {
 
 class AnswerWatch;
 class MainWindowActions;
-class QtTimerService;
+class QtTicker;
 
 // Control ids of the main window.
 namespace main_id {
@@ -44,7 +44,7 @@ inline constexpr const char* kAboutEntry = "&About NewPellox...";
 class CNewPelloxDlg final : public QDialog {
     Q_OBJECT
 public:
-    CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTimerService& timers,
+    CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
                   QWidget* parent = nullptr);
     ~CNewPelloxDlg() override;
 
@@ -80,15 +80,15 @@ private:
     void Render();
     // Runs one of the actions; the window cannot end meanwhile.
     void Handle(void (MainWindowActions::*action)());
-    // Tick handling: the ticks of the timers, and an early tick of timer 102 when the
+    // Tick handling: the ticks of the ticker, and an early tick when the
     // box's answer arrives between two periods.
-    void OnTick(int timerId);
+    void OnTick();
     void OnPortReadable();
     void OnPortWatch();
 
     WindowModel& model_;
     MainWindowActions& actions_;
-    QtTimerService& timers_;
+    QtTicker& ticker_;
     QPushButton* write_ = nullptr;
     QPushButton* load_ = nullptr;
     QPushButton* erase_ = nullptr;

@@ -13,7 +13,7 @@
 #include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
+#include "ui/qt_ticker.h"
 
 namespace pellox {
 
@@ -26,8 +26,8 @@ struct MainWindowWiring::Parts {
           presenter(box,
                     PresenterDialogs{options.wizard ? *options.wizard : wizard, blocks,
                                      options.files ? *options.files : files, loading, messages},
-                    timers),
-          window(presenter.Window(), presenter, timers) {
+                    ticker),
+          window(presenter.Window(), presenter, ticker) {
         boxes.SetParent(&window);
         wizard.SetParent(&window);
         blocks.SetParent(&window);
@@ -46,7 +46,7 @@ struct MainWindowWiring::Parts {
     QtPauser pauser;
     SessionPort port;  // the serial port, or a simulated box's in the process
     Box box;
-    QtTimerService timers;
+    QtTicker ticker;
     QtWizardRunner wizard;
     QtBlockSelector blocks;
     QtFileDialog files;
@@ -61,7 +61,7 @@ MainWindowWiring::MainWindowWiring(const Options& options)
     : parts_(std::make_unique<Parts>(options)) {}
 
 MainWindowWiring::~MainWindowWiring() {
-    parts_->timers.Stop(kMonitorTimerId);
+    parts_->ticker.Stop();
 }
 
 void MainWindowWiring::OfferSimulatedBox(SimulatedPort& port) {
@@ -92,8 +92,8 @@ Box& MainWindowWiring::TheBox() {
     return parts_->box;
 }
 
-QtTimerService& MainWindowWiring::Timers() {
-    return parts_->timers;
+QtTicker& MainWindowWiring::TheTicker() {
+    return parts_->ticker;
 }
 
 }  // namespace pellox

@@ -20,7 +20,7 @@ class FileDialog;
 class MainPresenter;
 class MessageSink;
 class Pauser;
-class QtTimerService;
+class QtTicker;
 class SimulatedPort;
 class WizardRunner;
 
@@ -53,7 +53,7 @@ public:
     CNewPelloxDlg& Window();
     MainPresenter& Presenter();
     Box& TheBox();
-    QtTimerService& Timers();
+    QtTicker& TheTicker();
 
 private:
     struct Parts;

@@ -236,7 +236,7 @@ void ShootConnected(Shooter& shooter) {
     dialog.hide();
 
     // The block dialog of that target, as Erase opens it, with two blocks ticked.
-    BlockSelection selection(wiring.TheBox().settings, wiring.TheBox().operation);
+    BlockSelection selection(wiring.TheBox().settings);
     selection.SetChecked(3, true);
     selection.SetChecked(7, true);
     CRxBlock blockDialog(selection, messages, &dialog);

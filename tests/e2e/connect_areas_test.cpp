@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "session/connect.h"
-#include "session/operation_state.h"
 #include "session/wizard_runner.h"
 #include "sim/target.h"
 #include "support/sim_fixture.h"
@@ -128,7 +127,6 @@ TEST_F(ConnectAreasTest, RX65xEveryFrameTheFlashMapAndTheDescription) {
     EXPECT_FALSE(Window().progress.visible);
     // Nine steps of 105 / 11 after the supply and one silent step: the bar ends full.
     EXPECT_EQ(positions, (std::vector<int>{0, 9, 19, 28, 38, 47, 57, 66, 76, 85, 105}));
-    EXPECT_EQ(box->operation.connectStep, 11u);
 }
 
 // Byte 4 of the ID inquiry not 0: no ID code frame, and the progress still advances for

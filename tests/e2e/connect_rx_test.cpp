@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "session/connect.h"
-#include "session/operation_state.h"
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/target.h"
@@ -79,7 +78,6 @@ TEST_F(ConnectRXTest, RX61xListedBlocksFromFirstFrameToFinish) {
 
     // One common step and 19 of the sequence over a total of 14: the bar is full at the
     // 14th and stays there.
-    EXPECT_EQ(box->operation.connectStep, 20u);
     ASSERT_GE(positions.size(), 14u);
     EXPECT_EQ(positions[1], 7);  // 1 x 105 / 14
     EXPECT_EQ(*std::max_element(positions.begin(), positions.end()), 20 * 105 / 14);

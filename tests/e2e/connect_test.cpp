@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "session/operation_state.h"
 #include "session/wizard_runner.h"
 #include "sim/target.h"
 #include "support/sim_fixture.h"
@@ -68,7 +67,6 @@ protected:
         EXPECT_FALSE(w.progress.visible);
         EXPECT_FALSE(w.progress.enabled);
         EXPECT_EQ(box->settings.TargetConnected, 1);
-        EXPECT_EQ(box->operation.code, op::kConnect);
     }
 
     FakeWizard fakeWizard;
@@ -126,7 +124,6 @@ TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
     ExpectConnectedWindow();
     // Four steps of 105 / 4, the last after the finish.
     EXPECT_EQ(positions, (std::vector<int>{0, 26, 52, 78, 105, 131}));
-    EXPECT_EQ(box->operation.connectStep, 5u);
 }
 
 TEST_F(ConnectTest, RL78OtherDeviceCodeWithoutDataFlash) {
@@ -303,7 +300,6 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     s.IDCode.fill(0x5A);
     s.ForgetIDCode = 1;
     s.ProgramStateEntered = 1;
-    box->operation.remainingFrames = 9;
     const SessionSettings before = s;
     simulator->ClearLog();
 
@@ -317,8 +313,6 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     EXPECT_EQ(s.TargetConnected, 0);
     EXPECT_EQ(s.ProgramStateEntered, 0);
     EXPECT_EQ(s.ForgetIDCode, 0);
-    EXPECT_EQ(box->operation.code, op::kErase);
-    EXPECT_EQ(box->operation.remainingFrames, 0);
     // Kept: the wizard's defaults for the next run, and the last target's flash map.
     EXPECT_EQ(s.TargetFamily, before.TargetFamily);
     EXPECT_EQ(s.PowerOutput, 33);

@@ -108,7 +108,7 @@ TEST_P(EveryGroupErase, TheChosenBlocksAndNoOthers) {
         EXPECT_TRUE(Holds(i, chosen ? 0xFF : 0x00)) << "block " << i;
     }
     auto frames = Frames({0x61, 0x12, 0x78, 0x95});
-    const bool marker = GroupHasEndMarker(box->settings.TargetGroup);
+    const bool marker = ModuleOf(box->settings.TargetGroup)->eraseEndMarker != nullptr;
     ASSERT_EQ(frames.size(), marker ? 3u : 2u);
     if (GetParam() == sim::TargetKind::RX65x) {
         for (const Bytes& f : frames) {
@@ -136,10 +136,10 @@ TEST_F(EraseTest, NoAnswerTimesOutAfter200TicksAndResetsTheBar) {
     Start({0});
     SendTick();
     Window().SetProgress(33);
-    for (int i = 0; i < 199; ++i) monitor->Tick(kMonitorTimerId);
+    for (int i = 0; i < 199; ++i) monitor->Tick();
     EXPECT_TRUE(monitor->Running());
     EXPECT_TRUE(messages.shown.empty());
-    monitor->Tick(kMonitorTimerId);
+    monitor->Tick();
     EXPECT_FALSE(monitor->Running());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Time out error!");

@@ -50,7 +50,7 @@ bool OperationFixture::Connect(const sim::TargetConfig& config) {
 
 bool OperationFixture::AnswerTick() {
     if (!WaitForQueued(box->port, kAckLength, 3000)) return false;
-    monitor->Tick(kMonitorTimerId);
+    monitor->Tick();
     return true;
 }
 
@@ -62,7 +62,7 @@ int OperationFixture::RunByHand(std::vector<int>* positions, int maxSteps) {
         if (!monitor->Running()) break;
         if (!AnswerTick()) return -1;
         ++ticks;
-        if (positions && box->operation.awaitingReply == 0 && monitor->Running())
+        if (positions && !monitor->AwaitingAnswer() && monitor->Running())
             positions->push_back(Window().progressPosition);
     }
     return ticks;
@@ -70,9 +70,8 @@ int OperationFixture::RunByHand(std::vector<int>* positions, int maxSteps) {
 
 bool OperationFixture::RunTimed(int limitMs) {
     if (!monitor->Running()) return false;
-    return loop.Run(
-        kMonitorTimerId, [this](int id) { monitor->Tick(id); },
-        [this] { return monitor->AnswerWaiting(); }, std::chrono::milliseconds(limitMs));
+    return loop.Run([this] { monitor->Tick(); }, [this] { return monitor->AnswerWaiting(); },
+                    std::chrono::milliseconds(limitMs));
 }
 
 std::vector<Bytes> OperationFixture::Frames(std::set<uint8_t> codes) {

@@ -51,7 +51,7 @@ protected:
 
     // Ticks by hand: one send tick, then answer ticks until the reply has been taken
     // (waiting, bounded, for it to arrive). Returns false when no reply came.
-    void SendTick() { monitor->Tick(kMonitorTimerId); }
+    void SendTick() { monitor->Tick(); }
     bool AnswerTick();
     // Runs the operation by hand to its end, recording the progress after each answer.
     // Returns the number of ticks it took.

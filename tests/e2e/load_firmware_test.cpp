@@ -190,8 +190,8 @@ TEST_F(LoadFirmwareTest, ConnectedRL78LoadsWithoutTheWizardAndAgainAfterAWrite) 
     EXPECT_NE(box->image.PL, kNoParameter);
     const Bytes& target = *store.Record(sim::kStoreTarget);
     EXPECT_EQ(LE32(target, 0), group::kRL78);
-    EXPECT_EQ(target[8], 0);  // the device name cleared
-    EXPECT_EQ(box->settings.DeviceName[0], 0);
+    EXPECT_EQ(target[8], 0);                    // the device name cleared in the record
+    EXPECT_NE(box->settings.DeviceName[0], 0);  // the Load's own copy: the session keeps it
     EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 }
 
@@ -229,7 +229,7 @@ TEST_F(LoadFirmwareTest, ImageTooLargeForThePageListIsRefusedBeforeAnythingIsSen
             EXPECT_TRUE(monitor->Running()) << messages.Last();
             // Stopped before its first record: nothing more goes out.
             Presenter().Stop();
-            monitor->Tick(kMonitorTimerId);
+            monitor->Tick();
             EXPECT_FALSE(monitor->Running());
             EXPECT_EQ(messages.Last(), "Load stopped after 0 of " + std::to_string(pages) +
                                            " pages: the box's store holds an incomplete image.");
@@ -552,9 +552,9 @@ TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     wizard.group = group::kRL78;
     MainPresenter& controller = Presenter();
     auto run = [&] {
-        return loop.Run(
-            kMonitorTimerId, [&](int id) { controller.Tick(id); },
-            [&] { return controller.Monitor().AnswerWaiting(); }, std::chrono::seconds(30));
+        return loop.Run([&] { controller.Tick(); },
+                        [&] { return controller.Monitor().AnswerWaiting(); },
+                        std::chrono::seconds(30));
     };
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
     controller.Load();

@@ -38,9 +38,9 @@ protected:
         controller = &Presenter();
     }
     void RunTicks() {
-        ASSERT_TRUE(loop.Run(
-            kMonitorTimerId, [this](int id) { controller->Tick(id); },
-            [this] { return controller->Monitor().AnswerWaiting(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(loop.Run([this] { controller->Tick(); },
+                             [this] { return controller->Monitor().AnswerWaiting(); },
+                             std::chrono::seconds(30)));
     }
     RL78Wizard wizard;
     MainPresenter* controller = nullptr;
@@ -79,11 +79,6 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(target->ReadFlash(0x1080, sample.size()), sample);
     EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
     EXPECT_EQ(Window().connect, (ControlState{true, true}));
-
-    // Ticks of other timers change nothing.
-    const std::size_t frames = simulator->FramesReceived().size();
-    controller->Tick(kLoadingTimerId);
-    EXPECT_EQ(simulator->FramesReceived().size(), frames);
 
     controller->Connect();
     EXPECT_EQ(box->settings.TargetConnected, 0);

@@ -181,9 +181,9 @@ TEST_F(WriteTest, NoAnswerTimesOutAfter5000TicksAndResetsTheBar) {
     Start(SRecords(0, Pattern(16, 1)));
     SendTick();
     Window().SetProgress(20);
-    for (int i = 0; i < 4999; ++i) monitor->Tick(kMonitorTimerId);
+    for (int i = 0; i < 4999; ++i) monitor->Tick();
     EXPECT_TRUE(messages.shown.empty());
-    monitor->Tick(kMonitorTimerId);
+    monitor->Tick();
     EXPECT_FALSE(monitor->Running());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Time out error!");

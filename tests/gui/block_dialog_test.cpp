@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "session/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 #include "ui/c_rx_block.h"
@@ -21,13 +20,11 @@ class BlockDialogTest : public QObject {
 
 private:
     SessionSettings settings;
-    OperationState state;
     testing::RecordingMessages messages;
 
     // An RL78 target: 64 code blocks of 2 KB, 4 data blocks.
     void Connected() {
         settings = {};
-        state = {};
         messages.shown.clear();
         settings.TargetFamily = family::kRL78;
         settings.TargetGroup = group::kRL78;
@@ -47,7 +44,7 @@ private slots:
     void init() { Connected(); }
 
     void showsTheRowsInTheLookOfTheDialog() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         QCOMPARE(dialog.windowTitle(), QString("Erase blocks"));
         QTreeWidget* list = dialog.List();
@@ -99,7 +96,7 @@ private slots:
     // first every column of the list shows whole beside its scroll bar, and each text whole
     // in its cell. This case runs again at scale 2 and under the window manager.
     void controlsStayApartAndInsideAtAnySize() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -183,7 +180,7 @@ private slots:
 
     // Cancel closes the dialog, and whatever was ticked is erased nowhere.
     void cancelTakesNothing() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -191,13 +188,12 @@ private slots:
         QTest::mouseClick(dialog.Cancel(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(state.eraseRemaining, uint16_t(0));
-        QCOMPARE(state.eraseStepTotal, uint16_t(0));
+        QVERIFY(selection.Blocks().empty());
         QVERIFY(messages.shown.empty());
     }
 
     void okTakesTheCheckedRowsInListOrder() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -206,14 +202,12 @@ private slots:
         QTest::mouseClick(dialog.Ok(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(state.eraseRemaining, uint16_t(2));
-        QCOMPARE(state.eraseList[0], uint16_t(2));
-        QCOMPARE(state.eraseList[1], uint16_t(5));
+        QCOMPARE(selection.Blocks(), (std::vector<uint16_t>{2, 5}));
         QVERIFY(messages.shown.empty());
     }
 
     void selectAllChecksAndClearsEveryRow() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -232,7 +226,7 @@ private slots:
     }
 
     void okWithNothingCheckedWarnsAndStaysOpen() {
-        BlockSelection selection(settings, state);
+        BlockSelection selection(settings);
         CRxBlock dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -249,7 +243,7 @@ private slots:
 
     void theSelectorRunsTheDialogModally() {
         QtBlockSelector selector(messages);
-        BlockSelection accepted(settings, state);
+        BlockSelection accepted(settings);
         QTimer::singleShot(0, [] {
             auto* dialog = qobject_cast<CRxBlock*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -257,10 +251,9 @@ private slots:
             QTest::mouseClick(dialog->Ok(), Qt::LeftButton);
         });
         QVERIFY(selector.Run(accepted));
-        QCOMPARE(state.eraseRemaining, uint16_t(1));
-        QCOMPARE(state.eraseList[0], uint16_t(3));
+        QCOMPARE(accepted.Blocks(), std::vector<uint16_t>{3});
 
-        BlockSelection cancelled(settings, state);
+        BlockSelection cancelled(settings);
         QTimer::singleShot(0, [] {
             auto* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);

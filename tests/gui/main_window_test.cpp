@@ -40,7 +40,7 @@
 #include "ui/init_dlg.h"
 #include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
-#include "ui/qt_timer_service.h"
+#include "ui/qt_ticker.h"
 
 using namespace pellox;
 
@@ -54,7 +54,7 @@ public:
     void Load() override { calls << "Load"; }
     void Firmware() override { calls << "Firmware"; }
     void Stop() override { calls << "Stop"; }
-    void Tick(int timerId) override { ticks << timerId; }
+    void Tick() override { ++ticks; }
     bool OperationRunning() const override { return running; }
     bool AnswerWaiting() const override { return answerWaiting; }
     intptr_t ArmAnswerWatch() override { return port ? port->ArmInputWatch() : 0; }
@@ -72,7 +72,7 @@ public:
     const MainWindowActions* explainer = nullptr;
     QStringList dropped;
     QStringList calls;
-    QList<int> ticks;
+    int ticks = 0;
     bool running = false;
     bool answerWaiting = false;
     bool mayClose = true;
@@ -91,7 +91,7 @@ struct Window {
         simulator.Start();
         actions.port = &box.port;
         actions.explainer = &presenter;
-        dialog = std::make_unique<CNewPelloxDlg>(model, actions, timers);
+        dialog = std::make_unique<CNewPelloxDlg>(model, actions, ticker);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
@@ -114,7 +114,7 @@ struct Window {
     MainPresenter presenter;
     WindowModel& model;
     RecordingActions actions;
-    QtTimerService timers;
+    QtTicker ticker;
     std::unique_ptr<CNewPelloxDlg> dialog;
 };
 
@@ -544,25 +544,24 @@ private slots:
         QCOMPARE(w.Discover(std::vector<std::string>{w.simulator.DevicePath()}),
                  DiscoveryOutcome::Ready);
         w.actions.running = true;
-        // One period of timer 102 arms the watch on the port; then the timer is stopped, so
+        // One period of the ticker arms the watch on the port; then the ticker is stopped, so
         // every further tick comes from an answer arriving.
-        w.timers.Start(kMonitorTimerId, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
-        w.timers.Stop(kMonitorTimerId);
-        w.actions.ticks.clear();
+        w.ticker.Start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.actions.ticks > 0, 5000);
+        w.ticker.Stop();
+        w.actions.ticks = 0;
 
         w.actions.answerWaiting = true;
         const uint8_t probe[] = {0xAA, 0x00};  // the box answers with six bytes
         QCOMPARE(w.box.port.Write(probe, 2), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.actions.ticks.isEmpty(), 5000);
-        QCOMPARE(w.actions.ticks.first(), kMonitorTimerId);
+        QTRY_VERIFY_WITH_TIMEOUT(w.actions.ticks > 0, 5000);
 
         // Bytes that are not yet a whole answer switch the watch off until the next period.
         w.actions.answerWaiting = false;
         QTest::qWait(50);
-        const auto seen = w.actions.ticks.size();
+        const int seen = w.actions.ticks;
         QTest::qWait(100);
-        QCOMPARE(w.actions.ticks.size(), seen);
+        QCOMPARE(w.actions.ticks, seen);
     }
 
     void clicksAndTicksReachTheActions() {
@@ -586,11 +585,10 @@ private slots:
         QTest::mouseClick(w.Button(main_id::kErase), Qt::LeftButton);
         QCOMPARE(w.actions.calls.size(), 5);
 
-        w.timers.Start(kMonitorTimerId, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(w.actions.ticks.size() >= 3, 5000);
-        w.timers.Stop(kMonitorTimerId);
-        QVERIFY(!w.timers.IsActive(kMonitorTimerId));
-        QVERIFY(w.actions.ticks.count(kMonitorTimerId) == w.actions.ticks.size());
+        w.ticker.Start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.actions.ticks >= 3, 5000);
+        w.ticker.Stop();
+        QVERIFY(!w.ticker.IsActive());
     }
 
     // The question before a Write with data outside the flash names a few ranges and keeps
@@ -712,7 +710,12 @@ private slots:
         MainPresenter& presenter = w.wiring->Presenter();
         QVERIFY(presenter.OperationRunning());
         QVERIFY(!dialog.Control(main_id::kStop)->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(w.wiring->TheBox().operation.pageIndex >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const Job* job = presenter.Monitor().Current();
+                return job && job->Progress().done >= 3;
+            }(),
+            10000);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!presenter.OperationRunning(), 10000);
         QVERIFY(dialog.isVisible());

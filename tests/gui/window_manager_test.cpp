@@ -31,7 +31,7 @@
 #include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
-#include "ui/qt_timer_service.h"
+#include "ui/qt_ticker.h"
 
 using namespace pellox;
 

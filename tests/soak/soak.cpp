@@ -46,7 +46,7 @@
 #include "firmware/firmware_update.h"
 #include "image/file_choice.h"
 #include "link/trace_file.h"
-#include "operations/block_selection.h"
+#include "operations/block_rows.h"
 #include "operations/box.h"
 #include "operations/erase.h"
 #include "operations/load.h"
@@ -54,6 +54,7 @@
 #include "operations/write.h"
 #include "session/connect.h"
 #include "session/discovery.h"
+#include "session/family_module.h"
 #include "session/wizard_model.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
@@ -172,13 +173,13 @@ bool RunJob(Box& box, Rig& rig, Job& job) {
     if (!monitor.Run(job)) return false;
     if (rig.local) {
         // The timer's ticks on the port's clock, 1 ms apart.
-        const auto limit = OperationTimeLimit(job.Code(), job.Progress().total + 2);
+        const auto limit = OperationTimeLimit(job.Pacing(), job.Progress().total + 2);
         for (int64_t tick = 0; monitor.Running() && tick < limit.count(); ++tick) {
-            monitor.TickThrough(kMonitorTimerId);
+            monitor.TickThrough();
             box.pauser.PauseMs(1);
         }
     } else {
-        RunOperation(monitor, loop, OperationTimeLimit(job.Code(), job.Progress().total + 2));
+        RunOperation(monitor, loop, OperationTimeLimit(job.Pacing(), job.Progress().total + 2));
     }
     return job.Succeeded();
 }
@@ -204,12 +205,10 @@ void EraseCycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
         if (i == 1 || i == 2) testing::PreloadPieces(*rig.target, first, Bytes(size, 0x00));
         before[i] = testing::ReadFlashPieces(*rig.target, first, size);
     }
-    BlockSelection selection(box.settings, box.operation);
-    selection.SetChecked(1, true);
-    selection.SetChecked(2, true);
-    if (!selection.Accept(messages)) return;
+    const std::vector<uint16_t> blocks{1, 2};
+    if (EraseBlocksRefusal(box.settings, blocks)) return;
     ++figures.erase.attempted;
-    EraseJob erase(box);
+    EraseJob erase(box, blocks);
     if (!RunJob(box, rig, erase)) return;
     ++figures.erase.succeeded;
     for (std::size_t i = 0; i < looked; ++i) {
@@ -252,7 +251,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
                 box.image,
                 ImageRequest{rig.file, false, group.code, box.programmer.programmerCapacity},
                 progress);
-            WriteJob write(box);
+            WriteJob write(box, box.image);
             if (read.Succeeded()) {
                 ++figures.write.attempted;
                 if (RunJob(box, rig, write)) {
@@ -280,7 +279,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
                   progress)
             .Succeeded()) {
         ++figures.load.attempted;
-        LoadJob load(box);
+        LoadJob load(box, box.image, box.settings);
         if (RunJob(box, rig, load)) {
             ++figures.load.succeeded;
             const bool held = rig.WithBox([&](sim::Box& b) {
@@ -302,7 +301,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
             progress)
             .Succeeded()) {
         ++figures.firmware.attempted;
-        FirmwareUpdateJob update(box);
+        FirmwareUpdateJob update(box, box.image);
         if (RunJob(box, rig, update)) {
             ++figures.firmware.succeeded;
             firmware.resize((firmware.size() + 255) / 256 * 256, 0xFF);
@@ -433,7 +432,7 @@ int Main(int argc, char** argv) {
         cycleStartedMs = nowMs();
         // Each cycle's frames go to a trace of their own; the trace of a cycle whose success
         // the flash does not bear out is kept for the report.
-        auto trace = std::make_unique<TraceFile>();
+        auto trace = std::make_unique<TraceFile>(FamilyCommand);
         std::string traceError;
         trace->Open(tracePath, "soak cycle " + std::to_string(figures.cycles) + ", " + g.name,
                     traceError);

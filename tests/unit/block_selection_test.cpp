@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "session/operation_state.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 
@@ -157,34 +156,27 @@ TEST(BlockRows, AnOversizedBlockCountIsCutAtTheTable) {
 class BlockSelectionTest : public ::testing::Test {
 protected:
     SessionSettings settings = RL78(0x1FFFF, 0x800, 64, 4);
-    OperationState state;
     testing::RecordingMessages messages;
 };
 
 TEST_F(BlockSelectionTest, OkTakesTheCheckedRowsInListOrder) {
-    BlockSelection dialog(settings, state);
+    BlockSelection dialog(settings);
     dialog.SetChecked(5, true);
     dialog.SetChecked(2, true);
     dialog.SetChecked(9999, true);  // no such row: ignored
     EXPECT_TRUE(dialog.Accept(messages));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(state.eraseRemaining, 2);
-    EXPECT_EQ(state.eraseStepTotal, 2);
-    EXPECT_EQ(state.eraseList[0], 2);
-    EXPECT_EQ(state.eraseList[1], 5);
-    EXPECT_EQ(settings.BlockUnit, 1);  // 0 becomes 1
+    EXPECT_EQ(dialog.Blocks(), (std::vector<uint16_t>{2, 5}));
 
-    settings.BlockUnit = 2;
-    BlockSelection again(settings, state);
+    BlockSelection again(settings);
     again.SetAll(true);
     EXPECT_TRUE(again.Accept(messages));
-    EXPECT_EQ(state.eraseRemaining, 68);
-    EXPECT_EQ(state.eraseList[67], 67);
-    EXPECT_EQ(settings.BlockUnit, 2);  // kept
+    ASSERT_EQ(again.Blocks().size(), 68u);
+    EXPECT_EQ(again.Blocks()[67], 67);
 }
 
 TEST_F(BlockSelectionTest, SelectAllClearedClearsRowsCheckedByHand) {
-    BlockSelection dialog(settings, state);
+    BlockSelection dialog(settings);
     dialog.SetChecked(1, true);
     dialog.SetChecked(60, true);
     dialog.SetAll(true);
@@ -193,49 +185,54 @@ TEST_F(BlockSelectionTest, SelectAllClearedClearsRowsCheckedByHand) {
     for (std::size_t i = 0; i < dialog.Rows().size(); ++i) EXPECT_FALSE(dialog.IsChecked(i));
 }
 
-TEST_F(BlockSelectionTest, OkWithNothingCheckedWarnsAndKeepsTheOldListButZeroesTheCounts) {
-    state.eraseList[0] = 7;
-    state.eraseRemaining = 3;
-    state.eraseStepTotal = 3;
-    BlockSelection dialog(settings, state);
+TEST_F(BlockSelectionTest, OkWithNothingCheckedWarnsAndChoosesNothing) {
+    BlockSelection dialog(settings);
+    dialog.SetChecked(7, true);
+    ASSERT_TRUE(dialog.Accept(messages));
+    dialog.SetChecked(7, false);
     EXPECT_FALSE(dialog.Accept(messages));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "You haven't selected erase block.");
     EXPECT_EQ(messages.shown[0].caption, "WARNING");
     EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
-    EXPECT_EQ(state.eraseRemaining, 0);
-    EXPECT_EQ(state.eraseStepTotal, 0);
-    EXPECT_EQ(state.eraseList[0], 7);
+    EXPECT_TRUE(dialog.Blocks().empty());
 }
 
+// The one rule of which blocks can be erased, as the block dialog and pellox erase ask it.
 TEST_F(BlockSelectionTest, RowsTheOneByteEraseFramesCannotNameAreRefused) {
     SessionSettings rx;
     rx.TargetFamily = family::kRX;
     rx.TargetGroup = group::kRX61x;
     rx.CodeFlashStart = 0xFFF00000;
     AddBlocks(rx, 0xFFF00000, 0x800, 300);
-    state.eraseRemaining = 3;
-    BlockSelection dialog(rx, state);
+    BlockSelection dialog(rx);
     dialog.SetChecked(254, true);
     EXPECT_TRUE(dialog.Accept(messages));
-    EXPECT_EQ(state.eraseList[0], 254);
+    EXPECT_EQ(dialog.Blocks(), std::vector<uint16_t>{254});
 
+    dialog.SetChecked(256, true);
     dialog.SetChecked(255, true);
     EXPECT_FALSE(dialog.Accept(messages));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              "Block EB255 cannot be erased: the erase frames of this target name blocks EB0 "
-              "to EB254 only.");
+    const char* refused =
+        "Block EB255 cannot be erased: the erase frames of this target name blocks EB0 "
+        "to EB254 only.";
+    EXPECT_EQ(messages.shown[0].text, refused);
     EXPECT_EQ(messages.shown[0].caption, "INFO");
-    EXPECT_EQ(state.eraseRemaining, 0);
+    EXPECT_TRUE(dialog.Blocks().empty());
+    // The same rule without a dialog: the first block that cannot be named, in any order.
+    const std::optional<Message> refusal = EraseBlocksRefusal(rx, {256, 3, 255});
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->text, refused);
+    EXPECT_FALSE(EraseBlocksRefusal(rx, {0, 254}));
 
     // With uniform blocks the frames carry addresses: every row can be erased.
     rx.TargetGroup = group::kRX1xx;
     rx.RXBlockInfoForm = kRXBlockInfoUniform;
-    BlockSelection uniform(rx, state);
+    BlockSelection uniform(rx);
     uniform.SetAll(true);
     EXPECT_TRUE(uniform.Accept(messages));
-    EXPECT_EQ(state.eraseRemaining, 300);
+    EXPECT_EQ(uniform.Blocks().size(), 300u);
 }
 
 }  // namespace

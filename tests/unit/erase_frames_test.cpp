@@ -3,8 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "core/target_groups.h"
 #include "link/frames.h"
 #include "operations/erase.h"
+#include "session/family_module.h"
 #include "session/session_settings.h"
 
 namespace pellox {
@@ -120,11 +122,16 @@ TEST(EraseFrames, BlockNumbersFrom255OnAreNeverSentInOneByte) {
     EXPECT_EQ(NameableBlockCount(Target(family::kRL78, group::kRL78)), kMaxBlocks);
 }
 
-TEST(EraseFrames, OnlyRX1xxAndRX61xHaveAnEndMarker) {
-    EXPECT_TRUE(GroupHasEndMarker(group::kRX1xx));
-    EXPECT_TRUE(GroupHasEndMarker(group::kRX61x));
-    for (uint8_t g : {group::kRL78, group::kRL78G10, group::kRX65x, group::kRA2, group::kRA6}) {
-        EXPECT_FALSE(GroupHasEndMarker(g)) << int(g);
+// The family modules say what an Erase and a Write send besides their blocks and pages: only
+// the RX family of RX1xx-RX2xx and RX61x-RX64x prepares and closes the list.
+TEST(EraseFrames, OnlyRX1xxAndRX61xPrepareAndHaveAnEndMarker) {
+    for (const GroupInfo& g : TargetGroups()) {
+        const bool rx = g.code == group::kRX1xx || g.code == group::kRX61x;
+        const FamilyModule& m = *g.module;
+        EXPECT_EQ(m.eraseEndMarker != nullptr, rx) << g.label;
+        EXPECT_EQ(m.writeEndMarker != nullptr, rx) << g.label;
+        EXPECT_EQ(m.prepareErase != nullptr, rx) << g.label;
+        EXPECT_EQ(m.prepareWrite != nullptr, rx) << g.label;
     }
 }
 

@@ -90,8 +90,8 @@ TEST(EraseWritePreparation, BudgetsPausesMessagesAndTheTimer) {
         testing::RecordingMessages messages;
         testing::TellingListener listener{messages};
         Box app{pauser, line};
-        testing::ArmedTimers timers;
-        OperationMonitor monitor{app, timers};
+        testing::ArmedTicker ticker;
+        OperationMonitor monitor{app, ticker};
         monitor.SetListener(&listener);
         SessionSettings& s = app.settings;
         s.TargetFamily = family::kRX;
@@ -104,14 +104,14 @@ TEST(EraseWritePreparation, BudgetsPausesMessagesAndTheTimer) {
         s.BlockEnd[0] = 0xFFFFFFFF;
         for (int i = 0; i < c.answered; ++i) line.Queue(kAck);
 
-        EraseJob erase(app);
-        WriteJob write(app);
+        // Block 0 ticked in the block dialog.
+        BlockSelection selection(s);
+        selection.SetChecked(0, true);
+        testing::RecordingMessages sink;
+        ASSERT_TRUE(selection.Accept(sink));
+        EraseJob erase(app, selection.Blocks());
+        WriteJob write(app, app.image);
         if (c.op == Op::Erase) {
-            // Block 0 ticked in the block dialog.
-            BlockSelection selection(s, app.operation);
-            selection.SetChecked(0, true);
-            testing::RecordingMessages sink;
-            ASSERT_TRUE(selection.Accept(sink));
             monitor.Run(erase);
         } else {
             // A file of one page, already read.
@@ -134,11 +134,11 @@ TEST(EraseWritePreparation, BudgetsPausesMessagesAndTheTimer) {
             EXPECT_EQ(messages.shown[0].text, c.message);
             EXPECT_EQ(messages.shown[0].caption, "INFO");
             EXPECT_EQ(messages.shown[0].icon, Icon::Information);
-            EXPECT_TRUE(timers.armed.empty());
+            EXPECT_TRUE(!ticker.Armed());
             EXPECT_FALSE(monitor.Running());
         } else {
             EXPECT_TRUE(messages.shown.empty()) << messages.Last();
-            EXPECT_TRUE(timers.armed.count(kMonitorTimerId));
+            EXPECT_TRUE(ticker.Armed());
             EXPECT_TRUE(monitor.Running());
         }
         // The state counts as entered once 0x0D has been answered.

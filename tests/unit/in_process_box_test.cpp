@@ -21,10 +21,16 @@
 #include "operations/block_selection.h"
 #include "operations/box.h"
 #include "operations/erase.h"
+#include "operations/load.h"
 #include "operations/operation_monitor.h"
 #include "operations/write.h"
 #include "session/connect.h"
 #include "session/discovery.h"
+#include "session/family_module.h"
+#include "session/family_ra.h"
+#include "session/family_rl78.h"
+#include "session/family_rx.h"
+#include "session/family_rx65x.h"
 #include "session/wizard_model.h"
 #include "sim/target.h"
 #include "support/flash_pieces.h"
@@ -46,12 +52,12 @@ struct GroupCase {
 };
 
 const GroupCase kGroups[] = {
-    {"RL78", sim::TargetKind::RL78, group::kRL78, 0x0001FF80, cmd::kRL78ProgramPage},
-    {"RL78G10", sim::TargetKind::RL78G10, group::kRL78G10, 0x00000380, cmd::kRL78ProgramPage},
-    {"RX1xx", sim::TargetKind::RX1xx, group::kRX1xx, 0xFFFEFF80, cmd::kRXProgramPage},
-    {"RX61x", sim::TargetKind::RX61x, group::kRX61x, 0xFFFEFF80, cmd::kRXProgramPage},
-    {"RX65x", sim::TargetKind::RX65x, group::kRX65x, 0xFFFEFF80, cmd::kRX65xProgramPage},
-    {"RA", sim::TargetKind::RA6, group::kRA6, 0x0000FF80, cmd::kRAProgramPage},
+    {"RL78", sim::TargetKind::RL78, group::kRL78, 0x0001FF80, rl78_cmd::kProgramPage},
+    {"RL78G10", sim::TargetKind::RL78G10, group::kRL78G10, 0x00000380, rl78_cmd::kProgramPage},
+    {"RX1xx", sim::TargetKind::RX1xx, group::kRX1xx, 0xFFFEFF80, rx_cmd::kProgramPage},
+    {"RX61x", sim::TargetKind::RX61x, group::kRX61x, 0xFFFEFF80, rx_cmd::kProgramPage},
+    {"RX65x", sim::TargetKind::RX65x, group::kRX65x, 0xFFFEFF80, rx65x_cmd::kProgramPage},
+    {"RA", sim::TargetKind::RA6, group::kRA6, 0x0000FF80, ra_cmd::kProgramPage},
 };
 
 void PrintTo(const GroupCase& c, std::ostream* out) {
@@ -86,7 +92,7 @@ protected:
     bool RunToEnd(Job& job, int ticks = 200000) {
         if (!monitor.Run(job)) return false;
         for (int i = 0; i < ticks && monitor.Running(); ++i) {
-            monitor.TickThrough(kMonitorTimerId);
+            monitor.TickThrough();
             far.port.Pauses().PauseMs(1);
         }
         return !monitor.Running();
@@ -119,8 +125,8 @@ protected:
     testing::InProcessBox far;
     std::shared_ptr<sim::FlashTarget> target;
     Box app{far.port.Pauses(), far.port};
-    testing::ArmedTimers timers;
-    OperationMonitor monitor{app, timers};
+    testing::ArmedTicker ticker;
+    OperationMonitor monitor{app, ticker};
     std::string file;
 };
 
@@ -135,12 +141,12 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
         target->Preload(static_cast<uint32_t>(std::stoul(rows[r].address, nullptr, 16)),
                         Bytes(64, 0x00));
     }
-    BlockSelection selection(app.settings, app.operation);
+    BlockSelection selection(app.settings);
     selection.SetChecked(1, true);
     selection.SetChecked(2, true);
     testing::RecordingMessages messages;
     ASSERT_TRUE(selection.Accept(messages));
-    EraseJob erase(app);
+    EraseJob erase(app, selection.Blocks());
     ASSERT_TRUE(RunToEnd(erase));
     EXPECT_TRUE(erase.Succeeded()) << erase.EndResult().Text();
     for (std::size_t r : {1, 2}) {
@@ -153,7 +159,7 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
     const Bytes data = testing::Pattern(3000, GetParam().code);
     ReadFile(data);
     ASSERT_FALSE(HasFatalFailure());
-    WriteJob write(app);
+    WriteJob write(app, app.image);
     ASSERT_TRUE(RunToEnd(write));
     EXPECT_TRUE(write.Succeeded()) << write.EndResult().Text();
     EXPECT_EQ(testing::ReadFlashPieces(*target, GetParam().fileAddress, data.size()), data);
@@ -161,6 +167,35 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
     EXPECT_TRUE(Disconnect(app).Succeeded());
     EXPECT_EQ(app.settings.TargetConnected, 0);
     EXPECT_EQ(far.box.PowerOutput(), 0);
+}
+
+// A job never changes what it was given: the image after a Write and after a Load is the
+// image before it, byte for byte and count for count, and a Load leaves the session as it was
+// (it fills its own copy).
+TEST_P(InProcessBoxTest, AWriteAndALoadLeaveTheirImageAndSessionUnchanged) {
+    ConnectTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    ReadFile(testing::Pattern(3000, GetParam().code));
+    ASSERT_FALSE(HasFatalFailure());
+    const ProgramImage before = app.image;
+    const auto same = [&before](const ProgramImage& after) {
+        return after.ImageBuffer == before.ImageBuffer && after.PageList == before.PageList &&
+               after.PageCount == before.PageCount &&
+               after.LoadedPageCount == before.LoadedPageCount && after.PL == before.PL;
+    };
+    WriteJob write(app, app.image);
+    ASSERT_TRUE(RunToEnd(write));
+    ASSERT_TRUE(write.Succeeded()) << write.EndResult().Text();
+    EXPECT_TRUE(same(app.image));
+
+    const std::array<uint8_t, 1 + kDeviceNameCapacity> name = app.settings.DeviceName;
+    const auto bitRateParams = app.settings.BitRateParams;
+    LoadJob load(app, app.image, app.settings);
+    ASSERT_TRUE(RunToEnd(load));
+    ASSERT_TRUE(load.Succeeded()) << load.EndResult().Text();
+    EXPECT_TRUE(same(app.image));
+    EXPECT_EQ(app.settings.DeviceName, name);
+    EXPECT_EQ(app.settings.BitRateParams, bitRateParams);
 }
 
 // A page's reply later than its 5000 polls of 1 ms ends the Write with the time-out, and no
@@ -171,7 +206,7 @@ TEST_P(InProcessBoxTest, APageReplyLaterThanItsBudgetEndsWithTheTimeOut) {
     ReadFile(testing::Pattern(600, GetParam().code));
     ASSERT_FALSE(HasFatalFailure());
     LatePageReplies(6000);
-    WriteJob write(app);
+    WriteJob write(app, app.image);
     const int64_t before = far.port.NowUs();
     ASSERT_TRUE(RunToEnd(write));
     EXPECT_EQ(write.EndResult().outcome, Outcome::TimeOut) << write.EndResult().Text();
@@ -188,7 +223,7 @@ TEST_P(InProcessBoxTest, AReplyLeftFromATimedOutStepIsNotTakenForTheNextAnswer) 
     ASSERT_FALSE(HasFatalFailure());
     LatePageReplies(6000, 1);  // past the page's 5000 polls of 1 ms
     {
-        WriteJob first(app);
+        WriteJob first(app, app.image);
         ASSERT_TRUE(RunToEnd(first));
         ASSERT_EQ(first.EndResult().outcome, Outcome::TimeOut) << first.EndResult().Text();
     }
@@ -199,14 +234,14 @@ TEST_P(InProcessBoxTest, AReplyLeftFromATimedOutStepIsNotTakenForTheNextAnswer) 
     ReadFile(testing::Pattern(600, GetParam().code));  // as every Write reads its file
     ASSERT_FALSE(HasFatalFailure());
     // The box refuses the last frame of the next Write (the end marker where there is one).
-    const int frames = app.image.PageCount + (GroupHasEndMarker(GetParam().code) ? 1 : 0);
+    const int frames = app.image.PageCount + (ModuleOf(GetParam().code)->writeEndMarker ? 1 : 0);
     sim::Fault refused;
     refused.kind = sim::Fault::Kind::WrongStatus;
     refused.after = frames - 1;
     refused.times = 1;
     refused.code = GetParam().pageCode;
     far.box.AddFault(refused);
-    WriteJob second(app);
+    WriteJob second(app, app.image);
     ASSERT_TRUE(RunToEnd(second));
     EXPECT_FALSE(second.Succeeded());
     EXPECT_EQ(second.EndResult().outcome, Outcome::WriteError) << second.EndResult().Text();

@@ -72,7 +72,7 @@ public:
         discoveryFrames = far.box.FramesReceived().size();
         if (monitor.Run(load)) {
             for (int i = 0; i < 100000 && monitor.Running(); ++i) {
-                monitor.TickThrough(kMonitorTimerId);
+                monitor.TickThrough();
                 far.port.Pauses().PauseMs(1);
             }
         }
@@ -81,8 +81,8 @@ public:
 
     testing::InProcessBox far;
     Box app{far.port.Pauses(), far.port};
-    testing::ArmedTimers timers;
-    OperationMonitor monitor{app, timers};
+    testing::ArmedTicker ticker;
+    OperationMonitor monitor{app, ticker};
     std::string file;
     std::size_t discoveryFrames = 0;
 };
@@ -112,7 +112,7 @@ TEST_F(JobStopTest, AStopIsHonouredAtTheNextSafePointAndNothingLeavesAJobStopped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);
-        LoadJob load(app);
+        LoadJob load(app, app.image, app.settings);
         StopWhen listener([&] { return c.raised && c.raised(*this); });
         monitor.SetListener(&listener);
         if (c.beforeRun) load.Cancel();

@@ -24,8 +24,8 @@ TEST(LoadPageListAnswer, ARefusalBeforeTheLastRecordIsRead) {
     testing::ScriptedLine line;
     testing::FramePauser pauser{line};
     Box app{pauser, line};
-    testing::ArmedTimers timers;
-    OperationMonitor monitor{app, timers};
+    testing::ArmedTicker ticker;
+    OperationMonitor monitor{app, ticker};
     // Three page-list records' worth of pages.
     const uint16_t pages = 2 * kPageListEntriesPerRecord + 1;
     app.image.PageCount = pages;
@@ -35,10 +35,9 @@ TEST(LoadPageListAnswer, ARefusalBeforeTheLastRecordIsRead) {
     // record is refused at once.
     for (int i = 0; i < 4; ++i) line.Queue(kAck);
     line.Queue(kRefusal);
-    LoadJob load(app);
+    LoadJob load(app, app.image, app.settings);
     ASSERT_TRUE(monitor.Run(load));
-    for (int tick = 0; tick < 1000 && monitor.Running(); ++tick)
-        monitor.TickThrough(kMonitorTimerId);
+    for (int tick = 0; tick < 1000 && monitor.Running(); ++tick) monitor.TickThrough();
     ASSERT_FALSE(monitor.Running());
 
     const std::vector<uint8_t> codes = line.Codes();

@@ -1,13 +1,18 @@
-// The operation monitor driven tick by tick: a fake timer, a stand-in operation and the
-// in-process port, on whose far end the test plays the box's answers.
+// The operation monitor driven tick by tick: a fake ticker, a stand-in job paced as each real
+// job is, and the in-process port, on whose far end the test plays the box's answers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <optional>
 
+#include "firmware/firmware_update.h"
 #include "operations/box.h"
+#include "operations/erase.h"
+#include "operations/load.h"
 #include "operations/operation_monitor.h"
+#include "operations/write.h"
+#include "session/connect.h"
 #include "support/in_process_box.h"
 #include "support/job_steps.h"
 
@@ -16,22 +21,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Records how every job ended, as its message, and whether timer 102 was still armed when
+// Records how every job ended, as its message, and whether the ticker was still armed when
 // the listener heard of it.
 class Messages final : public JobListener {
 public:
-    explicit Messages(const testing::ArmedTimers& timers) : timers_(timers) {}
+    explicit Messages(const testing::ArmedTicker& ticker) : ticker_(ticker) {}
     void JobEnded(Job& job) override {
         ended.push_back(&job);
         shown.push_back(MessageOf(job.EndResult()));
-        armedWhenShown.push_back(timers_.Armed());
+        armedWhenShown.push_back(ticker_.Armed());
     }
     std::vector<Job*> ended;
     std::vector<Message> shown;
     std::vector<bool> armedWhenShown;
 
 private:
-    const testing::ArmedTimers& timers_;
+    const testing::ArmedTicker& ticker_;
 };
 
 class NoPause final : public Pauser {
@@ -40,12 +45,12 @@ public:
     int count = 0;
 };
 
-// A job of a given operation code that sends a 2-byte frame per step unless the test sets
-// the outcome of the next steps.
+// A job paced as `pacing` says that sends a 2-byte frame per step unless the test sets the
+// outcome of the next steps.
 class StubJob final : public Job {
 public:
-    StubJob(Box& box, uint8_t code) : Job(box), code_(code) {}
-    uint8_t Code() const override { return code_; }
+    StubJob(Box& box, const JobPacing& pacing) : Job(box), pacing_(pacing) {}
+    JobPacing Pacing() const override { return pacing_; }
     const char* Name() const override { return "Stub"; }
     Result Start() override { return Outcome::Ok; }
     StepOutcome SendStep() override {
@@ -64,8 +69,14 @@ public:
     int acks = 0;
 
 private:
-    uint8_t code_;
+    JobPacing pacing_;
 };
+
+// The stand-ins, one paced as each job: at these places in the test's array.
+constexpr int kErase = 0;
+constexpr int kWrite = 1;
+constexpr int kLoad = 2;
+constexpr int kFirmware = 3;
 
 const Bytes kAck{0x55, 0x06, 0x00, 0x00, 0x00, 0x00};
 
@@ -75,67 +86,61 @@ protected:
         ASSERT_TRUE(far.Open());
         monitor.SetListener(&messages);
     }
-    void Start(uint8_t code) { monitor.Run(ops[code]); }
+    void Start(int which) { monitor.Run(ops[which]); }
     void Answer(const Bytes& bytes) { far.port.Send(bytes); }
     void Tick(int times = 1) {
-        for (int i = 0; i < times; ++i) monitor.Tick(kMonitorTimerId);
+        for (int i = 0; i < times; ++i) monitor.Tick();
     }
 
     testing::InProcessBox far;
-    testing::ArmedTimers timers;
-    Messages messages{timers};
+    testing::ArmedTicker ticker;
+    Messages messages{ticker};
     NoPause pauser;
     Box app{pauser, far.port};
-    OperationMonitor monitor{app, timers};
-    StubJob ops[4] = {StubJob(app, 0), StubJob(app, 1), StubJob(app, 2), StubJob(app, 3)};
+    OperationMonitor monitor{app, ticker};
+    StubJob ops[4] = {StubJob(app, EraseJob(app, {}).Pacing()),
+                      StubJob(app, WriteJob(app, app.image).Pacing()),
+                      StubJob(app, LoadJob(app, app.image, app.settings).Pacing()),
+                      StubJob(app, FirmwareUpdateJob(app, app.image).Pacing())};
 };
 
-TEST_F(MonitorTest, OnlyArmedTicksOfTimer102WithAnOperationCodeDoAnything) {
+TEST_F(MonitorTest, TicksDoNothingUntilAJobRunsAndAJobRunsOnlyAlone) {
     Tick();
-    EXPECT_EQ(ops[0].sends, 0);
-    StubJob connect(app, op::kConnect);
-    EXPECT_FALSE(monitor.Run(connect));
-    EXPECT_FALSE(timers.Armed());
+    EXPECT_EQ(ops[kErase].sends, 0);
+    EXPECT_FALSE(ticker.Armed());
+    Start(kWrite);
+    EXPECT_TRUE(ticker.Armed());
+    EXPECT_FALSE(monitor.Run(ops[kErase]));  // another job runs
     Tick();
-    EXPECT_EQ(connect.sends, 0);
-    Start(op::kWrite);
-    monitor.Tick(kLoadingTimerId);
-    monitor.Tick(0);
-    EXPECT_EQ(ops[1].sends, 0);
-    Tick();
-    EXPECT_EQ(ops[1].sends, 1);
+    EXPECT_EQ(ops[kWrite].sends, 1);
+    EXPECT_EQ(ops[kErase].sends, 0);
     EXPECT_EQ(far.Received(), (Bytes{0xAA, 0x62}));
 }
 
 TEST_F(MonitorTest, EachOperationArmsItsPeriodAndReloadsItsBudgetAfterASentStep) {
     const struct {
-        uint8_t code;
+        int code;
         int period;
         int32_t budget;
-    } cases[] = {{op::kErase, 1, 200},
-                 {op::kWrite, 1, 5000},
-                 {op::kLoad, 10, 100},
-                 {op::kFirmware, 10, 200}};
+    } cases[] = {{kErase, 1, 200}, {kWrite, 1, 5000}, {kLoad, 10, 100}, {kFirmware, 10, 200}};
     for (const auto& c : cases) {
-        app.operation.awaitingReply = 1;  // a starter's arming clears it
         Start(c.code);
-        EXPECT_EQ(timers.armed[kMonitorTimerId], c.period);
-        EXPECT_EQ(app.operation.awaitingReply, 0);
+        EXPECT_EQ(ticker.period, c.period);
+        EXPECT_FALSE(monitor.AwaitingAnswer());
         Tick();
-        EXPECT_EQ(app.operation.awaitingReply, 1);
-        EXPECT_EQ(app.operation.timeoutCounter, c.budget);
-        EXPECT_EQ(app.operation.expectedReplyLength, 6);
+        EXPECT_TRUE(monitor.AwaitingAnswer());
+        EXPECT_EQ(monitor.TicksLeft(), c.budget);
         far.Received();
         // Ended before the next case: stopped after its first step.
         ops[c.code].Cancel();
         Answer(kAck);
-        monitor.TickThrough(kMonitorTimerId);
+        monitor.TickThrough();
         ASSERT_FALSE(monitor.Running());
     }
 }
 
 TEST_F(MonitorTest, AnAcknowledgementMovesOnAtTheFollowingTick) {
-    Start(op::kErase);
+    Start(kErase);
     Tick();
     EXPECT_FALSE(monitor.AnswerWaiting());
     Answer(kAck);
@@ -143,7 +148,7 @@ TEST_F(MonitorTest, AnAcknowledgementMovesOnAtTheFollowingTick) {
     Tick();
     EXPECT_EQ(ops[0].acks, 1);
     EXPECT_EQ(ops[0].sends, 1);
-    EXPECT_EQ(app.operation.awaitingReply, 0);
+    EXPECT_FALSE(monitor.AwaitingAnswer());
     EXPECT_FALSE(monitor.AnswerWaiting());
     Tick();
     EXPECT_EQ(ops[0].sends, 2);
@@ -153,49 +158,47 @@ TEST_F(MonitorTest, AnAcknowledgementMovesOnAtTheFollowingTick) {
 // TickThrough sends the next step in the tick that took the answer; a tick that finds no
 // answer sends nothing and counts against the budget as before.
 TEST_F(MonitorTest, TickThroughSendsTheNextStepWithTheAnswer) {
-    Start(op::kErase);
-    monitor.TickThrough(kMonitorTimerId);
+    Start(kErase);
+    monitor.TickThrough();
     EXPECT_EQ(ops[0].sends, 1);
-    EXPECT_EQ(app.operation.awaitingReply, 1);
-    const int32_t budget = app.operation.timeoutCounter;
-    monitor.TickThrough(kMonitorTimerId);
+    EXPECT_TRUE(monitor.AwaitingAnswer());
+    const int32_t budget = monitor.TicksLeft();
+    monitor.TickThrough();
     EXPECT_EQ(ops[0].sends, 1);
-    EXPECT_EQ(app.operation.timeoutCounter, budget - 1);
+    EXPECT_EQ(monitor.TicksLeft(), budget - 1);
     Answer(kAck);
     ASSERT_TRUE(monitor.AnswerWaiting());
-    monitor.TickThrough(kMonitorTimerId);
+    monitor.TickThrough();
     EXPECT_EQ(ops[0].acks, 1);
     EXPECT_EQ(ops[0].sends, 2);
-    EXPECT_EQ(app.operation.awaitingReply, 1);
-    EXPECT_EQ(app.operation.timeoutCounter, budget);
-    monitor.TickThrough(kLoadingTimerId);
-    EXPECT_EQ(ops[0].sends, 2);
+    EXPECT_TRUE(monitor.AwaitingAnswer());
+    EXPECT_EQ(monitor.TicksLeft(), budget);
 }
 
 TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError) {
     const struct {
-        uint8_t code;
+        int code;
         Bytes answer;
         const char* text;
         const char* where;  // the message's informative text
     } cases[] = {
-        {op::kErase,
+        {kErase,
          {0x55, 0x15, 0, 0, 0, 0},
          "Erase error!",
          "Stub step 1: the Pellox answered 55 15 00 00 00 00."},
-        {op::kWrite,
+        {kWrite,
          {0x55, 0x62, 0, 0, 0, 0},
          "Write error!",
          "Stub step 1: the Pellox answered 55 62 00 00 00 00."},
-        {op::kWrite,
+        {kWrite,
          {0x00, 0x06, 0, 0, 0, 0},
          "Write error!",  // the mark counts too
          "Stub step 1: the Pellox answered 00 06 00 00 00 00."},
-        {op::kLoad,
+        {kLoad,
          {0x55, 0x00, 0, 0, 0, 0},
          "Load error!",
          "Stub step 1: the Pellox answered 55 00 00 00 00 00."},
-        {op::kFirmware,
+        {kFirmware,
          {0x55, 0x15, 0, 0, 0, 0},
          "Frimware error!",
          "Stub step 1: the Pellox answered 55 15 00 00 00 00."},
@@ -208,7 +211,7 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
         far.Received();
         Answer(c.answer);
         Tick();
-        EXPECT_FALSE(timers.Armed());
+        EXPECT_FALSE(ticker.Armed());
         ASSERT_EQ(messages.shown.size(), 1u) << c.text;
         EXPECT_EQ(messages.shown[0].text, c.text);
         EXPECT_EQ(messages.shown[0].caption, "ERROR");
@@ -224,9 +227,9 @@ TEST_F(MonitorTest, AnAnswerThatIsNotAnAcknowledgementEndsWithTheOperationsError
 
 TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
     const struct {
-        uint8_t code;
+        int code;
         int budget;
-    } cases[] = {{op::kErase, 200}, {op::kWrite, 5000}, {op::kLoad, 100}, {op::kFirmware, 200}};
+    } cases[] = {{kErase, 200}, {kWrite, 5000}, {kLoad, 100}, {kFirmware, 200}};
     for (const auto& c : cases) {
         messages.shown.clear();
         messages.armedWhenShown.clear();
@@ -234,10 +237,10 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
         Tick();
         far.Received();
         Tick(c.budget - 1);
-        EXPECT_TRUE(timers.Armed());
+        EXPECT_TRUE(ticker.Armed());
         EXPECT_TRUE(messages.shown.empty());
         Tick();
-        EXPECT_FALSE(timers.Armed());
+        EXPECT_FALSE(ticker.Armed());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Time out error!");
         EXPECT_EQ(messages.shown[0].caption, "ERROR");
@@ -252,7 +255,7 @@ TEST_F(MonitorTest, NoAnswerTimesOutAfterTheBudgetOfTicks) {
 
 // A time-out tells what came of the answer.
 TEST_F(MonitorTest, ATimeOutAfterPartOfTheAnswerNamesItsBytes) {
-    Start(op::kWrite);
+    Start(kWrite);
     Tick();
     Answer({0x55, 0x06, 0x00});
     Tick(5000);
@@ -265,15 +268,15 @@ TEST_F(MonitorTest, ATimeOutAfterPartOfTheAnswerNamesItsBytes) {
 }
 
 TEST_F(MonitorTest, AnAnswerInPiecesIsTakenWholeAndTheTicksBeforeCountAsMisses) {
-    Start(op::kWrite);
+    Start(kWrite);
     Tick();
     Answer({0x55, 0x06, 0x00});
     Tick();
-    EXPECT_EQ(app.operation.timeoutCounter, 4999);
+    EXPECT_EQ(monitor.TicksLeft(), 4999);
     EXPECT_EQ(ops[1].acks, 0);
     Answer({0x00, 0x00});
     Tick();
-    EXPECT_EQ(app.operation.timeoutCounter, 4998);
+    EXPECT_EQ(monitor.TicksLeft(), 4998);
     EXPECT_EQ(ops[1].acks, 0);
     Answer({0x00});
     Tick();
@@ -284,7 +287,7 @@ TEST_F(MonitorTest, AnAnswerInPiecesIsTakenWholeAndTheTicksBeforeCountAsMisses) 
 
 TEST_F(MonitorTest, AWholeAnswerBehindStrayBytesEndsTheOperation) {
     // Nothing resynchronises: the first six bytes queued are the answer.
-    Start(op::kErase);
+    Start(kErase);
     Tick();
     Answer({0x00, 0x55, 0x06, 0x00, 0x00, 0x00, 0x00});
     Tick();
@@ -293,10 +296,10 @@ TEST_F(MonitorTest, AWholeAnswerBehindStrayBytesEndsTheOperation) {
 }
 
 TEST_F(MonitorTest, AFrameNotWrittenInFullEndsWithProgrammerIsBroken) {
-    Start(op::kErase);
+    Start(kErase);
     app.port.Close();
     Tick();
-    EXPECT_FALSE(timers.Armed());
+    EXPECT_FALSE(ticker.Armed());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Programmer is broken");
     EXPECT_EQ(messages.shown[0].caption, "ERROR");
@@ -305,33 +308,28 @@ TEST_F(MonitorTest, AFrameNotWrittenInFullEndsWithProgrammerIsBroken) {
     EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::WriteFailed);
 }
 
-TEST_F(MonitorTest, CompletionEndsWithTheSuccessMessageAndClearsTheOperationState) {
+TEST_F(MonitorTest, CompletionEndsWithTheSuccessMessage) {
     const struct {
-        uint8_t code;
+        int code;
         const char* text;
-    } cases[] = {{op::kErase, "Erase successfully completed."},
-                 {op::kWrite, "Write successfully completed."},
-                 {op::kLoad, "Load successfully completed."},
-                 {op::kFirmware, "Firmware successfully updated."}};
+    } cases[] = {{kErase, "Erase successfully completed."},
+                 {kWrite, "Write successfully completed."},
+                 {kLoad, "Load successfully completed."},
+                 {kFirmware, "Firmware successfully updated."}};
     for (const auto& c : cases) {
         for (bool connected : {true, false}) {
             messages.shown.clear();
             messages.armedWhenShown.clear();
             app.settings.TargetConnected = connected;
             Start(c.code);
-            app.operation.subStep = 3;
-            app.operation.remainingFrames = 9;
             ops[c.code].next = StepOutcome::Finished();
             Tick();
-            EXPECT_FALSE(timers.Armed());
+            EXPECT_FALSE(ticker.Armed());
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, c.text);
             EXPECT_EQ(messages.shown[0].caption, "INFO");
             EXPECT_EQ(messages.shown[0].icon, Icon::None);
             EXPECT_FALSE(messages.armedWhenShown[0]);
-            EXPECT_EQ(app.operation.code, 0);
-            EXPECT_EQ(app.operation.subStep, 0);
-            EXPECT_EQ(app.operation.remainingFrames, 0);
             EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Completed);
             EXPECT_TRUE(ops[c.code].Succeeded());
             ops[c.code].next.reset();
@@ -340,10 +338,10 @@ TEST_F(MonitorTest, CompletionEndsWithTheSuccessMessageAndClearsTheOperationStat
 }
 
 TEST_F(MonitorTest, AStepThatFailsOnItsOwnStopsTheTimerBeforeItsMessage) {
-    Start(op::kLoad);
+    Start(kLoad);
     ops[2].next = StepOutcome::Failed(Outcome::ConnectAbnormal);
     Tick();
-    EXPECT_FALSE(timers.Armed());
+    EXPECT_FALSE(ticker.Armed());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Target board connect is abnormal!");
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
@@ -365,17 +363,17 @@ TEST_F(MonitorTest, TheEndPollLooksAtByteOneOnlyAndGivesUpAfter300Polls) {
 // out; one asked for between steps ends the job at the next tick. Either way the job ends
 // Stopped, saying how far it got.
 TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
-    Start(op::kWrite);
-    monitor.TickThrough(kMonitorTimerId);
+    Start(kWrite);
+    monitor.TickThrough();
     far.Received();
     ops[1].Cancel();
     EXPECT_TRUE(monitor.Running());
     Answer(kAck);
-    monitor.TickThrough(kMonitorTimerId);
+    monitor.TickThrough();
     EXPECT_EQ(ops[1].acks, 1);
     EXPECT_EQ(ops[1].sends, 1);
     EXPECT_FALSE(monitor.Running());
-    EXPECT_FALSE(timers.Armed());
+    EXPECT_FALSE(ticker.Armed());
     EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Stub stopped after 1 of 10 steps: that is all.");
@@ -386,14 +384,14 @@ TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
     // Asked before the run: kept, and the run ends at once with nothing of the job sent.
     messages.shown.clear();
     ops[0].Cancel();
-    Start(op::kErase);
+    Start(kErase);
     EXPECT_FALSE(monitor.Running());
     EXPECT_EQ(monitor.LastOutcome(), MonitorOutcome::Stopped);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Stub stopped before it began: nothing of it was sent.");
     // Asked between the start and the first step: the job ends at its first tick with
     // nothing sent. Each request is used up by the end it brought.
-    Start(op::kErase);
+    Start(kErase);
     ops[0].Cancel();
     Tick();
     EXPECT_EQ(ops[0].sends, 0);
@@ -405,7 +403,7 @@ TEST_F(MonitorTest, AStopEndsTheJobAfterTheStepInFlight) {
 // A stop while the box stays silent waits for the step's budget: the answer may still come,
 // and the target must not be left between two exchanges it does not know of.
 TEST_F(MonitorTest, AStopWhileTheBoxIsSilentEndsWithTheTimeOut) {
-    Start(op::kErase);
+    Start(kErase);
     Tick();
     ops[0].Cancel();
     Tick(199);
@@ -415,12 +413,16 @@ TEST_F(MonitorTest, AStopWhileTheBoxIsSilentEndsWithTheTimeOut) {
     EXPECT_EQ(messages.shown.back().text, "Time out error!");
 }
 
-TEST(ConnectProgress, PositionIsStepTimes105OverTheTotal) {
-    OperationState state;
-    state.connectTotal = 4;
-    std::vector<int> positions;
-    for (int i = 0; i < 5; ++i) positions.push_back(AdvanceConnectProgress(state));
-    EXPECT_EQ(positions, (std::vector<int>{26, 52, 78, 105, 131}));
+// Connect's bar: its own steps of the group's total (RL78: 4).
+TEST_F(MonitorTest, ConnectProgressIsStepTimes105OverTheTotal) {
+    struct Positions final : ConnectObserver {
+        void Progressed(int position) override { seen.push_back(position); }
+        std::vector<int> seen;
+    } positions;
+    app.settings.TargetGroup = group::kRL78;
+    ConnectRun run(app, &positions);
+    for (int i = 0; i < 5; ++i) run.AdvanceProgress();
+    EXPECT_EQ(positions.seen, (std::vector<int>{26, 52, 78, 105, 131}));
 }
 
 }  // namespace

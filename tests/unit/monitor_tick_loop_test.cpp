@@ -7,7 +7,6 @@
 #include "core/clock.h"
 #include "operations/operation_runner.h"
 #include "operations/tick_loop.h"
-#include "session/operation_state.h"
 
 namespace pellox {
 namespace {
@@ -17,14 +16,12 @@ using std::chrono::milliseconds;
 
 TEST(TickLoop, TicksAtThePeriodUntilTheTimerIsStopped) {
     TickLoop loop;
-    loop.Start(kMonitorTimerId, 2);
+    loop.Start(2);
     int ticks = 0;
     const auto start = Clock::now();
     const bool stopped = loop.Run(
-        kMonitorTimerId,
-        [&](int id) {
-            EXPECT_EQ(id, kMonitorTimerId);
-            if (++ticks == 20) loop.Stop(kMonitorTimerId);
+        [&] {
+            if (++ticks == 20) loop.Stop();
         },
         {}, milliseconds(5000));
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
@@ -38,20 +35,18 @@ TEST(TickLoop, TicksAtThePeriodUntilTheTimerIsStopped) {
 
 TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
     TickLoop loop;
-    loop.Start(kMonitorTimerId, 1000);
+    loop.Start(1000);
     int ticks = 0;
-    EXPECT_FALSE(loop.Run(
-        kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(30)));
+    EXPECT_FALSE(loop.Run([&] { ++ticks; }, {}, milliseconds(30)));
     EXPECT_EQ(ticks, 0);
-    EXPECT_TRUE(loop.Armed(kMonitorTimerId));
+    EXPECT_TRUE(loop.Armed());
 
     // A long period, but `ready` answers true every other check: the ticks come early.
     bool ready = false;
     const auto start = Clock::now();
     EXPECT_TRUE(loop.Run(
-        kMonitorTimerId,
-        [&](int) {
-            if (++ticks == 5) loop.Stop(kMonitorTimerId);
+        [&] {
+            if (++ticks == 5) loop.Stop();
         },
         [&] { return ready = !ready; }, milliseconds(5000)));
     EXPECT_EQ(ticks, 5);
@@ -59,8 +54,7 @@ TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(), 500);
 
     // Not armed: nothing to run.
-    EXPECT_TRUE(loop.Run(
-        kMonitorTimerId, [&](int) { ++ticks; }, {}, milliseconds(100)));
+    EXPECT_TRUE(loop.Run([&] { ++ticks; }, {}, milliseconds(100)));
     EXPECT_EQ(ticks, 5);
 }
 
@@ -68,16 +62,15 @@ TEST(TickLoop, GivesUpAtTheLimitAndTicksAtOnceWhenReady) {
 // gone) must not turn the loop into a spin: the pause after it is a plain interval.
 TEST(TickLoop, AWaitThatReturnsAtOnceDoesNotMakeTheLoopSpin) {
     TickLoop loop;
-    loop.Start(kMonitorTimerId, 1000);
+    loop.Start(1000);
     long waits = 0;
     std::chrono::microseconds longest{0};
     const auto start = Clock::now();
-    EXPECT_FALSE(loop.Run(
-        kMonitorTimerId, [](int) {}, [] { return false; }, milliseconds(30),
-        [&](std::chrono::microseconds most) {
-            ++waits;
-            longest = std::max(longest, most);
-        }));
+    EXPECT_FALSE(loop.Run([] {}, [] { return false; }, milliseconds(30),
+                          [&](std::chrono::microseconds most) {
+                              ++waits;
+                              longest = std::max(longest, most);
+                          }));
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
     EXPECT_GE(elapsed, 30);
     // One wait per interval of kReadyCheckInterval at most: 300 in 30 ms.
@@ -91,10 +84,9 @@ TEST(TickLoop, AWaitThatReturnsAtOnceDoesNotMakeTheLoopSpin) {
     int ticks = 0;
     const auto again = Clock::now();
     EXPECT_TRUE(loop.Run(
-        kMonitorTimerId,
-        [&](int) {
+        [&] {
             arrived = false;
-            if (++ticks == 3) loop.Stop(kMonitorTimerId);
+            if (++ticks == 3) loop.Stop();
         },
         [&] { return arrived; }, milliseconds(5000),
         [&](std::chrono::microseconds) { arrived = true; }));
@@ -104,14 +96,13 @@ TEST(TickLoop, AWaitThatReturnsAtOnceDoesNotMakeTheLoopSpin) {
 
 TEST(TickLoop, ARestartDuringATickTakesTheNewPeriod) {
     TickLoop loop;
-    loop.Start(kMonitorTimerId, 200);
+    loop.Start(200);
     int ticks = 0;
     const auto start = Clock::now();
     loop.Run(
-        kMonitorTimerId,
-        [&](int) {
-            if (++ticks == 1) loop.Start(kMonitorTimerId, 1);
-            if (ticks == 10) loop.Stop(kMonitorTimerId);
+        [&] {
+            if (++ticks == 1) loop.Start(1);
+            if (ticks == 10) loop.Stop();
         },
         {}, milliseconds(5000));
     const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
@@ -128,10 +119,9 @@ TEST(OperationRunner, ProgressBarTextFollowsTheWindowsBar) {
 }
 
 TEST(OperationRunner, TimeLimitCoversEveryStepSpendingItsBudget) {
-    // Write: 5000 ticks of 1 ms a step.
-    EXPECT_GE(OperationTimeLimit(op::kWrite, 10).count(), 11 * 5000);
-    EXPECT_GE(OperationTimeLimit(op::kLoad, 10).count(), 11 * 100 * 10);
-    EXPECT_EQ(OperationTimeLimit(op::kConnect, 10).count(), 0);
+    // Write: 5000 ticks of 1 ms a step; Load: 100 ticks of 10 ms.
+    EXPECT_GE(OperationTimeLimit({kFastTickPeriodMs, kWriteBudgetTicks}, 10).count(), 11 * 5000);
+    EXPECT_GE(OperationTimeLimit({kSlowTickPeriodMs, kLoadBudgetTicks}, 10).count(), 11 * 100 * 10);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ TEST(TargetGroups, EveryRowIsFoundByItsCodeNamePositionAndFamily) {
         EXPECT_EQ(FamilyOfGroup(g.code), g.family);
         EXPECT_EQ(GroupLabel(g.code), g.label);
         EXPECT_EQ(LayoutForGroup(g.code), g.layout);
-        EXPECT_EQ(GroupHasEndMarker(g.code), g.endMarker);
         std::string upper = g.cliName;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -43,7 +42,6 @@ TEST(TargetGroups, CodesAndNamesOutsideTheTableFindNothing) {
         EXPECT_EQ(FindGroup(code), nullptr);
         EXPECT_EQ(FamilyOfGroup(code), 0xFF);
         EXPECT_EQ(GroupLabel(code), "");
-        EXPECT_FALSE(GroupHasEndMarker(code));
         EXPECT_EQ(LayoutForGroup(code), ImageLayout::Page);
     }
     EXPECT_EQ(GroupAt(family::kRL78, 2), nullptr);

@@ -14,6 +14,11 @@
 #include "link/frames.h"
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "session/family_module.h"
+#include "session/family_ra.h"
+#include "session/family_rl78.h"
+#include "session/family_rx.h"
+#include "session/family_rx65x.h"
 #include "support/scripted_line.h"
 
 namespace pellox {
@@ -41,7 +46,7 @@ protected:
     }
 
     std::string path;
-    TraceFile trace;
+    TraceFile trace{FamilyCommand};
 };
 
 // The link over a scripted line, told to trace into the fixture's file.
@@ -81,14 +86,14 @@ TEST_F(TraceFileTest, HidesTheIdCodeAndNothingElse) {
         std::size_t first, count;  // the bytes shown as **
     };
     const std::vector<Case> cases = {
-        {"RX ID code check", Frame(cmd::kRXIdCodeCheck, 22), 6, 16},
-        {"RX65x ID code", Frame(cmd::kRX65xIdCode, 22), 6, 16},
-        {"RA ID code", Frame(cmd::kRAIdCode, 22), 6, 16},
-        {"ID code frame cut short", Frame(cmd::kRAIdCode, 10), 6, 4},
-        {"ID code frame without the code", Frame(cmd::kRAIdCode, 6), 0, 0},
+        {"RX ID code check", Frame(rx_cmd::kIdCodeCheck, 22), 6, 16},
+        {"RX65x ID code", Frame(rx65x_cmd::kIdCode, 22), 6, 16},
+        {"RA ID code", Frame(ra_cmd::kIdCode, 22), 6, 16},
+        {"ID code frame cut short", Frame(ra_cmd::kIdCode, 10), 6, 4},
+        {"ID code frame without the code", Frame(ra_cmd::kIdCode, 6), 0, 0},
         {"Load title record", LoadRecord(box_address::kTitleRecord), 136, 16},
         {"Load target record", LoadRecord(box_address::kTargetRecord), 0, 0},
-        {"RL78 page", Frame(cmd::kRL78ProgramPage, 264), 0, 0},
+        {"RL78 page", Frame(rl78_cmd::kProgramPage, 264), 0, 0},
         {"a frame too short for a code", Bytes{kCommandMark}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -164,7 +169,7 @@ TEST_F(TracedLinkTest, BytesLeftOverBeforeAFrameAreDroppedAndTraced) {
 }
 
 TEST(TraceFileOpen, AFileThatCannotBeWrittenIsNamed) {
-    TraceFile trace;
+    TraceFile trace{FamilyCommand};
     std::string error;
     EXPECT_FALSE(trace.Open("/nonexistent-folder/trace.txt", "pellox test", error));
     EXPECT_NE(error.find("'/nonexistent-folder/trace.txt'"), std::string::npos) << error;

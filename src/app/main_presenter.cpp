@@ -30,9 +30,12 @@ DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::st
                                          const PortRefused& refused) {
     portsSeen_ = ports;
     seen_ = Seen(ports);
-    const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer, refused);
-    ShowDiscovery(outcome);
-    return outcome;
+    boxes_.clear();
+    inUse_.clear();
+    const FoundBox found = FindFirstBox(ports, box_.link, box_.programmer, refused);
+    if (BoxAnswered(found.outcome)) TakeBox(found, *ports, refused);
+    ShowDiscovery(found.outcome);
+    return found.outcome;
 }
 
 void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
@@ -66,6 +69,8 @@ void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
         case DiscoveryOutcome::CapacityFailed:
             break;
     }
+    KeepStatus();
+    ShowBoxes();
     w.Changed();
     Show(told);
 }
@@ -243,7 +248,19 @@ void MainPresenter::WatchPorts() {
         return;
     }
     if (!waitingForBox_) {
-        if (box_.port.Gone()) BoxWentAway();
+        if (box_.port.Gone()) {
+            BoxWentAway();
+            return;
+        }
+        // The other boxes are looked for only while no target is connected: a change in the
+        // ports meanwhile is seen once the target is disconnected.
+        if (link_ != Link::Disconnected || !listPorts_) return;
+        std::optional<std::vector<std::string>> ports = listPorts_();
+        std::vector<std::string> now = Seen(ports);
+        if (now == seen_) return;
+        portsSeen_ = std::move(ports);
+        seen_ = std::move(now);
+        ProbeOtherBoxes();
         return;
     }
     if (!listPorts_) return;
@@ -252,13 +269,18 @@ void MainPresenter::WatchPorts() {
     if (now == seen_) return;
     // Only a port that was not there before (or stands for another device now) may be the
     // box plugged in.
-    bool appeared = false;
-    for (const std::string& port : now) {
-        if (std::find(seen_.begin(), seen_.end(), port) == seen_.end()) appeared = true;
+    std::vector<std::string> appeared;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (std::find(seen_.begin(), seen_.end(), now[i]) == seen_.end())
+            appeared.push_back((*ports)[i]);
     }
     portsSeen_ = std::move(ports);
     seen_ = std::move(now);
-    if (appeared) DiscoverAgain();
+    if (!appeared.empty() && DiscoverAgain(appeared)) return;
+    // Still waiting: the boxes found stay offered while their ports are listed.
+    ForgetUnlisted();
+    ShowBoxes();
+    window_.Changed();
 }
 
 std::vector<std::string> MainPresenter::Seen(
@@ -269,12 +291,149 @@ std::vector<std::string> MainPresenter::Seen(
     return seen;
 }
 
-void MainPresenter::DiscoverAgain() {
-    const DiscoveryOutcome outcome = RunDiscovery(portsSeen_, box_.link, box_.programmer);
+bool MainPresenter::DiscoverAgain(const std::vector<std::string>& first) {
+    if (!portsSeen_) return false;
+    // The port that appeared first: a box plugged in is the one its user wants. A box found
+    // before and not in use is the user's to take from the menu.
+    std::vector<std::string> order = first;
+    for (const std::string& port : *portsSeen_) {
+        const bool known = std::any_of(boxes_.begin(), boxes_.end(),
+                                       [&port](const KnownBox& b) { return b.device == port; });
+        if (!known && std::find(order.begin(), order.end(), port) == order.end())
+            order.push_back(port);
+    }
+    const FoundBox found = FindFirstBox(order, box_.link, box_.programmer);
     // Ports that do not answer as a box leave the window waiting, without a message each time.
-    if (outcome == DiscoveryOutcome::NoBox || outcome == DiscoveryOutcome::NoPortList) return;
+    if (!BoxAnswered(found.outcome)) return false;
     // Something answered: the window as after a discovery at its start, and its message.
-    ShowDiscovery(outcome);
+    TakeBox(found, order);
+    ShowDiscovery(found.outcome);
+    return true;
+}
+
+void MainPresenter::TakeBox(const FoundBox& found, const std::vector<std::string>& order,
+                            const PortRefused& refused) {
+    inUse_ = found.device;
+    // The ports before the box in `order` did not answer; the others were not tried: the
+    // listed ports after it, and the boxes found before that the discovery left out.
+    auto tried = std::find(order.begin(), order.end(), found.device);
+    if (tried != order.end()) ++tried;
+    std::vector<std::string> candidates = portsSeen_.value_or(order);
+    for (const KnownBox& b : boxes_) {
+        if (std::find(candidates.begin(), candidates.end(), b.device) == candidates.end())
+            candidates.push_back(b.device);
+    }
+    std::vector<std::string> others;
+    for (const std::string& port : candidates) {
+        if (port != inUse_ && std::find(order.begin(), tried, port) == tried)
+            others.push_back(port);
+    }
+    boxes_ = {KnownBox{inUse_, SerialOf(inUse_)}};
+    if (!others.empty()) {
+        for (const FoundBox& other : FindEveryBox(others, Prober().link, refused))
+            boxes_.push_back({other.device, SerialOf(other.device)});
+    }
+    OrderBoxes(candidates);
+}
+
+void MainPresenter::ProbeOtherBoxes() {
+    const std::vector<std::string> listed = portsSeen_.value_or(std::vector<std::string>{});
+    const std::string open = box_.port.IsOpen() ? box_.port.Device() : std::string();
+    std::vector<std::string> others;
+    for (const std::string& port : listed) {
+        if (port != inUse_ && port != open) others.push_back(port);
+    }
+    std::erase_if(boxes_, [this](const KnownBox& b) { return b.device != inUse_; });
+    if (!others.empty()) {
+        for (const FoundBox& other : FindEveryBox(others, Prober().link))
+            boxes_.push_back({other.device, SerialOf(other.device)});
+    }
+    OrderBoxes(listed);
+    ShowBoxes();
+    window_.Changed();
+}
+
+void MainPresenter::ForgetUnlisted() {
+    if (!portsSeen_) return;
+    std::erase_if(boxes_, [this](const KnownBox& b) {
+        return std::find(portsSeen_->begin(), portsSeen_->end(), b.device) == portsSeen_->end();
+    });
+}
+
+void MainPresenter::OrderBoxes(const std::vector<std::string>& ports) {
+    auto place = [&ports](const KnownBox& b) {
+        return std::find(ports.begin(), ports.end(), b.device) - ports.begin();
+    };
+    std::stable_sort(boxes_.begin(), boxes_.end(), [&place](const KnownBox& a, const KnownBox& b) {
+        return place(a) < place(b);
+    });
+}
+
+BoxSession& MainPresenter::Prober() {
+    if (!prober_) prober_ = std::make_unique<BoxSession>(&box_.pauser);
+    return *prober_;
+}
+
+std::string MainPresenter::SerialOf(const std::string& device) const {
+    return serialOf_ ? serialOf_(device) : std::string();
+}
+
+std::string MainPresenter::BoxLabel(const std::string& device) const {
+    for (const KnownBox& b : boxes_) {
+        if (b.device == device && !b.serial.empty()) return device + " (serial " + b.serial + ")";
+    }
+    return device;
+}
+
+std::vector<std::string> MainPresenter::BoxesFound() const {
+    std::vector<std::string> devices;
+    for (const KnownBox& b : boxes_) devices.push_back(b.device);
+    return devices;
+}
+
+void MainPresenter::KeepStatus() {
+    statusBase_ = window_.statusText;
+    statusShown_ = window_.statusText;
+}
+
+void MainPresenter::ShowBoxes() {
+    WindowModel& w = window_;
+    const bool several = boxes_.size() >= 2;
+    // With one box the window is as it always was; a box no longer in use leaves the others
+    // to choose from, even one.
+    const bool choice = several || (inUse_.empty() && !boxes_.empty());
+    w.boxes.clear();
+    if (choice) {
+        for (const KnownBox& b : boxes_)
+            w.boxes.push_back({BoxLabel(b.device), b.device == inUse_});
+    }
+    const bool named = several && !inUse_.empty();
+    w.title = named ? std::string(kWindowTitle) + " - " + BoxLabel(inUse_) : kWindowTitle;
+    // The status text names the box in use while it shows the presenter's own text (not a
+    // connected target's description).
+    if (w.statusText != statusShown_) return;
+    std::string text = statusBase_;
+    if (named) text += (text.empty() ? "" : "\n") + std::string(kBoxInUseText) + BoxLabel(inUse_);
+    w.statusText = text;
+    statusShown_ = text;
+}
+
+void MainPresenter::ChooseBox(std::size_t index) {
+    if (!WhyDisabled(WindowControl::BoxChoice).empty()) return;
+    if (index >= window_.boxes.size() || index >= boxes_.size()) return;
+    const std::string device = boxes_[index].device;
+    if (device == inUse_) return;
+    box_.port.Close();
+    const FoundBox found =
+        FindFirstBox(std::vector<std::string>{device}, box_.link, box_.programmer);
+    if (BoxAnswered(found.outcome)) {
+        inUse_ = device;
+    } else {
+        // Gone meanwhile: the window waits, the other boxes found still offered.
+        std::erase_if(boxes_, [&device](const KnownBox& b) { return b.device == device; });
+        inUse_.clear();
+    }
+    ShowDiscovery(found.outcome);
 }
 
 void MainPresenter::ShowNoBox(const std::string& status) {
@@ -286,22 +445,32 @@ void MainPresenter::ShowNoBox(const std::string& status) {
     window_.listener = std::move(listener);
     window_.statusText = status;
     window_.connect.enabled = false;
+    KeepStatus();
+    ShowBoxes();
     window_.Changed();
 }
 
 void MainPresenter::BoxWentAway() {
+    const std::string gone = box_.port.Device();
+    std::erase_if(boxes_, [this, &gone](const KnownBox& b) {
+        return b.device == inUse_ || b.device == gone;
+    });
+    inUse_.clear();
+    portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
+    seen_ = Seen(portsSeen_);
+    ForgetUnlisted();
     ShowNoBox(std::string("The Pellox went away.\n") + kWaitingForBoxText);
     waitingForBox_ = true;
     found_ = DiscoveryOutcome::NoBox;
-    portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
-    seen_ = Seen(portsSeen_);
 }
 
 void MainPresenter::AwaitRestartedBox() {
     // The port the box had is closed, and tried first: the box comes back behind it, or
-    // behind another device.
+    // behind another device. It stays the box in use meanwhile, and no other is taken.
     restartPort_ = box_.port.Device();
     ShowNoBox(kRestartingText);
+    window_.boxChoiceEnabled = false;
+    window_.Changed();
     found_ = DiscoveryOutcome::NoBox;
     restartTriesLeft_ = kRestartTries;
     TryRestartedBox();
@@ -309,28 +478,39 @@ void MainPresenter::AwaitRestartedBox() {
 
 void MainPresenter::TryRestartedBox() {
     if (listPorts_) portsSeen_ = listPorts_();
-    std::vector<std::string> ports = portsSeen_.value_or(std::vector<std::string>{});
-    if (!restartPort_.empty()) {
-        std::erase(ports, restartPort_);
-        ports.insert(ports.begin(), restartPort_);
+    // The other boxes found are not the one that restarts: they are never taken for it.
+    std::vector<std::string> ports;
+    if (!restartPort_.empty()) ports.push_back(restartPort_);
+    for (const std::string& port : portsSeen_.value_or(std::vector<std::string>{})) {
+        const bool other =
+            std::any_of(boxes_.begin(), boxes_.end(), [this, &port](const KnownBox& b) {
+                return b.device == port && b.device != restartPort_;
+            });
+        if (port != restartPort_ && !other) ports.push_back(port);
     }
-    const DiscoveryOutcome outcome = RunDiscovery(ports, box_.link, box_.programmer);
-    if (BoxAnswered(outcome)) {
+    const FoundBox found = FindFirstBox(ports, box_.link, box_.programmer);
+    if (BoxAnswered(found.outcome)) {
         restartTriesLeft_ = 0;
         seen_ = Seen(portsSeen_);
-        ShowDiscovery(outcome);
+        std::erase_if(boxes_, [this](const KnownBox& b) { return b.device == restartPort_; });
+        TakeBox(found, ports);
+        ShowDiscovery(found.outcome);
         return;
     }
     if (--restartTriesLeft_ > 0) return;
     // Not back in time: the window waits for a box as after a start without one.
+    std::erase_if(boxes_, [this](const KnownBox& b) { return b.device == restartPort_; });
+    inUse_.clear();
+    seen_ = Seen(portsSeen_);
     ShowNoBox(std::string(kNotBackText) + "\n" + kWaitingForBoxText);
     waitingForBox_ = true;
-    seen_ = Seen(portsSeen_);
 }
 
 std::string MainPresenter::WhyDisabled(WindowControl control) const {
     if (monitor_.Running()) return "An operation is running: it ends by itself, or with Stop.";
     if (restartTriesLeft_ > 0) return "The Pellox restarts: the window looks for it again.";
+    if (control == WindowControl::BoxChoice)
+        return link_ != Link::Disconnected ? kDisconnectFirstText : "";
     if (waitingForBox_) return "No Pellox found: plug it in, and the window finds it.";
     const bool targetConnected = box_.settings.TargetConnected == 1;
     switch (control) {
@@ -345,6 +525,7 @@ std::string MainPresenter::WhyDisabled(WindowControl control) const {
             return "";
         case WindowControl::Connect:
         case WindowControl::Firmware:
+        case WindowControl::BoxChoice:
             return "";
     }
     return "";

@@ -62,6 +62,11 @@ inline constexpr const char* kWaitingForBoxText = "Waiting for the Pellox to be 
 // How the window's user updates a box that asks for new firmware.
 inline constexpr const char* kUpgradeHowText =
     "Click Firmware and choose the Pellox's firmware file (*.bin).";
+// The status text's line that names the box in use where several were found, before its
+// port and serial number.
+inline constexpr const char* kBoxInUseText = "Pellox in use: ";
+// Why no other box can be taken while a target is connected.
+inline constexpr const char* kDisconnectFirstText = "Disconnect the target first.";
 // The status text while the box restarts after a firmware update, and when it did not come
 // back in time.
 inline constexpr const char* kRestartingText = "The Pellox restarts with its new firmware...";
@@ -108,13 +113,29 @@ public:
     void SetPortIdentity(std::function<std::string(const std::string&)> identity) {
         identify_ = std::move(identity);
     }
+    // The USB serial number of the device on a port, as the system tells it (empty where it
+    // tells none, as for a pseudo-terminal); it names the boxes found where there are several.
+    void SetSerialNumbers(std::function<std::string(const std::string&)> serialOf) {
+        serialOf_ = std::move(serialOf);
+    }
     // True while no box is found (none at the start, or the box went away while idle): the
     // window then watches the ports.
     bool WaitingForBox() const { return waitingForBox_ || restartTriesLeft_ > 0; }
     // Called every kPortWatchPeriodMs while no operation runs: while the window waits for
-    // the box, a port that appeared is tried (the discovery again); while a box is there,
-    // a box that went away turns the window into one that waits for it.
+    // the box, a port that appeared is tried (the discovery again, that port first); while
+    // a box is there, a box that went away turns the window into one that waits for it, and
+    // while no target is connected a change in the ports listed has the other ports probed
+    // again, so that the boxes found stay those plugged in.
     void WatchPorts() override;
+
+    // Takes the box of the model's boxes at `index` in place of the one in use: its port is
+    // closed and the discovery runs on the chosen port, with its message. Only while no
+    // operation runs and no target is connected (the menu's entries are disabled then).
+    void ChooseBox(std::size_t index) override;
+    // The devices of the boxes found, in the order of the ports, and the one in use (empty
+    // when none is).
+    std::vector<std::string> BoxesFound() const;
+    const std::string& BoxInUse() const { return inUse_; }
 
     // Called when a stop that closing the window asked for has ended the operation.
     void SetCloseHandler(std::function<void()> close) { close_ = std::move(close); }
@@ -146,9 +167,35 @@ private:
     bool ConfirmFirmware();
     // The window after a discovery, and its message.
     void ShowDiscovery(DiscoveryOutcome outcome);
-    // The discovery again, on the ports the lister gave last; its message only when it found
-    // something that answers.
-    void DiscoverAgain();
+    // The discovery again, on the ports the lister gave last: `first` before the others, the
+    // boxes found already and not in use left to the menu. Its message only when it found
+    // something that answers; false when nothing did.
+    bool DiscoverAgain(const std::vector<std::string>& first);
+    // The box `found` is the one in use now; `order` is the ports as the discovery tried
+    // them. The ports it did not try (those after the box, and the boxes found before) are
+    // probed with a port of their own and closed again: the boxes found are the one in use
+    // and those that answered.
+    void TakeBox(const FoundBox& found, const std::vector<std::string>& order,
+                 const PortRefused& refused = {});
+    // The ports listed other than the box in use, probed again: the boxes found follow the
+    // ports after one appeared or went away.
+    void ProbeOtherBoxes();
+    // Forgets the boxes whose ports are no longer listed.
+    void ForgetUnlisted();
+    // The boxes in the order of `ports`; those not among them last.
+    void OrderBoxes(const std::vector<std::string>& ports);
+    // The port that probes the other ports (made at its first use).
+    BoxSession& Prober();
+    std::string SerialOf(const std::string& device) const;
+    // The boxes found as the model shows them: the menu's entries (with two or more, or any
+    // while none is in use), the window's title and the status text's line that names the
+    // box in use (with two or more). The model is told by the caller.
+    void ShowBoxes();
+    // The status text the window shows now is the presenter's own: ShowBoxes may add the
+    // line that names the box in use.
+    void KeepStatus();
+    // What the menu, the title and the status text call the box on `device`.
+    std::string BoxLabel(const std::string& device) const;
     // The box went away while idle: the session is forgotten and the window waits for a box.
     void BoxWentAway();
     // The window without a box, with `status`: every button off, the session forgotten.
@@ -182,6 +229,21 @@ private:
     DiscoveryOutcome found_ = DiscoveryOutcome::NoBox;  // what the last discovery found
     std::optional<std::vector<std::string>> portsSeen_;
     std::vector<std::string> seen_;  // Seen(portsSeen_) when it was listed
+
+    // A box found on the ports: its device and its USB serial number (empty where unknown).
+    struct KnownBox {
+        std::string device;
+        std::string serial;
+    };
+    std::function<std::string(const std::string&)> serialOf_;
+    std::vector<KnownBox> boxes_;  // in the order of the ports
+    std::string inUse_;            // the device of the box in use; empty when none is
+    // The port the other ports are probed with, the box's own staying open on the box in use.
+    std::unique_ptr<BoxSession> prober_;
+    // The status text as the presenter set it last, before and after the box's line: the
+    // line follows the boxes found only while the window still shows that text.
+    std::string statusBase_;
+    std::string statusShown_;
 };
 
 }  // namespace pellox

@@ -2,6 +2,7 @@
 // clicks and timer ticks here; nothing behind this interface knows a widget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@ namespace pellox {
 // while it is idle (milliseconds).
 inline constexpr int kPortWatchPeriodMs = 1000;
 
-// The controls whose disabled state the window explains (a tooltip says why).
-enum class WindowControl { Load, Erase, Write, Connect, Firmware };
+// The controls whose disabled state the window explains (a tooltip says why); BoxChoice:
+// the entries of the window's menu that take another box.
+enum class WindowControl { Load, Erase, Write, Connect, Firmware, BoxChoice };
 
 class MainWindowActions {
 public:
@@ -40,6 +42,9 @@ public:
     virtual void DropFiles(const std::vector<std::string>& paths) { (void)paths; }
     // A look at the ports and the box, every kPortWatchPeriodMs while no operation runs.
     virtual void WatchPorts() {}
+    // The entry at `index` of the model's boxes chosen in the window's menu: that box is
+    // taken in place of the one in use.
+    virtual void ChooseBox(std::size_t index) { (void)index; }
     // Starts a watch for the box's next answer and gives what the window's event loop waits
     // on (see Port::ArmInputWatch); 0 without a port.
     virtual intptr_t ArmAnswerWatch() { return 0; }

@@ -12,6 +12,7 @@ void EnableOperationButtons(WindowModel& window, bool targetConnected, bool on) 
     }
     window.load.enabled = on;
     window.connect.enabled = on;
+    window.boxChoiceEnabled = on && !targetConnected;
     window.Changed();
 }
 
@@ -65,6 +66,7 @@ void ShowConnected(WindowModel& window, const std::string& description) {
     window.firmware.visible = false;
     window.progress.visible = false;
     window.progress.enabled = false;
+    window.boxChoiceEnabled = false;
     window.Changed();
 }
 
@@ -77,6 +79,7 @@ void ShowDisconnected(WindowModel& window) {
     window.firmware.visible = true;
     window.progress.visible = false;
     window.progress.enabled = false;
+    window.boxChoiceEnabled = true;
     window.Changed();
 }
 

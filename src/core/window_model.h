@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pellox {
 
@@ -15,6 +16,14 @@ struct ControlState {
 
 inline constexpr const char* kConnectText = "Connect";
 inline constexpr const char* kDisconnectText = "Disconnect";
+inline constexpr const char* kWindowTitle = "NewPellox";
+
+// A box found on the serial ports, as the window's menu lists it.
+struct BoxEntry {
+    std::string label;     // its port and, where the system knows it, its USB serial number
+    bool current = false;  // the box in use
+    bool operator==(const BoxEntry&) const = default;
+};
 
 struct WindowModel {
     ControlState load{false, true};
@@ -28,6 +37,13 @@ struct WindowModel {
     int progressPosition = 0;
     std::string statusText;
     bool statusVisible = true;
+    std::string title = kWindowTitle;
+    // The boxes the window's menu offers; empty while there is nothing to choose (one box
+    // found, or none).
+    std::vector<BoxEntry> boxes;
+    // Whether another box of `boxes` may be taken now (not while a target is connected or
+    // an operation runs).
+    bool boxChoiceEnabled = true;
 
     // Called after every change, so a view can repaint during a long blocking exchange.
     std::function<void()> listener;
@@ -44,7 +60,7 @@ struct WindowModel {
 // Button rules used by the operation starters and by the completion of an operation.
 // With a target connected `on` enables or disables Write and Erase; without one it
 // enables and shows, or disables and hides, the Firmware button. Load and Connect
-// follow `on` in both cases.
+// follow `on` in both cases; taking another box only without a target.
 void EnableOperationButtons(WindowModel& window, bool targetConnected, bool on);
 // Shows or hides Write, Erase, Load and Connect; the Firmware button stays hidden while
 // a target is connected and otherwise follows the others.
@@ -65,10 +81,11 @@ void ShowOperationFailed(WindowModel& window);
 // back (Connect in the place of Stop); the bar stays as the failure left it.
 void ShowOperationEnded(WindowModel& window, bool targetConnected);
 // A target is connected: the status text shows its `description`, Erase and Write become
-// available, the Firmware button and the bar go away.
+// available, the Firmware button and the bar go away, and no other box may be taken.
 void ShowConnected(WindowModel& window, const std::string& description);
 // The target is disconnected: the button reads "Connect", the status text is hidden,
-// Erase and Write are off, Load and the Firmware button are available, the bar goes away.
+// Erase and Write are off, Load, the Firmware button and the other boxes are available, the
+// bar goes away.
 void ShowDisconnected(WindowModel& window);
 
 }  // namespace pellox

@@ -51,7 +51,7 @@ struct Expected {
     bool loadEnabled;
     bool connectEnabled;
     bool firmwareShown;
-    std::string statusText;
+    std::string statusText;  // "{N}" stands for the path of port N
     uint32_t capacity;
     std::vector<int> probedPorts;  // ports that received a probe
 };
@@ -122,7 +122,13 @@ void RunCase(const Case& c) {
     EXPECT_EQ(presenter.Window().firmware.visible, e.firmwareShown);
     EXPECT_FALSE(presenter.Window().erase.enabled);
     EXPECT_FALSE(presenter.Window().write.enabled);
-    EXPECT_EQ(presenter.Window().statusText, e.statusText);
+    std::string status = e.statusText;
+    for (std::size_t i = 0; paths && i < paths->size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}";
+        if (const std::size_t at = status.find(mark); at != std::string::npos)
+            status.replace(at, mark.size(), (*paths)[i]);
+    }
+    EXPECT_EQ(presenter.Window().statusText, status);
     EXPECT_EQ(app.programmer.programmerCapacity, e.capacity);
 
     for (std::size_t i = 0; i < sims.size(); ++i) {
@@ -155,18 +161,19 @@ TEST(Discovery, OutcomesFromPortLists) {
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::NoAnswer)); }),
                                BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::Split)); })},
          {O::NoBox, -1, false, false, false, "Can not find Pellox!\n" + kWaiting, 0, {1, 2}}},
+        // The ports after the box in use are probed too, each closed again: the status text
+        // names the box in use where there are several.
         {"the first box wins",
-         std::vector<PortSpec>{Missing(), GoodBox(), GoodBox()},
-         {O::Ready, 1, true, true, true, "", 2048, {1}}},
+         std::vector<PortSpec>{Missing(), GoodBox(), GoodBox(1024)},
+         {O::Ready, 1, true, true, true, "Pellox in use: {1}", 2048, {1, 2}}},
         {"a port another program holds is skipped",
          std::vector<PortSpec>{Busy(), GoodBox()},
          {O::Ready, 1, true, true, true, "", 2048, {1}}},
-        {"a wrong answer stops the search",
+        {"a wrong answer decides the outcome",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, wrongSignature}, GoodBox()},
-         {O::WrongSignature, -1, false, true, false, "", 0, {0}}},
+         {O::WrongSignature, -1, false, true, false, "Pellox in use: {0}", 0, {0, 1}}},
         {"reply 00 06 fails the signature test",
-         std::vector<PortSpec>{BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::WrongMark)); }),
-                               GoodBox()},
+         std::vector<PortSpec>{BoxWith([&](sim::Box& b) { b.AddFault(FaultOf(K::WrongMark)); })},
          {O::WrongSignature, -1, false, true, false, "", 0, {0}}},
         {"firmware not ready keeps the port open and asks no capacity",
          std::vector<PortSpec>{PortSpec{PortSpec::Box, needsFirmware}},

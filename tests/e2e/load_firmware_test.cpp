@@ -370,6 +370,35 @@ TEST_F(LoadFirmwareTest, ABoxThatAskedForFirmwareIsReadyAfterTheUpdate) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// Among several boxes, only the updated one is looked for after its restart: another box
+// found is never taken for it, and once the tries have run out it is offered to take.
+TEST_F(LoadFirmwareTest, AnotherBoxIsNotTakenForTheRestartedOne) {
+    sim::PtySimulator other;
+    ASSERT_TRUE(other.Start());
+    pauser.Watch(other);
+    box->port.Close();
+    const std::vector<std::string> ports{simulator->DevicePath(), other.DevicePath()};
+    Presenter().SetPortLister([&ports] { return std::optional(ports); });
+    ASSERT_EQ(Presenter().Discover(ports), DiscoveryOutcome::Ready);
+    ASSERT_EQ(Presenter().BoxesFound(), ports);
+    messages.shown.clear();
+
+    StartFirmwareOf("gone.bin", std::string(600, 'g'));
+    AddFault(sim::Fault::Kind::Unplug, 0x00, 0);
+    ASSERT_TRUE(RunTimed());
+    for (int i = 1; i < kRestartTries; ++i) Presenter().WatchPorts();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Firmware successfully updated."});
+    EXPECT_EQ(Window().statusText, std::string(kNotBackText) + "\n" + kWaitingForBoxText);
+    EXPECT_EQ(other.FramesReceived().size(), 2u);  // the probe and capacity at the start
+    EXPECT_EQ(Window().boxes, (std::vector<BoxEntry>{{other.DevicePath(), false}}));
+
+    Presenter().ChooseBox(0);
+    EXPECT_EQ(messages.Last(), "Pellox is OK!");
+    EXPECT_EQ(box->port.Device(), other.DevicePath());
+    box->port.Close();
+    pauser.StopWatching();
+}
+
 TEST_F(LoadFirmwareTest, TenFirmwarePagesMoveTheBarFromTenTo115) {
     StartFirmwareOf("ten.bin", std::string(2560, 'f'));
     std::vector<int> positions;

@@ -7,6 +7,7 @@
 #include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "link/port_identity.h"
+#include "link/serial_port.h"
 #include "operations/operation_monitor.h"
 #include "session/connect_rl78.h"
 #include "session/wizard_runner.h"
@@ -377,6 +378,124 @@ TEST_F(ControllerTest, ABoxBackBehindTheSamePathIsFound) {
     EXPECT_EQ(box->port.Device(), path);
     box->port.Close();
     std::remove(path.c_str());
+}
+
+// Several boxes on pseudo-terminals: the first with the target, the system telling the USB
+// serial numbers of the first two (none of the third, as of a pseudo-terminal).
+class SeveralBoxesTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        ASSERT_TRUE(second.Start());
+        ASSERT_TRUE(third.Start());
+        pauser.Watch(second);
+        pauser.Watch(third);
+        box->port.Close();
+        target =
+            std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
+        simulator->WithBox([this](sim::Box& b) { b.AddTarget(target); });
+        first = simulator->DevicePath();
+        firstLabel = first + " (serial 5A3F01)";
+        secondLabel = second.DevicePath() + " (serial 5A3F02)";
+        controller->SetPortLister([this] { return listed; });
+        controller->SetSerialNumbers([this](const std::string& device) {
+            if (device == first) return std::string("5A3F01");
+            if (device == second.DevicePath()) return std::string("5A3F02");
+            return std::string();
+        });
+    }
+    // True when another port can have `device`: nobody holds it open.
+    static bool Free(const std::string& device) {
+        CSerialPort port;
+        return port.Open(device, Port::kBoxBitRate) && port.Close();
+    }
+
+    sim::PtySimulator second, third;
+    std::string first, firstLabel, secondLabel;
+    std::optional<std::vector<std::string>> listed;
+};
+
+// Both boxes found, the first in use and named; with a target connected no other is taken
+// and no port probed; once disconnected the other box is taken with its discovery message,
+// and the watch follows the ports: a third box added, boxes gone removed, and with one box
+// left the window is as it always was.
+TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
+    listed = std::vector<std::string>{first, second.DevicePath()};
+    EXPECT_EQ(controller->Discover(listed), DiscoveryOutcome::Ready);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_EQ(box->port.Device(), first);
+    EXPECT_EQ(controller->BoxesFound(), *listed);
+    EXPECT_EQ(Window().boxes, (std::vector<BoxEntry>{{firstLabel, true}, {secondLabel, false}}));
+    EXPECT_EQ(Window().title, "NewPellox - " + firstLabel);
+    EXPECT_EQ(Window().statusText, "Pellox in use: " + firstLabel);
+    EXPECT_FALSE(second.FramesReceived().empty());  // probed, and closed again
+    EXPECT_TRUE(Free(second.DevicePath()));
+
+    controller->Connect();
+    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    EXPECT_EQ(Window().title, "NewPellox - " + firstLabel);
+    EXPECT_FALSE(Window().boxChoiceEnabled);
+    EXPECT_EQ(controller->WhyDisabled(WindowControl::BoxChoice), "Disconnect the target first.");
+    second.ClearLog();
+    listed->push_back(third.DevicePath());
+    controller->ChooseBox(1);
+    controller->WatchPorts();
+    EXPECT_EQ(box->port.Device(), first);
+    EXPECT_EQ(box->settings.TargetConnected, 1);
+    EXPECT_TRUE(second.FramesReceived().empty());
+    EXPECT_TRUE(third.FramesReceived().empty());
+    EXPECT_EQ(Window().boxes.size(), 2u);
+
+    controller->Connect();  // Disconnect: the watch sees the third box now
+    EXPECT_TRUE(Window().boxChoiceEnabled);
+    EXPECT_EQ(controller->WhyDisabled(WindowControl::BoxChoice), "");
+    controller->WatchPorts();
+    EXPECT_EQ(Window().boxes,
+              (std::vector<BoxEntry>{
+                  {firstLabel, true}, {secondLabel, false}, {third.DevicePath(), false}}));
+
+    messages.shown.clear();
+    controller->ChooseBox(1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_EQ(box->port.Device(), second.DevicePath());
+    EXPECT_TRUE(Free(first));
+    EXPECT_TRUE(Window().load.enabled && Window().connect.enabled);
+    EXPECT_EQ(Window().title, "NewPellox - " + secondLabel);
+    EXPECT_EQ(Window().statusText, "Pellox in use: " + secondLabel);
+    EXPECT_EQ(Window().boxes[1], (BoxEntry{secondLabel, true}));
+    EXPECT_FALSE(Window().boxes[0].current);
+
+    listed = std::vector<std::string>{first, second.DevicePath()};
+    controller->WatchPorts();
+    EXPECT_EQ(controller->BoxesFound(), *listed);
+    listed = std::vector<std::string>{second.DevicePath()};
+    controller->WatchPorts();
+    EXPECT_TRUE(Window().boxes.empty());
+    EXPECT_EQ(Window().title, "NewPellox");
+    EXPECT_EQ(Window().statusText, "");
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// The box in use pulled out: the window waits as with one box, and offers the box still
+// there; taking it needs no restart of the program.
+TEST_F(SeveralBoxesTest, TheBoxInUseGoneLeavesTheOtherToTake) {
+    listed = std::vector<std::string>{first, second.DevicePath()};
+    ASSERT_EQ(controller->Discover(listed), DiscoveryOutcome::Ready);
+    simulator->Unplug();
+    controller->WatchPorts();
+    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
+    EXPECT_EQ(Window().title, "NewPellox");
+    EXPECT_EQ(Window().boxes, (std::vector<BoxEntry>{{secondLabel, false}}));
+    EXPECT_TRUE(Window().boxChoiceEnabled);
+
+    messages.shown.clear();
+    controller->ChooseBox(0);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
+    EXPECT_FALSE(controller->WaitingForBox());
+    EXPECT_EQ(box->port.Device(), second.DevicePath());
+    EXPECT_TRUE(Window().boxes.empty());  // one box: nothing to choose
+    EXPECT_TRUE(Window().connect.enabled);
 }
 
 }  // namespace

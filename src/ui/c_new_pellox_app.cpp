@@ -6,6 +6,7 @@
 #include "app/in_process_simulator.h"
 #include "app/main_presenter.h"
 #include "link/port_identity.h"
+#include "link/port_list.h"
 #include "link/trace_file.h"
 #include "operations/box.h"
 #include "session/family_module.h"
@@ -50,6 +51,9 @@ int CNewPelloxApp::Run(const StartOptions& options) {
         [&options, &simulator] { return PortsToTryAgain(options, simulator); });
     // A box plugged in again behind the --port path it had counts as one that appeared.
     wiring.Presenter().SetPortIdentity(PortIdentity);
+    // Where several boxes answer, each is named by its port and USB serial number.
+    wiring.Presenter().SetSerialNumbers(
+        [](const std::string& device) { return DetailsOfPort(device).serialNumber; });
     // Discovery ends the initialisation, before the window shows.
     wiring.Discover(ports);
     wiring.Window().exec();

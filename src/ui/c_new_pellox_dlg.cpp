@@ -1,5 +1,6 @@
 #include "ui/c_new_pellox_dlg.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -74,7 +75,7 @@ QIcon WindowIcon() {
 CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
                              QWidget* parent)
     : QDialog(parent, kWindowFlags), model_(model), actions_(actions), ticker_(ticker) {
-    setWindowTitle("NewPellox");
+    setWindowTitle(kWindowTitle);
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));
     const DialogUnits du(font());
@@ -107,8 +108,12 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
         button->setFocusPolicy(Qt::StrongFocus);
     }
 
-    // Window menu: the about entry after a separator, as the title-bar menu has it.
+    // Window menu: the about entry after a separator, as the title-bar menu has it; the boxes'
+    // entries, where there are any, go before the separator.
     windowMenu_ = new QMenu(this);
+    windowMenu_->setToolTipsVisible(true);  // a disabled box entry says why
+    boxGroup_ = new QActionGroup(windowMenu_);
+    boxGroup_->setExclusive(true);
     windowMenu_->addSeparator();
     QAction* about = windowMenu_->addAction(QString::fromUtf8(kAboutEntry));
     about->setObjectName("about");
@@ -248,6 +253,57 @@ void CNewPelloxDlg::OnPortReadable() {
     answerWatch_->SetEnabled(false);
 }
 
+void CNewPelloxDlg::RenderBoxes() {
+    const WindowModel& w = model_;
+    std::vector<std::string> labels;
+    for (const BoxEntry& entry : w.boxes) labels.push_back(entry.label);
+    if (labels != labelsShown_) {
+        for (QAction* action : boxActions_) {
+            windowMenu_->removeAction(action);
+            boxGroup_->removeAction(action);
+            action->deleteLater();  // it may be the entry whose click is being handled
+        }
+        boxActions_.clear();
+        QAction* before = windowMenu_->actions().value(0);  // the separator before the about entry
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            // A device name is shown as it is: an ampersand is no mnemonic here.
+            QString label = QString::fromStdString(labels[i]);
+            label.replace('&', "&&");
+            auto* action = new QAction(label, windowMenu_);
+            action->setObjectName(QString("box_%1").arg(i));
+            action->setCheckable(true);
+            boxGroup_->addAction(action);
+            windowMenu_->insertAction(before, action);
+            connect(action, &QAction::triggered, this, [this, i] {
+                ++handling_;
+                actions_.ChooseBox(i);
+                --handling_;
+                // The port in use may be another one now: its answers are watched.
+                WatchPort(actions_.ArmAnswerWatch());
+                Render();  // an entry clicked but not taken is unchecked again
+            });
+            boxActions_.push_back(action);
+        }
+        labelsShown_ = std::move(labels);
+    }
+    const QString why =
+        w.boxChoiceEnabled ? QString()
+                           : QString::fromStdString(actions_.WhyDisabled(WindowControl::BoxChoice));
+    for (std::size_t i = 0; i < boxActions_.size(); ++i) {
+        QAction* action = boxActions_[i];
+        const bool current = w.boxes[i].current;
+        if (action->isChecked() != current) action->setChecked(current);
+        // The box in use stays as it is; the others wait for a time when they can be taken.
+        const bool enabled = current || w.boxChoiceEnabled;
+        if (action->isEnabled() != enabled) action->setEnabled(enabled);
+        const QString tip = enabled ? QString() : why;
+        if (action->statusTip() != tip) {
+            action->setToolTip(tip);
+            action->setStatusTip(tip);
+        }
+    }
+}
+
 QWidget* CNewPelloxDlg::Control(int id) const {
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
@@ -297,6 +353,9 @@ void CNewPelloxDlg::Render() {
     progress_->setValue(std::clamp(w.progressPosition, 0, 100));
     const QString status = QString::fromStdString(w.statusText);
     if (status_->text() != status) status_->setText(status);
+    const QString title = QString::fromStdString(w.title);
+    if (windowTitle() != title) setWindowTitle(title);
+    RenderBoxes();
     if (status_->isHidden() == w.statusVisible) status_->setVisible(w.statusVisible);
     // A disabled button says why.
     const std::pair<QPushButton*, WindowControl> explained[] = {

@@ -6,9 +6,13 @@
 #include <QDialog>
 #include <QIcon>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/window_model.h"
 
+class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -58,7 +62,8 @@ public:
     // The control with this id (main_id), or null.
     QWidget* Control(int id) const;
     // The window's menu: on Linux the window manager owns the title-bar menu, so the
-    // entry is offered by a right click on the window and by Alt+Space.
+    // entry is offered by a right click on the window and by Alt+Space. Where several boxes
+    // were found, their entries come first (the one in use checked), the about entry last.
     QMenu* WindowMenu() const { return windowMenu_; }
     // Runs the about box modally.
     void ShowAbout();
@@ -78,6 +83,9 @@ protected:
 
 private:
     void Render();
+    // The menu's entries of the model's boxes: made again when the list changes, enabled
+    // and checked as the model says.
+    void RenderBoxes();
     // Runs one of the actions; the window cannot end meanwhile.
     void Handle(void (MainWindowActions::*action)());
     // Tick handling: the ticks of the ticker, and an early tick when the
@@ -99,6 +107,9 @@ private:
     QLabel* status_ = nullptr;
     QLabel* picture_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QActionGroup* boxGroup_ = nullptr;      // the boxes' entries, one checked
+    std::vector<QAction*> boxActions_;      // in the order of the model's boxes
+    std::vector<std::string> labelsShown_;  // the model's boxes the entries were made of
     AnswerWatch* answerWatch_ = nullptr;
     QTimer* portWatch_ = nullptr;  // kPortWatchPeriodMs: a box plugged in, or gone away
     int handling_ = 0;  // actions running (a handler may run inside another's message box)

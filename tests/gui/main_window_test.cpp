@@ -696,6 +696,79 @@ private slots:
         QVERIFY(dialog.Control(main_id::kLoad)->isEnabled());
     }
 
+    // Two boxes: the window's menu lists them before the about entry, the one in use checked
+    // and named in the title; with a target connected the other entry is disabled and says
+    // why; triggering it takes that box through the presenter. One box: only the about entry.
+    void boxMenuListsTheBoxesFound() {
+        sim::PtySimulator first, second;
+        sim::ApplyOptions(sim::SimOptions{}, first);  // the default RL78 target
+        QVERIFY(first.Start() && second.Start());
+        testing::RecordingMessages messages;
+        testing::SimPauser pauser;
+        pauser.Watch(first);
+        pauser.Watch(second);
+        testing::ScriptedWizard wizard;
+        wizard.choose = [](SessionSettings& s) {
+            s.TargetFamily = family::kRL78;
+            s.TargetGroup = group::kRL78;
+            s.PowerOutput = kPowerOutputOff;
+            s.BitRate = 115200;
+        };
+        MainWindowWiring::Options seams;
+        seams.messages = &messages;
+        seams.pauser = &pauser;
+        seams.wizard = &wizard;
+        MainWindowWiring wiring(seams);
+        MainPresenter& presenter = wiring.Presenter();
+        std::vector<std::string> ports{first.DevicePath()};
+        presenter.SetPortLister([&ports] { return std::optional(ports); });
+        presenter.SetSerialNumbers([&first](const std::string& device) {
+            return device == first.DevicePath() ? std::string("5A3F01") : std::string();
+        });
+        QCOMPARE(wiring.Discover(ports), DiscoveryOutcome::Ready);
+        CNewPelloxDlg& dialog = wiring.Window();
+        dialog.show();
+        QMenu* menu = dialog.WindowMenu();
+        auto entries = [menu] {
+            QStringList texts;
+            for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+            return texts;
+        };
+        QCOMPARE(entries(), QStringList({"-", "&About NewPellox..."}));
+        QCOMPARE(dialog.windowTitle(), QString("NewPellox"));
+
+        ports.push_back(second.DevicePath());
+        presenter.WatchPorts();  // what the window's watch does every second
+        const QString one = QString::fromStdString(first.DevicePath()) + " (serial 5A3F01)";
+        const QString two = QString::fromStdString(second.DevicePath());
+        QCOMPARE(entries(), QStringList({one, two, "-", "&About NewPellox..."}));
+        QList<QAction*> actions = menu->actions();
+        QVERIFY(actions[0]->isCheckable() && actions[0]->isChecked());
+        QVERIFY(!actions[1]->isChecked() && actions[1]->isEnabled());
+        QCOMPARE(dialog.windowTitle(), "NewPellox - " + one);
+        QCOMPARE(qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text(),
+                 "Pellox in use: " + one);
+
+        QPushButton* connect = qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
+        QVERIFY(actions[0]->isEnabled());
+        QVERIFY(!actions[1]->isEnabled());
+        QCOMPARE(actions[1]->toolTip(), QString("Disconnect the target first."));
+        QTest::mouseClick(connect, Qt::LeftButton);  // Disconnect
+        QVERIFY(actions[1]->isEnabled());
+
+        messages.shown.clear();
+        actions[1]->trigger();
+        QCOMPARE(wiring.TheBox().port.Device(), second.DevicePath());
+        QCOMPARE(QString::fromStdString(messages.Last()), QString("Pellox is OK!"));
+        QCOMPARE(dialog.windowTitle(), "NewPellox - " + two);
+        actions = menu->actions();
+        QVERIFY(!actions[0]->isChecked());
+        QVERIFY(actions[1]->isChecked());
+        QCOMPARE(actions.last()->objectName(), QString("about"));
+    }
+
     // Escape during a Write in the real window: the page in flight ends, the target is
     // disconnected and the window says how far the Write got; the window stays.
     void escapeStopsAWriteInTheWindow() {

@@ -490,6 +490,29 @@ void ShootWaitingForBox(Shooter& shooter) {
     dialog.hide();
 }
 
+// Two boxes plugged in: the window names the one in use, and its menu offers the other.
+void ShootBoxMenu(Shooter& shooter) {
+    sim::PtySimulator first, second;
+    if (!first.Start() || !second.Start()) return;
+    KeptMessages messages;
+    MainWindowWiring wiring({&messages});
+    CNewPelloxDlg& dialog = wiring.Window();
+    wiring.Discover(std::vector<std::string>{first.DevicePath(), second.DevicePath()});
+    QMenu* menu = dialog.WindowMenu();
+    if (shooter.FromScreen()) {
+        // The menu as a right click on the picture opens it, the status text left in view.
+        dialog.show();
+        shooter.Settle(dialog);
+        menu->popup(dialog.mapToGlobal(QPoint(dialog.width() / 12, dialog.height() / 12)));
+        shooter.Settle(*menu);
+        shooter.SaveArea(dialog, Shooter::Frame(dialog).united(menu->geometry()), "box_menu");
+        menu->hide();
+        dialog.hide();
+    } else {
+        shooter.Save(*menu, "box_menu");
+    }
+}
+
 QPushButton* Button(InitDlg& dialog, int id) {
     return static_cast<QPushButton*>(dialog.Control(id));
 }
@@ -551,6 +574,7 @@ int TakeScreenshots(const std::string& dir) {
                        "firmware_in_progress", "firmware_completed", "firmware_question");
     ShootFailedWrite(shooter);
     ShootWaitingForBox(shooter);
+    ShootBoxMenu(shooter);
     ShootFileDialog(shooter);
     ShootWizard(shooter, "rl78", wizard_id::kRadio1);
     ShootWizard(shooter, "rx", wizard_id::kRadio2);

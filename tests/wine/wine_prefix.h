@@ -39,21 +39,23 @@ public:
     static std::string BoxLink() { return path_ + "/pellox-box"; }
     // What a wine program of this run needs in its environment: the prefix, no debug
     // output, the display chosen (or none), Qt's own platform for Windows programs (whatever
-    // the caller's Qt was told), and no installers of .NET or a browser engine.
+    // the caller's Qt was told), no installers of .NET or a browser engine, and no menu
+    // entries of this machine's desktop made from the prefix's Start-menu shortcuts (the
+    // installer's).
     static ProcessInput Environment() {
         ProcessInput input;
         input.environment = {{"WINEPREFIX", path_},
                              {"WINEDEBUG", "-all"},
                              {"DISPLAY", display_},
                              {"QT_QPA_PLATFORM", "windows"},
-                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+                             {"WINEDLLOVERRIDES", kDllOverrides}};
         return input;
     }
     // Runs a program under wine. Its text output has Windows line ends, which are made
     // "\n" here.
     static std::string Env() {
         return "WINEPREFIX='" + path_ + "' WINEDEBUG=-all DISPLAY='" + display_ +
-               "' QT_QPA_PLATFORM=windows WINEDLLOVERRIDES='mscoree,mshtml=' ";
+               "' QT_QPA_PLATFORM=windows WINEDLLOVERRIDES='" + std::string(kDllOverrides) + "' ";
     }
     static ProcessResult Wine(std::vector<std::string> args, int timeoutMs = 60000,
                               ProcessInput input = Environment()) {
@@ -133,6 +135,7 @@ public:
     }
 
 private:
+    static constexpr const char* kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
     // How long the wine server outlives its last program: longer than any pause between
     // two tests, short enough to go by itself should the run end without TearDown.
     static constexpr int kPersistSeconds = 120;

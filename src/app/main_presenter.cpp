@@ -23,7 +23,9 @@ MainPresenter::MainPresenter(Box& box, const PresenterDialogs& dialogs, Ticker& 
 }
 
 void MainPresenter::Show(const Result& result) {
-    if (result.HasMessage()) dialogs_.messages.Show(MessageOf(result));
+    if (!result.HasMessage()) return;
+    lastShown_ = result;
+    dialogs_.messages.Show(MessageOf(result));
 }
 
 DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::string>>& ports,
@@ -56,9 +58,8 @@ void MainPresenter::ShowDiscovery(DiscoveryOutcome outcome) {
             w.connect.enabled = false;
             break;
         case DiscoveryOutcome::FirmwareNotReady:
-            // The message says how; so does the status text while the window waits.
+            // The message says how (the status text stays clear of the Firmware button).
             w.firmware.visible = true;
-            w.statusText = result.Text() + "\n" + kUpgradeHowText;
             told.where = kUpgradeHowText;
             break;
         case DiscoveryOutcome::Ready:

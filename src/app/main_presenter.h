@@ -142,6 +142,8 @@ public:
 
     WindowModel& Window() { return window_; }
     const WindowModel& Window() const { return window_; }
+    // The result whose message the window showed last (Ok before any).
+    const Result& LastShown() const { return lastShown_; }
     Box& TheBox() { return box_; }
     OperationMonitor& Monitor() { return monitor_; }
 
@@ -215,6 +217,7 @@ private:
     OperationMonitor monitor_;
     WindowModel window_;
     std::unique_ptr<Job> job_;  // the job run last
+    Result lastShown_;
     Link link_ = Link::Disconnected;
     bool closeWhenStopped_ = false;
     std::function<void()> close_;

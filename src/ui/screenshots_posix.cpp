@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -334,6 +335,7 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     shooter.Settle(dialog);
     auto* control = static_cast<QPushButton*>(dialog.Control(button));
     if (!control) return;
+    const auto before = static_cast<std::ptrdiff_t>(messages.shown.size());
     control->click();
     QElapsedTimer clock;
     clock.start();
@@ -346,7 +348,11 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
         [&] { return !presenter.OperationRunning() || presenter.Window().progressPosition >= 60; });
     if (presenter.OperationRunning()) shooter.SaveNow(dialog, inProgress);
     runUntil([&] { return !presenter.OperationRunning(); });
-    if (!messages.shown.empty()) SaveMessageOver(shooter, dialog, messages.shown.back(), completed);
+    // The job's own message: the first that is no question (after a firmware update the
+    // box's "Pellox is OK!" follows it).
+    const auto ended = std::find_if(messages.shown.begin() + before, messages.shown.end(),
+                                    [](const Message& m) { return !m.yesNo; });
+    if (ended != messages.shown.end()) SaveMessageOver(shooter, dialog, *ended, completed);
     if (const Message* asked = question ? FirstQuestion(messages.shown) : nullptr) {
         SaveMessageOver(shooter, dialog, *asked, question);
     }

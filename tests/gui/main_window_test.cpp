@@ -368,9 +368,7 @@ private slots:
             << "Pellox is unnormal!"
             << "The Pellox did not answer as it should: plug it in again.";
         QTest::newRow("firmware not ready")
-            << 2 << 0 << false << false << true << true
-            << "Please upgrade the firmware!\nClick Firmware and choose the Pellox's firmware "
-               "file (*.bin)."
+            << 2 << 0 << false << false << true << true << ""
             << "Please upgrade the firmware!"
             << "The Pellox needs new firmware first. Click Firmware and choose the Pellox's "
                "firmware file (*.bin).";

@@ -1,5 +1,9 @@
 #include "app/start_options.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 #include "app/in_process_simulator.h"
 #include "app/simulated_box.h"
 #include "app/simulated_port.h"
@@ -42,12 +46,66 @@ bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::s
     return false;
 }
 
-bool StartTrace(const PortOptions& options, const std::string& what, TraceFile& trace, Link& link,
-                std::string& error) {
+bool StartTrace(const PortOptions& options, const std::string& program, TraceFile& trace,
+                Link& link, std::string& error) {
     if (options.trace.empty()) return true;
-    if (!trace.Open(options.trace, what, error)) return false;
+    if (!trace.Open(options.trace, {program, options.traceCommand}, error)) return false;
     link.SetTrace(&trace);
     return true;
+}
+
+namespace {
+
+// A word as a shell takes it back: as it is when it holds nothing the shell reads otherwise,
+// else in single quotes (a quote in it written '\'').
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::strchr("_-./:=,+@%", c) != nullptr;
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string CommandLineForTrace(const std::string& program, int argc, char** argv,
+                                const std::vector<std::string>& secrets) {
+    std::vector<std::string> hidden = secrets;
+    for (const sim::SimOptionInfo& info : sim::SimOptionTable())
+        if (info.secret) hidden.emplace_back(info.name);
+    auto isSecret = [&hidden](const std::string& name) {
+        return std::find(hidden.begin(), hidden.end(), name) != hidden.end();
+    };
+    std::string line = program;
+    bool valueHidden = false;  // the word before named a secret option
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (valueHidden) {
+            word = "**";
+            valueHidden = false;
+        } else if (const std::size_t equals = word.find('='); word.starts_with("--") &&
+                                                              equals != std::string::npos &&
+                                                              isSecret(word.substr(0, equals))) {
+            word = word.substr(0, equals) + "=**";
+        } else {
+            valueHidden = isSecret(word);
+        }
+        line += " " + (word == "**" || word.ends_with("=**") ? word : ShellWord(word));
+    }
+    return line;
+}
+
+void TraceThePorts(TraceFile& trace, const std::optional<std::vector<std::string>>& ports,
+                   const SimulatedBox& simulator) {
+    if (!trace.IsOpen()) return;
+    if (simulator.inProcess) trace.SetClock(simulator.inProcess->port.Time());
+    std::string list;
+    for (const std::string& port : ports.value_or(std::vector<std::string>{}))
+        list += (list.empty() ? "" : ", ") + port;
+    trace.Note("ports tried, in order: " + (list.empty() ? std::string("none") : list));
 }
 
 std::string SimulateMissing(const std::string& option) {
@@ -72,6 +130,25 @@ std::string PortOptionsHelp(const std::string& simHelp) {
 
 std::string SimulatedBoxHelp() {
     return "The simulated box's settings (with --simulate):\n" + sim::SimOptionsHelp();
+}
+
+bool SimulatedBox::ReplayAsksStop() const {
+    if (inProcess) return inProcess->box.ReplayAsksStop();
+    if (onTerminal) return onTerminal->WithBox([](sim::Box& box) { return box.ReplayAsksStop(); });
+    return false;
+}
+
+std::vector<std::string> SimulatedBox::ReplayNotes() const {
+    std::vector<sim::LogEntry> log;
+    if (inProcess) {
+        log = inProcess->box.Log();
+    } else if (onTerminal) {
+        log = onTerminal->WithBox([](sim::Box& box) { return box.Log(); });
+    }
+    std::vector<std::string> notes;
+    for (const sim::LogEntry& entry : log)
+        if (!entry.note.empty()) notes.push_back(entry.note);
+    return notes;
 }
 
 std::string SimulatedBox::Device() const {

@@ -36,6 +36,12 @@ struct SimulatedBox {
     explicit operator bool() const { return onTerminal || inProcess; }
     // The device to open: the terminal's path, or the in-process port's name.
     std::string Device() const;
+    // True once the box replays a trace (--replay) and has come to where the user of the
+    // recorded run stopped it: the program stops there as that user made it stop.
+    bool ReplayAsksStop() const;
+    // What the box had to say of its replay (a frame that differed from the trace, a trace
+    // that ran out), in order; nothing without a replay.
+    std::vector<std::string> ReplayNotes() const;
     // Writes the target's flash to the file of --flash-file, as the run ends; true when none
     // was given. False with `error` set when it cannot be written.
     bool SaveFlash(std::string& error) const;
@@ -46,6 +52,9 @@ struct PortOptions {
     bool simulate = false;           // --simulate: a simulated box inside the program, first
     sim::SimOptions sim;             // its settings
     std::string trace;               // --trace FILE: every frame and byte of the run, as text
+    // The command line as the trace's heading shows it (CommandLineForTrace); empty: the
+    // program's name alone.
+    std::string traceCommand;
     // A simulated box in the process that the caller made (a test that runs a whole
     // command): --simulate uses it instead of one made from the settings.
     std::shared_ptr<InProcessSimulator> inProcessBox;
@@ -59,10 +68,20 @@ struct PortOptions {
 bool ParsePortOption(int argc, char** argv, int& i, PortOptions& options, std::string& error,
                      bool* simSetting = nullptr);
 // Opens the trace that --trace names (nothing without it) and gives it to `link`, which
-// hears every frame and byte of the run from then on; `what` names the program and command
-// in its heading ("pellox write"). False with `error` set when the file cannot be written.
-bool StartTrace(const PortOptions& options, const std::string& what, TraceFile& trace, Link& link,
-                std::string& error);
+// hears every frame and byte of the run from then on; its heading names `program` (with its
+// version, "pellox 0.1.0") and the command line of `options`. False with `error` set when the
+// file cannot be written.
+bool StartTrace(const PortOptions& options, const std::string& program, TraceFile& trace,
+                Link& link, std::string& error);
+// The command line `argv` as a trace's heading shows it: `program` for argv[0], each word
+// quoted as a shell would need it, and the value of each option named in `secrets` (and of
+// each secret setting of the simulated box) shown as **.
+std::string CommandLineForTrace(const std::string& program, int argc, char** argv,
+                                const std::vector<std::string>& secrets);
+// Once the ports to try are known: names them in the trace, and times its lines on the clock
+// of the simulated box in the process, when the run has one.
+void TraceThePorts(TraceFile& trace, const std::optional<std::vector<std::string>>& ports,
+                   const SimulatedBox& simulator);
 // What --trace does, for the help of both programs.
 inline constexpr const char* kTraceHelp =
     "write every frame sent and every byte received, with\n"

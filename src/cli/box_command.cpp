@@ -4,6 +4,7 @@
 
 #include "app/in_process_simulator.h"
 #include "cli/json_output.h"
+#include "cli/run_record.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_progress.h"
 #include "image/file_choice.h"
@@ -24,42 +25,96 @@ BoxCommand::~BoxCommand() {
     std::string error;
     if (!simulator_.SaveFlash(error))
         std::fprintf(stderr, "pellox %s: %s\n", command_.c_str(), error.c_str());
+    // Where a replay of a trace (--replay) went another way than the trace.
+    for (const std::string& note : simulator_.ReplayNotes())
+        std::fprintf(stderr, "pellox %s: the simulated box: %s\n", command_.c_str(), note.c_str());
+}
+
+void BoxCommand::Say(const std::string& line) {
+    if (tell_) {
+        tell_(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void BoxCommand::Tell(const Result& result) {
     if (!result.HasMessage()) return;
+    trace_->Told(result);
     const std::string text = result.Text();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    Say(text);
     // Where it happened, on the lines after the message.
-    if (!result.where.empty()) std::fprintf(stderr, "%s\n", result.where.c_str());
-    std::fflush(stderr);
-    if (!result.Succeeded()) failure_ = text;
+    if (!result.where.empty()) Say(result.where);
+    if (!result.Succeeded()) {
+        failure_ = text;
+        failureOutcome_ = result.outcome;
+    }
+}
+
+void BoxCommand::UseDevice(const std::string& device, const SimulatedBox& simulator,
+                           std::optional<ProgrammerInfo> known) {
+    device_ = device;
+    knownBox_ = known;
+    if (simulator.inProcess && device == SimulatedPort::kDevice) {
+        simulator_.inProcess = simulator.inProcess;
+        simulator_.target = simulator.target;
+    }
+    if (!common_.trace.empty()) {
+        std::string name = device;
+        for (char& c : name)
+            if (c == '/' || c == '\\' || c == ':' || c == '.') c = '_';
+        common_.trace += "." + name;
+    }
 }
 
 bool BoxCommand::StopRequested() {
-    return StopSignal::Requested();
+    return Stopping();
+}
+
+bool BoxCommand::Stopping() {
+    const bool asked = StopSignal::Requested() || simulator_.ReplayAsksStop();
+    if (asked) trace_->Stopped();
+    return asked;
 }
 
 int BoxCommand::Find(bool firmwareUpdate) {
     std::string error;
-    if (!trace_.IsOpen() && !StartTrace(common_, "pellox " + command_, trace_, box_.link, error)) {
+    if (!trace_->IsOpen() &&
+        !StartTrace(common_, "pellox " PELLOX_VERSION, *trace_, box_.link, error)) {
         failure_ = error;
         std::fprintf(stderr, "pellox %s: %s\n", command_.c_str(), error.c_str());
         return kExitUsage;
     }
-    auto ports = PortsToTry(common_, simulator_, error);
+    KeepTrace(common_, trace_);
+    std::optional<std::vector<std::string>> ports;
+    if (device_) {
+        ports = std::vector<std::string>{*device_};
+    } else {
+        ports = PortsToTry(common_, simulator_, error);
+    }
+    TraceThePorts(*trace_, ports, simulator_);
     if (!error.empty()) {
         failure_ = error;
-        std::fprintf(stderr, "%s\n", error.c_str());
+        Say(error);
         return kExitFailed;
     }
     if (simulator_.inProcess) port_.Offer(&simulator_.inProcess->port);
+    if (device_ && knownBox_) {
+        // Found already among several (--every-box): its port is opened again without a
+        // second probe.
+        if (box_.port.Open(*device_, Port::kBoxBitRate)) {
+            box_.programmer = *knownBox_;
+            return kExitOk;
+        }
+        Tell(Outcome::NoBox);
+        return kExitFailed;
+    }
     // A port refused for permission is named, so that a box the user may not open is not
     // taken for a box that is missing.
     const DiscoveryOutcome found =
-        RunDiscovery(ports, box_.link, box_.programmer, [](const RefusedPort& refused) {
-            std::fprintf(stderr, "%s\n", RefusalText(refused).c_str());
-        });
+        RunDiscovery(ports, box_.link, box_.programmer,
+                     [this](const RefusedPort& refused) { Say(RefusalText(refused)); });
     const bool usable = found == DiscoveryOutcome::Ready ||
                         (firmwareUpdate && found == DiscoveryOutcome::FirmwareNotReady);
     // "Pellox is OK!" is no result of a command: discovery speaks only when it fails.
@@ -75,7 +130,9 @@ int BoxCommand::FindAfterRestart(std::string& found) {
     box_.port.Close();
     DiscoveryOutcome outcome = DiscoveryOutcome::NoBox;
     for (int waited = 0;; waited += kRestartRetryPeriodMs) {
-        outcome = RunDiscovery(PortsToTryAgain(common_, simulator_), box_.link, box_.programmer);
+        const auto ports = device_ ? std::optional(std::vector<std::string>{*device_})
+                                   : PortsToTryAgain(common_, simulator_);
+        outcome = RunDiscovery(ports, box_.link, box_.programmer);
         if (BoxAnswered(outcome) || waited >= kRestartWaitMs) break;
         box_.pauser.PauseMs(kRestartRetryPeriodMs);
     }
@@ -83,10 +140,12 @@ int BoxCommand::FindAfterRestart(std::string& found) {
         OutcomeOf(outcome), {},
         BoxAnswered(outcome) ? "" : "The Pellox did not come back after its restart.");
     found = result.Text();
-    std::fprintf(stderr, "%s\n", found.c_str());
-    if (!result.where.empty()) std::fprintf(stderr, "%s\n", result.where.c_str());
+    trace_->Told(result);
+    Say(found);
+    if (!result.where.empty()) Say(result.where);
     if (outcome == DiscoveryOutcome::Ready) return kExitOk;
     failure_ = found;
+    failureOutcome_ = result.outcome;
     return kExitFailed;
 }
 
@@ -98,7 +157,7 @@ void BoxCommand::Describe(const WizardChoices& choices) {
 int BoxCommand::Open(const WizardChoices& choices) {
     const int found = Find();
     if (found != kExitOk) return found;
-    if (StopSignal::Requested()) return kExitStopped;
+    if (Stopping()) return kExitStopped;
     Describe(choices);
     needsDisconnect_ = true;
     const ConnectResult connected = Connect(box_, this);
@@ -138,7 +197,11 @@ namespace {
 // exchanges, after them, before each step.
 class StopOnSignal final : public JobListener {
 public:
-    bool StopRequested() override { return StopSignal::Requested(); }
+    explicit StopOnSignal(BoxCommand& box) : box_(box) {}
+    bool StopRequested() override { return box_.Stopping(); }
+
+private:
+    BoxCommand& box_;
 };
 
 }  // namespace
@@ -146,31 +209,44 @@ public:
 JobReport BoxCommand::Run(Job& job, bool json) {
     TickLoop loop(port_);  // on the simulated box's clock when it is in the process
     OperationMonitor monitor(box_, loop);
-    StopOnSignal stop;
+    StopOnSignal stop(*this);
     monitor.SetListener(&stop);
-    TerminalProgress progress(job.Name(), !json);
+    // The terminal's bar, unless the progress goes elsewhere (a line among several boxes').
+    TerminalProgress progress(job.Name(), !json && !progress_);
     JobReport report;
+    report.unit = job.StepUnit();
+    const auto record = [&] {
+        const JobProgress p = job.Progress();
+        report.done = p.done;
+        report.total = p.total;
+    };
     if (monitor.Run(job)) {
         const JobProgress steps = job.Progress();
         const MonitorOutcome outcome =
             RunOperation(monitor, loop, OperationTimeLimit(job.Pacing(), steps.total + 2), [&] {
                 const JobProgress p = job.Progress();
                 progress.Update(p.position, p.done, p.total);
+                if (progress_) progress_(job);
             });
         progress.Finish();
+        record();
         if (outcome == MonitorOutcome::Running) {
             report.message = std::string("the ") + job.Name() + " did not end in time";
-            std::fprintf(stderr, "pellox: %s\n", report.message.c_str());
+            report.outcome = Outcome::TimeOut;
+            Say("pellox: " + report.message);
             return report;
         }
     }
+    record();
     const Result& result = job.EndResult();
     Tell(result);
     Tell(job.FollowUp());
     report.ok = job.Succeeded();
     report.stopped = result.outcome == Outcome::Stopped;
-    report.message = job.FollowUp().HasMessage() ? job.FollowUp().Text() : result.Text();
-    report.where = job.FollowUp().HasMessage() ? job.FollowUp().where : result.where;
+    const Result& last = job.FollowUp().HasMessage() ? job.FollowUp() : result;
+    report.message = last.Text();
+    report.where = last.where;
+    report.outcome = last.outcome;
     return report;
 }
 

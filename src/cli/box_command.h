@@ -4,6 +4,7 @@
 // only the command's result). Ctrl+C stops the step that runs (see StopSignal).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,6 +29,10 @@ struct JobReport {
     bool stopped = false;
     std::string message;  // what the job ended with (the last thing it said)
     std::string where;    // where a failure happened and how far the job got; empty for none
+    Outcome outcome = Outcome::Ok;  // of that message
+    unsigned done = 0;              // steps acknowledged of the total
+    unsigned total = 0;
+    std::string unit;  // "pages" or "blocks"
 };
 
 class BoxCommand final : private ConnectObserver {
@@ -37,6 +42,21 @@ public:
     ~BoxCommand() override;
     BoxCommand(const BoxCommand&) = delete;
     BoxCommand& operator=(const BoxCommand&) = delete;
+
+    // One box among several (--every-box): the command's box is the one on `device`, which
+    // Find tries alone (or, with `known`, what its probe found, opens without probing it
+    // again), its trace (with --trace) a file of its own named after the device; `simulator`
+    // lends the in-process simulated box's port when `device` is its name.
+    void UseDevice(const std::string& device, const SimulatedBox& simulator,
+                   std::optional<ProgrammerInfo> known = std::nullopt);
+    // Where what the command tells goes (by default standard error, a line each), and where
+    // the running job's progress goes instead of the terminal's bar.
+    void SetTeller(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
+    void SetProgress(std::function<void(const Job&)> progress) { progress_ = std::move(progress); }
+    // The outcome of the last failure told; Ok when none was.
+    Outcome FailureOutcome() const { return failureOutcome_; }
+    // Tells one line as the command tells everything (see SetTeller).
+    void Say(const std::string& line);
 
     // Finds the box; with `firmwareUpdate` a box that asks for new firmware will do too.
     // kExitOk, or kExitFailed after the reason (Failure() holds it); kExitUsage when the
@@ -69,6 +89,10 @@ public:
     // and tells how it ended. A stop asked for meanwhile ends it after the step in flight.
     JobReport Run(Job& job, bool json);
 
+    // True once the user asked to stop (Ctrl+C), or the box replays a run whose user stopped
+    // it at this point; the first time marks the trace.
+    bool Stopping();
+
     Box& TheBox() { return box_; }
     const SessionSettings& Settings() const { return box_.settings; }
     // MCUInfo of the connected target.
@@ -78,19 +102,25 @@ public:
 
 private:
     bool StopRequested() override;
-    // Tells `result` on standard error (and keeps it as the failure when it is one).
+    // Tells `result` (and keeps it as the failure when it is one).
     void Tell(const Result& result);
 
     CommonOptions common_;
     std::string command_;
     SimulatedBox simulator_;
-    TraceFile trace_{FamilyCommand};
+    // Kept open by the run's record until the run ends (cli/run_record.h).
+    std::shared_ptr<TraceFile> trace_ = std::make_shared<TraceFile>(FamilyCommand);
     SessionPort port_;  // the serial port, or the simulated box's in the process
     Box box_{port_, port_};
     bool needsDisconnect_ = false;
     std::string description_;
     std::string failure_;
+    Outcome failureOutcome_ = Outcome::Ok;
     std::string disconnectFailure_;
+    std::optional<std::string> device_;  // the one device to try (UseDevice)
+    std::optional<ProgrammerInfo> knownBox_;
+    std::function<void(const std::string&)> tell_;
+    std::function<void(const Job&)> progress_;
 };
 
 // Exit status of a job report: kExitOk, kExitFailed or kExitStopped; `closed` is what

@@ -28,10 +28,13 @@ inline constexpr int kExitUsage = 2;
 inline constexpr const char* kConnectionGroup = "Connection";
 inline constexpr const char* kSimulatorGroup = "The simulated box (set up with --simulate)";
 
+class RunRecord;
+
 // What a caller that runs the command line inside its own process gives the commands: a
 // test that runs a whole command against a simulated box it holds and looks at afterwards.
 struct CommandEnvironment {
     std::shared_ptr<InProcessSimulator> simulatedBox;  // --simulate uses this box
+    RunRecord* record = nullptr;  // what the run keeps for its traces (set by RunCommandLine)
 };
 
 // Options every command that talks to the box accepts: the ports and the simulated box
@@ -39,6 +42,7 @@ struct CommandEnvironment {
 struct CommonOptions : PortOptions {
     bool json = false;
     std::vector<std::string> simSettings;  // the settings of the simulated box given
+    RunRecord* record = nullptr;           // the run's (cli/run_record.h)
 };
 
 // Adds --port, --simulate, the settings of the simulated box, --trace unless the command

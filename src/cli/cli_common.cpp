@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "cli/run_record.h"
 #include "sim/options.h"
 
 namespace pellox::cli {
@@ -32,6 +33,8 @@ const std::vector<Command>& Commands() {
 void AddCommonOptions(CLI::App& app, CommonOptions& options, const CommandEnvironment& env,
                       bool withJson, bool withTrace) {
     options.inProcessBox = env.simulatedBox;
+    options.record = env.record;
+    if (env.record) options.traceCommand = env.record->Command();
     if (withJson) app.add_flag("-j,--json", options.json, "print the result as one JSON object");
     // One device a --port: a list option would otherwise take the image file after it too.
     app.add_option("-p,--port", options.ports,

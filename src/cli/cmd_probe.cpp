@@ -7,6 +7,7 @@
 #include "app/session_port.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
+#include "cli/run_record.h"
 #include "link/port_access.h"
 #include "link/trace_file.h"
 #include "session/box_session.h"
@@ -42,18 +43,21 @@ int RunProbe(const CommonOptions& options) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitFailed;
     }
-    TraceFile trace(FamilyCommand);
+    const auto trace = std::make_shared<TraceFile>(FamilyCommand);
     SessionPort port;
     if (simulator.inProcess) port.Offer(&simulator.inProcess->port);
     BoxSession app(port, port);
-    if (!StartTrace(options, "pellox probe", trace, app.link, error)) {
+    if (!StartTrace(options, "pellox " PELLOX_VERSION, *trace, app.link, error)) {
         std::cerr << "pellox probe: " << error << "\n";
         return kExitUsage;
     }
+    KeepTrace(options, trace);
+    TraceThePorts(*trace, ports, simulator);
     const DiscoveryOutcome outcome =
         RunDiscovery(ports, app.link, app.programmer,
                      [](const RefusedPort& refused) { std::cerr << RefusalText(refused) << "\n"; });
     const std::string message = Result(OutcomeOf(outcome)).Text();
+    trace->Told(OutcomeOf(outcome));
     if (options.json) {
         PrintJson({{"ok", outcome == DiscoveryOutcome::Ready},
                    {"outcome", OutcomeName(outcome)},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/run_record.h"
 #include "link/port_access.h"
 #include "link/port_list.h"
 #include "link/trace_file.h"
@@ -26,12 +27,14 @@ int RunUdevRule(const CommonOptions& options) {
         return kExitFailed;
     }
     // Discovery speaks only on standard error here: standard output is the rule file.
-    TraceFile trace(FamilyCommand);
+    const auto trace = std::make_shared<TraceFile>(FamilyCommand);
     BoxSession box;
-    if (!StartTrace(options, "pellox udev-rule", trace, box.link, error)) {
+    if (!StartTrace(options, "pellox " PELLOX_VERSION, *trace, box.link, error)) {
         std::cerr << "pellox udev-rule: " << error << "\n";
         return kExitUsage;
     }
+    KeepTrace(options, trace);
+    TraceThePorts(*trace, ports, simulator);
     std::vector<std::string> refused;
     const DiscoveryOutcome outcome =
         RunDiscovery(ports, box.link, box.programmer, [&refused](const RefusedPort& r) {

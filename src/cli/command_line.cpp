@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/run_record.h"
 
 namespace pellox::cli {
 namespace {
@@ -107,7 +108,11 @@ std::string Explain(const CLI::ParseError& error, const CLI::App* command) {
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv, const CommandEnvironment& env) {
+int RunCommandLine(int argc, char** argv, const CommandEnvironment& given) {
+    // The run's trace outlives the command: its last line tells the exit status.
+    RunRecord record(CommandLineForTrace("pellox", argc, argv, kSecretOptions));
+    CommandEnvironment env = given;
+    env.record = &record;
     auto layout = std::make_shared<HelpLayout>();
     CLI::App app(
         "The command line of NewPellox: finds the Pellox box on a serial port, reads image\n"
@@ -195,9 +200,12 @@ int RunCommandLine(int argc, char** argv, const CommandEnvironment& env) {
             return kExitUsage;
         }
         command = parsed.front();
-        return runs.at(command)();
+        const int status = runs.at(command)();
+        record.End(status);
+        return status;
     } catch (const UsageError& error) {
         if (*error.what()) std::cerr << prefix() << error.what() << "\n";
+        record.End(kExitUsage);
         return kExitUsage;
     }
 }

@@ -80,6 +80,8 @@ struct OutcomeText {
 
 // The row of `outcome` in the table.
 const OutcomeText& TextOf(Outcome outcome);
+// The outcome's name as the enumeration spells it ("WriteCompleted"), for a trace's last line.
+const char* OutcomeName(Outcome outcome);
 
 // How one step ended. `detail` is the text of the outcomes whose text is built, and for
 // the others a sentence that follows their text (which segment of an ELF file, ...).

@@ -1,10 +1,12 @@
 #include "link/trace_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
+#include "core/host_system.h"
 #include "link/frames.h"
 
 namespace pellox {
@@ -26,6 +28,24 @@ std::string Hex(std::span<const uint8_t> bytes, FrameField hidden = {}) {
         }
     }
     return text;
+}
+
+// A text on one line of the trace: a newline is written as a backslash and n, a backslash
+// as two.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 }  // namespace
@@ -61,26 +81,60 @@ TraceFile::~TraceFile() {
     if (file_) std::fclose(file_);
 }
 
-bool TraceFile::Open(const std::string& path, const std::string& what, std::string& error) {
+bool TraceFile::Open(const std::string& path, const TraceHeading& heading, std::string& error) {
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         error = "cannot write the trace '" + path + "': " + std::strerror(errno);
         return false;
     }
-    start_ = std::chrono::steady_clock::now();
+    start_ = clock_->Now();
     const std::time_t now = std::time(nullptr);
     char when[32] = "";
     if (const std::tm* local = std::localtime(&now))
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
     std::fprintf(file_,
-                 "# %s, trace begun %s (local time)\n"
-                 "# seconds since then [step] > frame sent, < bytes received, ! frame not sent "
-                 "in full; ** the ID code\n",
-                 what.c_str(), when);
+                 "# %s on %s\n"
+                 "# command: %s\n"
+                 "# trace begun %s (local time); seconds since then [step] > frame sent, < bytes "
+                 "received, ! frame not sent in full; ** the ID code\n",
+                 heading.program.c_str(), HostSystem().c_str(),
+                 OneLine(heading.command.empty() ? heading.program : heading.command).c_str(),
+                 when);
     std::fflush(file_);
     step_ = "start";
     return true;
+}
+
+void TraceFile::SetClock(TimeSource& clock) {
+    clock_ = &clock;
+    start_ = clock_->Now();
+}
+
+void TraceFile::Note(const std::string& text) {
+    if (!file_) return;
+    std::fprintf(file_, "# %s\n", OneLine(text).c_str());
+    std::fflush(file_);
+}
+
+void TraceFile::Stopped() {
+    if (stopped_) return;
+    stopped_ = true;
+    Note("stop: the user asked to stop, and the run stopped here");
+}
+
+void TraceFile::Told(const Result& result) {
+    // The first failure decides how the run ends (a Disconnect that fails after it, as a box
+    // gone silent makes it, changes nothing); without one, what was told last.
+    if (result.HasMessage() && (told_.Succeeded() || !told_.HasMessage())) told_ = result;
+}
+
+void TraceFile::End(int exitStatus) {
+    if (!file_) return;
+    std::fprintf(file_, "# end: exit status %d, %s: %s\n", exitStatus, OutcomeName(told_.outcome),
+                 OneLine(told_.Text()).c_str());
+    std::fclose(file_);
+    file_ = nullptr;
 }
 
 void TraceFile::Step(std::string_view name) {
@@ -89,9 +143,8 @@ void TraceFile::Step(std::string_view name) {
 
 void TraceFile::Line(char direction, const std::string& text) {
     if (!file_) return;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
+    const auto us = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(clock_->Now() - start_).count(), 0);
     const auto seconds = static_cast<long long>(us / 1000000);
     const auto micro = static_cast<long long>(us % 1000000);
     std::fprintf(file_, "%6lld.%06lld [%s] %c%s\n", seconds, micro, step_.c_str(), direction,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/box_store.h"
+#include "sim/replay.h"
 
 namespace pellox::sim {
 
@@ -32,6 +33,15 @@ void Box::ClearFaults() {
     faults_.clear();
 }
 
+void Box::Replay(std::shared_ptr<const RecordedRun> run, const ReplayPace& pace) {
+    replay_ = std::make_unique<Replayer>(std::move(run), pace);
+}
+
+bool Box::ReplayAsksStop() const {
+    std::lock_guard lock(logMutex_);
+    return replay_ && replay_->StopDue();
+}
+
 std::optional<std::size_t> Box::FrameLength(uint8_t code, uint16_t count) const {
     switch (code) {
         case kCodeProbe:
@@ -52,6 +62,14 @@ std::optional<std::size_t> Box::FrameLength(uint8_t code, uint16_t count) const 
 }
 
 std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
+    if (replay_) {
+        std::vector<LogEntry> entries;
+        std::lock_guard lock(logMutex_);
+        std::vector<Output> out = replay_->Receive(data, size, entries);
+        log_.insert(log_.end(), std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
+        return out;
+    }
     std::vector<Output> out;
     pending_.insert(pending_.end(), data, data + size);
     for (;;) {
@@ -59,7 +77,7 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         auto mark = std::find(pending_.begin(), pending_.end(), uint8_t{0xAA});
         if (mark != pending_.begin()) {
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, Bytes(pending_.begin(), mark), std::nullopt, {}});
+            log_.push_back({true, Bytes(pending_.begin(), mark), std::nullopt, {}, {}});
             pending_.erase(pending_.begin(), mark);
         }
         if (pending_.size() < 2) break;
@@ -70,7 +88,8 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         if (!length) {
             // Unknown command: log the two bytes and drop them.
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, Bytes(pending_.begin(), pending_.begin() + 2), std::nullopt, {}});
+            log_.push_back(
+                {true, Bytes(pending_.begin(), pending_.begin() + 2), std::nullopt, {}, {}});
             pending_.erase(pending_.begin(), pending_.begin() + 2);
             continue;
         }
@@ -80,7 +99,7 @@ std::vector<Output> Box::Receive(const uint8_t* data, std::size_t size) {
         {
             const Secret secret = SecretOf(frame);
             std::lock_guard lock(logMutex_);
-            log_.push_back({true, frame.bytes, std::nullopt, secret});
+            log_.push_back({true, frame.bytes, std::nullopt, secret, {}});
         }
         if (auto reply = Answer(frame)) {
             int64_t us = 0;
@@ -128,7 +147,7 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
     auto send = [this, &out, &mark](int pauseMs, Bytes bytes) {
         {
             std::lock_guard lock(logMutex_);
-            log_.push_back({false, bytes, mark, {}});
+            log_.push_back({false, bytes, mark, {}, {}});
         }
         mark.reset();
         out.push_back({int64_t{pauseMs} * 1000, std::move(bytes)});
@@ -144,7 +163,7 @@ void Box::Emit(uint8_t code, Bytes reply, std::vector<Output>& out) {
         ++faultsApplied_;
         // A reply withheld leaves nothing to mark: the log says so with an empty entry.
         if (fault->kind == Fault::Kind::NoAnswer || fault->kind == Fault::Kind::Unplug)
-            log_.push_back({false, {}, fault->kind, {}});
+            log_.push_back({false, {}, fault->kind, {}, {}});
     }
     switch (fault->kind) {
         case Fault::Kind::NoAnswer:
@@ -296,6 +315,7 @@ const char* FaultName(Fault::Kind kind) {
 
 std::string LogLine(const LogEntry& entry) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (!entry.note.empty() && entry.bytes.empty()) return "-- " + entry.note;
     std::string line = entry.fromHost ? "<-" : "->";
     for (std::size_t i = 0; i < entry.bytes.size(); ++i) {
         line += ' ';

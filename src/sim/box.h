@@ -17,6 +17,9 @@
 namespace pellox::sim {
 
 class BoxStore;
+class Replayer;
+struct RecordedRun;
+struct ReplayPace;
 using Bytes = std::vector<uint8_t>;
 
 // Command codes the box itself answers.
@@ -114,6 +117,8 @@ struct LogEntry {
     std::optional<Fault::Kind> fault;
     // The bytes of a received frame that carry the ID code.
     Secret secret;
+    // What the box has to say beyond bytes (a replay that ends); `bytes` is then empty.
+    std::string note;
 };
 
 // A fault's name as the options give it: "silent", "status", "mark", "split", "pieces",
@@ -134,6 +139,14 @@ public:
     void AddTarget(std::shared_ptr<TargetModel> target);
     void AddFault(Fault fault);
     void ClearFaults();
+    // From now on the box answers as the box of a trace did (sim/replay.h), and its targets,
+    // settings and faults answer nothing.
+    void Replay(std::shared_ptr<const RecordedRun> run, const ReplayPace& pace);
+    // The replay, while the box plays one; null otherwise.
+    const Replayer* Replaying() const { return replay_.get(); }
+    // True once a replay has come to where the user stopped the recorded run: the host is
+    // to stop as that user did.
+    bool ReplayAsksStop() const;
 
     // Takes bytes from the host; returns what to send back, in order.
     std::vector<Output> Receive(const uint8_t* data, std::size_t size);
@@ -164,6 +177,7 @@ private:
     Bytes pending_;
     uint8_t power_ = 0;
     std::unique_ptr<BoxStore> store_;
+    std::unique_ptr<Replayer> replay_;
     mutable std::mutex logMutex_;
     std::vector<LogEntry> log_;
     std::size_t faultsApplied_ = 0;

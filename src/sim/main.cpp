@@ -54,6 +54,16 @@ int main(int argc, char** argv) {
                   << std::strerror(errno) << "\n";
         return 1;
     }
+    if (options.replay) {
+        const pellox::sim::RecordedRun& run = *options.replay;
+        std::string what =
+            "replaying " + std::to_string(run.frames.size()) + " frames of '" + run.command + "'";
+        // The program cannot be stopped from here: its user does it where the trace's did.
+        if (run.framesBeforeStop)
+            what += "; its user stopped it after frame " + std::to_string(*run.framesBeforeStop) +
+                    ": press Ctrl+C in it there";
+        std::fprintf(stderr, "%s\n", what.c_str());
+    }
     std::cout << simulator.DevicePath() << std::endl;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -324,6 +324,14 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
 }
 
 bool CheckSimOptions(const SimOptions& options, std::string& error) {
+    if (options.replaySpeed && !options.replay) {
+        error = "--replay-speed scales the delays of a --replay";
+        return false;
+    }
+    if (options.replay && !options.faults.empty()) {
+        error = "--replay answers as the trace's box did: no --fault with it";
+        return false;
+    }
     const SimTargetOptions& t = options.target;
     TargetKind kind = t.kind.value_or(TargetKind::RL78);
     bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
@@ -379,6 +387,10 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
     return true;
 }
 
+ReplayPace ReplayPaceOf(const SimOptions& options, int64_t leadUs) {
+    return {options.replaySpeed.value_or(1.0), leadUs};
+}
+
 TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     TargetConfig config = TargetConfig::Default(options.kind.value_or(TargetKind::RL78));
     if (options.codeFlashEnd) config.codeFlashEnd = *options.codeFlashEnd;
@@ -410,6 +422,9 @@ TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
 }
 
 namespace {
+
+// --replay-speed: faster than this, a trace's delays are none at all.
+constexpr double kFastestReplay = 1000;
 
 // The setting's value, a number within lo..hi, into `out`.
 template <typename T>
@@ -504,7 +519,8 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
              if (!ok) return s.Fail(s.name + " takes 32 hexadecimal digits");
              s.options.target.idCode = code;
              return true;
-         }},
+         },
+         /*secret=*/true},
         {"--rx-blocks", "FORM",
          "rx1xx, rx61x: describe the erase blocks uniform or listed\n"
          "(default: rx1xx uniform, rx61x listed)",
@@ -550,6 +566,32 @@ const std::vector<SimOptionInfo>& SimOptionTable() {
          [](S s) { return SetFaultNumber(s, &Fault::pauseMs, 0, 60000); }},
         {"--fault-after", "N", "the last fault lets its first N replies through",
          [](S s) { return SetFaultNumber(s, &Fault::after, 0, 60000); }},
+        {"--replay", "TRACE",
+         "answer as the box in TRACE (a trace of --trace) did:\n"
+         "each frame is held against the trace's next one\n"
+         "(** matches any byte) and answered with the bytes\n"
+         "read after it, as late as they were read; a frame\n"
+         "that differs ends the replay (the log says where)",
+         [](S s) {
+             auto run = std::make_shared<RecordedRun>();
+             std::string why;
+             if (!ReadRecordedRunFile(s.value, *run, why)) return s.Fail(s.name + ": " + why);
+             s.options.replay = std::move(run);
+             return true;
+         }},
+        {"--replay-speed", "N",
+         "play the trace's delays N times as fast (default 1;\n"
+         "0: every reply at once)",
+         [](S s) {
+             double speed = 0;
+             const auto [end, ec] =
+                 std::from_chars(s.value.data(), s.value.data() + s.value.size(), speed);
+             if (ec != std::errc() || end != s.value.data() + s.value.size() || !(speed >= 0) ||
+                 speed > kFastestReplay)
+                 return s.Fail("bad value '" + s.value + "' for " + s.name + " (0 to 1000)");
+             s.options.replaySpeed = speed;
+             return true;
+         }},
         {"--flash-file", "FILE",
          "when the program ends, write the target's flash to\n"
          "FILE (its areas in rising addresses, one after\n"

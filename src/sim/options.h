@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/box.h"
+#include "sim/replay.h"
 #include "sim/target.h"
 
 namespace pellox::sim {
@@ -64,6 +65,10 @@ struct SimOptions {
     SimTargetOptions target;
     std::vector<Fault> faults;
     std::string flashFile;  // --flash-file: the target's flash is written there at the end
+    // --replay TRACE: the box answers as the box of the trace did (read when the option is
+    // given); --replay-speed scales its delays.
+    std::shared_ptr<const RecordedRun> replay;
+    std::optional<double> replaySpeed;
     std::string link;
     bool quiet = false;
     bool help = false;
@@ -81,6 +86,9 @@ bool ApplySimOption(const std::string& name, const std::string& value, SimOption
                     std::string& error);
 // Checks the target options against each other (sizes that the chosen kind can report).
 bool CheckSimOptions(const SimOptions& options, std::string& error);
+// How the box keeps the delays of a replay (--replay-speed), with `leadUs` as the carrier of
+// its bytes needs it (ReplayPace).
+ReplayPace ReplayPaceOf(const SimOptions& options, int64_t leadUs);
 // The description of the simulated target that the options ask for.
 TargetConfig MakeTargetConfig(const SimTargetOptions& options);
 // Adds the target and the faults of the options to a simulator on a pseudo-terminal that
@@ -106,11 +114,13 @@ struct SimSetting {
 
 // One setting of the simulated box on a command line: its name, the name of its value
 // (null for a switch), its help, lines parted by '\n', and what it does to the options.
+// `secret` marks a value that no trace may show (the target's ID code).
 struct SimOptionInfo {
     const char* name;
     const char* value;
     const char* help;
     bool (*apply)(const SimSetting& setting);
+    bool secret = false;
 };
 const std::vector<SimOptionInfo>& SimOptionTable();
 

@@ -42,10 +42,11 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     TraceFile trace{FamilyCommand};
     MainWindowWiring wiring;
     if (simulator.inProcess) wiring.OfferSimulatedBox(simulator.inProcess->port);
-    if (!StartTrace(options, "newpellox", trace, wiring.TheBox().link, error)) {
+    if (!StartTrace(options, "newpellox " PELLOX_VERSION, trace, wiring.TheBox().link, error)) {
         std::fprintf(stderr, "newpellox: %s\n", error.c_str());
         return 2;  // as for any other command line that cannot be followed
     }
+    TraceThePorts(trace, ports, simulator);
     // Without a box the window waits for one: it looks at the ports again now and then.
     wiring.Presenter().SetPortLister(
         [&options, &simulator] { return PortsToTryAgain(options, simulator); });
@@ -57,11 +58,18 @@ int CNewPelloxApp::Run(const StartOptions& options) {
     // Discovery ends the initialisation, before the window shows.
     wiring.Discover(ports);
     wiring.Window().exec();
+    // The trace ends with the last message the window showed.
+    trace.Told(wiring.Presenter().LastShown());
+    // Where a replay of a trace (--replay) went another way than the trace.
+    for (const std::string& note : simulator.ReplayNotes())
+        std::fprintf(stderr, "newpellox: the simulated box: %s\n", note.c_str());
     // The simulated flash as the window leaves it (--flash-file).
     if (!simulator.SaveFlash(error)) {
         std::fprintf(stderr, "newpellox: %s\n", error.c_str());
+        trace.End(1);
         return 1;
     }
+    trace.End(0);
     return 0;
 }
 

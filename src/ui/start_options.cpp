@@ -6,6 +6,7 @@ namespace pellox {
 
 bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string& error) {
     std::vector<std::string> simOnly;
+    options.traceCommand = CommandLineForTrace("newpellox", argc, argv, {});
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         bool simSetting = false;

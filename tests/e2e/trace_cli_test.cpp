@@ -1,7 +1,7 @@
 // pellox --trace FILE against a simulated box: the frames the trace says were sent are the
 // frames the box received, the bytes it says were read are the bytes the box sent, each under
 // its step, and the ID code appears nowhere. A run killed in the middle leaves its trace
-// complete up to the moment it died.
+// complete up to the moment it died. pellox-sim --replay of a trace answers the same run alike.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -157,7 +157,11 @@ TEST_F(TraceCliTest, TheTraceHoldsWhatTheBoxSawUnderItsSteps) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));
         const Trace trace = ReadTrace(tracePath);
-        EXPECT_NE(trace.text.find("# pellox " + run.args[0] + ", trace begun"), std::string::npos);
+        EXPECT_NE(trace.text.find("\n# command: pellox " + run.args[0] + " "), std::string::npos);
+        // The last line: how the run ended.
+        const std::size_t end = trace.text.rfind("\n# end: exit status 0, ");
+        EXPECT_NE(end, std::string::npos);
+        EXPECT_EQ(trace.text.find('\n', end + 1), trace.text.size() - 1);
 
         Bytes boxSent;
         std::vector<Bytes> boxGot;
@@ -193,6 +197,45 @@ TEST_F(TraceCliTest, TheTraceHoldsWhatTheBoxSawUnderItsSteps) {
         ASSERT_FALSE(trace.lines.empty());
         EXPECT_EQ(trace.lines.front().step.rfind("probe ", 0), 0u);
     }
+}
+
+// A Write traced against the simulated box, then the same Write against pellox-sim --replay of
+// its trace: it ends alike (the same last line), asks for every frame of the trace, and its
+// own trace holds the same frames.
+TEST_F(TraceCliTest, AWriteReplayedByPelloxSimEndsAlike) {
+    Start(sim::TargetKind::RL78);
+    const std::vector<std::string> write = {"write", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot"};
+    const ProcessResult recorded = RunProcess(PELLOX_CLI_PATH, Args(write), 60000);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    const Trace original = ReadTrace(tracePath);
+    simulator->Stop();
+
+    const std::string replayed = tracePath + ".replayed";
+    std::string device;
+    {
+        BackgroundProcess replay(PELLOX_SIM_PATH, {"--replay", tracePath});
+        ASSERT_TRUE(replay.Started());
+        device = replay.ReadLine();
+        ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+        std::vector<std::string> args = write;
+        args.insert(args.end(), {"--port", device, "--trace", replayed});
+        const ProcessResult again = RunProcess(PELLOX_CLI_PATH, args, 60000);
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+    }
+    const Trace copy = ReadTrace(replayed);
+    std::remove(replayed.c_str());
+    const auto lastLine = [](const std::string& text) {
+        return text.substr(text.rfind('\n', text.size() - 2) + 1);
+    };
+    EXPECT_EQ(lastLine(copy.text), lastLine(original.text));
+    const std::vector<TraceLine> sent = original.Sent(), sentAgain = copy.Sent();
+    ASSERT_EQ(sentAgain.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sentAgain[i].bytes, sent[i].bytes) << "frame " << i;
+        EXPECT_EQ(sentAgain[i].step.substr(0, 6) == "probe ",
+                  sent[i].step.substr(0, 6) == "probe ");
+    }
+    EXPECT_EQ(copy.Received(), original.Received());
 }
 
 // Killed without warning in the middle of a Write, pellox leaves a trace that holds every

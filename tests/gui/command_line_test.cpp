@@ -113,7 +113,9 @@ private slots:
         QCOMPARE(process.state(), QProcess::Running);
         process.kill();
         process.waitForFinished(30000);
-        QVERIFY2(trace.startsWith("# newpellox, trace begun "), qPrintable(trace));
+        // The heading names the program and the command line.
+        QVERIFY2(trace.startsWith("# newpellox "), qPrintable(trace));
+        QVERIFY2(trace.contains("\n# command: newpellox --simulate --trace "), qPrintable(trace));
         QVERIFY2(trace.contains(QRegularExpression(R"(\[probe [^\]]+\] > AA 00  \(probe\))")),
                  qPrintable(trace));
         QFile::remove(path);

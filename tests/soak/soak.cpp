@@ -434,7 +434,7 @@ int Main(int argc, char** argv) {
         // the flash does not bear out is kept for the report.
         auto trace = std::make_unique<TraceFile>(FamilyCommand);
         std::string traceError;
-        trace->Open(tracePath, "soak cycle " + std::to_string(figures.cycles) + ", " + g.name,
+        trace->Open(tracePath, {"soak cycle " + std::to_string(figures.cycles) + ", " + g.name, ""},
                     traceError);
         host.link.SetTrace(trace->IsOpen() ? trace.get() : nullptr);
         const long falseBefore = figures.falseSuccesses;

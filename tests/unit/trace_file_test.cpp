@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_system.h"
 #include "link/frames.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -19,6 +20,7 @@
 #include "session/family_rl78.h"
 #include "session/family_rx.h"
 #include "session/family_rx65x.h"
+#include "sim/replay.h"
 #include "support/scripted_line.h"
 
 namespace pellox {
@@ -32,7 +34,7 @@ protected:
         path = ::testing::TempDir() + "pellox_trace_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::string error;
-        ASSERT_TRUE(trace.Open(path, "pellox test", error)) << error;
+        ASSERT_TRUE(trace.Open(path, {"pellox test", "pellox test --trace t.txt"}, error)) << error;
     }
     void TearDown() override { std::remove(path.c_str()); }
 
@@ -168,10 +170,63 @@ TEST_F(TracedLinkTest, BytesLeftOverBeforeAFrameAreDroppedAndTraced) {
     EXPECT_NE(lines[4].find("< 55 06 00 00 01 00"), std::string::npos) << lines[4];
 }
 
+// The heading says what made the trace, the last line how the run ended: its first failure
+// told (a Disconnect that failed after it changes nothing), or without one what was told last;
+// a stop is marked once. The simulated box's own reading of the text takes them back.
+TEST(TraceFileEnd, TheHeadingAndTheLastLineSayWhatMadeTheRunAndHowItEnded) {
+    const std::string path = ::testing::TempDir() + "pellox_trace_heading_and_end.txt";
+    struct Case {
+        const char* name;
+        std::vector<Result> told;
+        sim::TraceEnding ending;
+    } cases[] = {
+        {"a success",
+         {Outcome::WriteCompleted},
+         {0, "WriteCompleted", "Write successfully completed."}},
+        {"the first failure",
+         {Outcome::TimeOut, Outcome::ConnectError},
+         {1, "TimeOut", "Time out error!"}},
+        {"a failure after a success",
+         {Outcome::WriteCompleted, Outcome::ConnectError},
+         {1, "ConnectError", "Target board connect error!"}},
+        {"a text on lines of its own",
+         {Result(Outcome::Stopped, "Write stopped\\after 2 pages:\nincomplete.")},
+         {130, "Stopped", "Write stopped\\after 2 pages:\nincomplete."}},
+        {"nothing told", {Result()}, {0, "Ok", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceFile file{FamilyCommand};
+        std::string error;
+        ASSERT_TRUE(file.Open(path, {"pellox 9.9", "pellox write '/a b/it''s.mot'"}, error));
+        file.Sending(Bytes{0xAA, 0x00});
+        file.Stopped();
+        file.Stopped();
+        for (const Result& r : c.told) file.Told(r);
+        file.End(c.ending.exitStatus);
+        EXPECT_FALSE(file.IsOpen());
+        file.Received(Bytes{0x55});  // after the last line: nothing
+
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        sim::RecordedRun run;
+        ASSERT_TRUE(sim::ReadRecordedRun(text.str(), run, error)) << error;
+        ASSERT_GE(run.heading.size(), 3u);
+        EXPECT_EQ(run.heading[0], "pellox 9.9 on " + HostSystem());
+        EXPECT_EQ(run.command, "pellox write '/a b/it''s.mot'");
+        EXPECT_EQ(run.frames.size(), 1u);
+        EXPECT_EQ(run.framesBeforeStop, 1u);
+        EXPECT_EQ(run.ending, c.ending);
+        EXPECT_EQ(text.str().find("< 55\n"), std::string::npos);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(TraceFileOpen, AFileThatCannotBeWrittenIsNamed) {
     TraceFile trace{FamilyCommand};
     std::string error;
-    EXPECT_FALSE(trace.Open("/nonexistent-folder/trace.txt", "pellox test", error));
+    EXPECT_FALSE(trace.Open("/nonexistent-folder/trace.txt", {"pellox test", ""}, error));
     EXPECT_NE(error.find("'/nonexistent-folder/trace.txt'"), std::string::npos) << error;
     EXPECT_FALSE(trace.IsOpen());
 }

@@ -1,6 +1,7 @@
 // pellox erase: connect the target, erase the chosen blocks on the same operation monitor
 // as the window's Erase button, and disconnect.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -10,9 +11,13 @@
 #include "cli/block_list.h"
 #include "cli/box_command.h"
 #include "cli/cli.h"
+#include "cli/every_box.h"
 #include "cli/json_output.h"
+#include "cli/production_log.h"
 #include "cli/stop_signal.h"
 #include "cli/target_options.h"
+#include "core/target_groups.h"
+#include "link/port_list.h"
 #include "operations/block_rows.h"
 #include "operations/erase.h"
 
@@ -24,7 +29,69 @@ struct EraseOptions {
     TargetOptions target;
     std::optional<std::string> blocks;  // --blocks LIST
     bool all = false;
+    bool everyBox = false;
+    std::string log;  // --log FILE
 };
+
+// The erase on the box that `box` finds: connect, check the blocks, erase, disconnect.
+BoxResult EraseOnBox(const EraseOptions& options, const std::set<unsigned long>& rows,
+                     BoxCommand& box) {
+    BoxResult out;
+    BoxRun& run = out.run;
+    run.command = "erase";
+    run.unit = "blocks";
+    if (const GroupInfo* g = FindGroup(options.target.choices.group)) run.group = g->cliName;
+    const auto failed = [&](int status, Outcome outcome, const std::string& message) {
+        box.Close();
+        run.status = status;
+        run.outcome = OutcomeName(outcome);
+        run.message = message;
+        run.stopped = status == kExitStopped;
+        run.disconnect = box.DisconnectFailure();
+        out.json = Json{{"ok", false}, {"message", message}};
+        return out;
+    };
+    const int opened = box.Open(options.target.choices);
+    if (opened != kExitOk) return failed(opened, box.FailureOutcome(), box.Failure());
+    Box& app = box.TheBox();
+    if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
+        const std::string text = "the target has " + std::to_string(app.settings.BlockCount) +
+                                 " blocks (0 to " +
+                                 std::to_string(static_cast<int>(app.settings.BlockCount) - 1) +
+                                 "); there is no block " + std::to_string(*rows.rbegin());
+        box.Say("pellox erase: " + text);
+        return failed(kExitUsage, Outcome::EraseError, text);
+    }
+
+    // The blocks go to the Erase job as they are; what the target cannot erase (a block its
+    // erase frames cannot name, for --all as for a list) is refused by the block dialog's own
+    // rule before anything is erased.
+    std::vector<uint16_t> blocks;
+    if (options.all) {
+        for (uint16_t b = 0; b < app.settings.BlockCount; ++b) blocks.push_back(b);
+    } else {
+        blocks.assign(rows.begin(), rows.end());
+    }
+    run.blocks = blocks;
+    if (const std::optional<Message> refusal = EraseBlocksRefusal(app.settings, blocks)) {
+        box.Say("pellox erase: " + refusal->text);
+        return failed(kExitFailed, Outcome::BlockNotNameable, refusal->text);
+    }
+    EraseJob erase(app, std::move(blocks));
+    const JobReport report = box.Run(erase, options.common.json);
+    const int status = JobExitStatus(report, box.Close());
+    out.json = JobJson(report, status, box);
+    out.json["blocks"] = erase.Blocks();
+    run.status = status;
+    run.outcome = OutcomeName(report.outcome);
+    run.message = report.message;
+    run.details = report.where;
+    run.stopped = report.stopped;
+    run.done = report.done;
+    run.total = report.total;
+    run.disconnect = box.DisconnectFailure();
+    return out;
+}
 
 int RunErase(EraseOptions& options) {
     CommonOptions& common = options.common;
@@ -42,46 +109,32 @@ int RunErase(EraseOptions& options) {
         rows = *parsed;
     }
     PrepareTargetOptions(options.target, common);
+    // A log that cannot take the line is refused before anything is sent.
+    ProductionLog log;
+    std::string error;
+    if (!options.log.empty() && !log.Open(options.log, error)) throw UsageError(error);
 
     StopSignal stop;
+    if (options.everyBox) {
+        return RunOnEveryBox(common, "erase", false, log,
+                             [&](BoxCommand& box) { return EraseOnBox(options, rows, box); });
+    }
     BoxCommand box(common, "erase");
-    int status = box.Open(options.target.choices);
-    if (status != kExitOk) {
-        if (common.json) PrintFailureJson(box.Failure());
-        return status;
+    const auto start = std::chrono::steady_clock::now();
+    BoxResult result = EraseOnBox(options, rows, box);
+    if (log.IsOpen()) {
+        BoxRun& run = result.run;
+        run.port = box.TheBox().port.Device();
+        run.serial = DetailsOfPort(run.port).serialNumber;
+        run.device = TargetName(box);
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.time = UtcNow();
+        log.Append(run);
     }
-    Box& app = box.TheBox();
-    if (!rows.empty() && *rows.rbegin() >= app.settings.BlockCount) {
-        std::cerr << "pellox erase: the target has " << app.settings.BlockCount << " blocks (0 to "
-                  << static_cast<int>(app.settings.BlockCount) - 1 << "); there is no block "
-                  << *rows.rbegin() << "\n";
-        box.Close();
-        return kExitUsage;
-    }
-
-    // The blocks go to the Erase job as they are; what the target cannot erase (a block its
-    // erase frames cannot name, for --all as for a list) is refused by the block dialog's own
-    // rule before anything is erased.
-    std::vector<uint16_t> blocks;
-    if (options.all) {
-        for (uint16_t b = 0; b < app.settings.BlockCount; ++b) blocks.push_back(b);
-    } else {
-        blocks.assign(rows.begin(), rows.end());
-    }
-    if (const std::optional<Message> refusal = EraseBlocksRefusal(app.settings, blocks)) {
-        std::cerr << "pellox erase: " << refusal->text << "\n";
-        box.Close();
-        return kExitFailed;
-    }
-    EraseJob erase(app, std::move(blocks));
-    const JobReport report = box.Run(erase, common.json);
-    status = JobExitStatus(report, box.Close());
-    if (common.json) {
-        Json out = JobJson(report, status, box);
-        out["blocks"] = erase.Blocks();
-        PrintJson(out);
-    }
-    return status;
+    // Before anything was erased, a failure prints the short object (as it always did).
+    if (common.json && (result.run.status != kExitUsage)) PrintJson(result.json);
+    return result.run.status;
 }
 
 std::function<int()> DefineErase(CLI::App& app, const CommandEnvironment& env) {
@@ -100,6 +153,7 @@ std::function<int()> DefineErase(CLI::App& app, const CommandEnvironment& env) {
     app.add_flag("-a,--all", options->all, "every block of the target");
     AddCommonOptions(app, options->common, env, /*withJson=*/true);
     AddTargetOptions(app, options->target);
+    AddEveryBoxOptions(app, options->everyBox, options->log);
     app.footer(kStopHelp);
     return [options] { return RunErase(*options); };
 }

@@ -3,11 +3,18 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 
 #include "cli/box_command.h"
+#include "cli/every_box.h"
 #include "cli/json_output.h"
+#include "cli/production_log.h"
 #include "cli/stop_signal.h"
+#include "core/sha256.h"
+#include "core/target_groups.h"
+#include "image/file_choice.h"
+#include "link/port_list.h"
 #include "operations/job.h"
 #include "operations/write.h"
 
@@ -20,6 +27,8 @@ struct FileCommandOptions {
     TargetOptions target;
     std::string file;
     bool allowOutsideFlash = false;
+    bool everyBox = false;
+    std::string log;  // --log FILE
 };
 
 // The image's data outside the connected target's flash, refused before anything is sent
@@ -35,18 +44,19 @@ int CheckAgainstFlash(BoxCommand& box, bool allowed, std::string& failure) {
     return kExitFailed;
 }
 
-int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) {
-    CheckCommonOptions(options.common);
-    if (options.file.empty()) throw UsageError(std::string("name the ") + operation.fileWhat);
-    if (::access(options.file.c_str(), R_OK) != 0) {
-        throw UsageError("cannot read '" + options.file + "'");
-    }
+// The command's run on the box that `box` finds (its own device with --every-box): find it,
+// connect or describe the session, read the file, run the job, disconnect. Says what
+// happened through the box command and gives the run's record and --json object.
+BoxResult RunOnBox(const FileOperation& operation, const FileCommandOptions& options,
+                   BoxCommand& box) {
+    BoxResult out;
+    BoxRun& run = out.run;
+    run.command = operation.command;
+    run.file = FileNameOf(options.file);
     const bool withTarget = operation.need != SessionNeed::BoxForFirmware;
-    if (withTarget) PrepareTargetOptions(options.target, options.common);
-    const bool json = options.common.json;
-
-    StopSignal stop;
-    BoxCommand box(options.common, operation.command);
+    if (withTarget) {
+        if (const GroupInfo* g = FindGroup(options.target.choices.group)) run.group = g->cliName;
+    }
     int status = kExitOk;
     switch (operation.need) {
         case SessionNeed::ConnectedTarget:
@@ -62,29 +72,93 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
     }
     if (status == kExitOk) status = box.ReadImage(options.file, operation.firmwareFile);
     std::string failure = box.Failure();
+    const ProgramImage& image = box.TheBox().image;
+    if (status == kExitOk) {
+        run.pagesSha256 =
+            Sha256Hex({image.ImageBuffer.data(), std::size_t{image.PageCount} * kImagePageSize});
+        if (!operation.firmwareFile) {
+            run.hasParameters = true;
+            run.pl = image.PL;
+            run.snAddr = image.SNAddr;
+            run.snDate = image.SNDate;
+            run.snStar = image.SNStar;
+            run.snMax = image.SNMax;
+        }
+    }
+    Outcome outcome = box.FailureOutcome();
     if (status == kExitOk && operation.toTargetFlash) {
         status = CheckAgainstFlash(box, options.allowOutsideFlash, failure);
+        if (status != kExitOk) outcome = Outcome::AddressOutOfRange;
     }
     if (status != kExitOk) {
         box.Close();
-        if (json) PrintFailureJson(failure);
-        return status;
+        run.status = status;
+        run.outcome = OutcomeName(outcome);
+        run.message = failure;
+        run.stopped = status == kExitStopped;
+        run.disconnect = box.DisconnectFailure();
+        out.json = Json{{"ok", false}, {"message", failure}};
+        return out;
     }
     const std::unique_ptr<Job> job = operation.make(box.TheBox());
-    const JobReport report = box.Run(*job, json);
+    const JobReport report = box.Run(*job, options.common.json);
     status = JobExitStatus(report, box.Close());
     // After a firmware update the box restarts: the command ends once it answers again.
     std::string found;
     if (operation.need == SessionNeed::BoxForFirmware && status == kExitOk) {
         status = box.FindAfterRestart(found);
     }
-    if (json) {
-        Json out = JobJson(report, status, box);
-        if (!found.empty()) out["box"] = found;
-        out["pages"] = box.TheBox().image.LoadedPageCount;
-        PrintJson(out);
+    out.json = JobJson(report, status, box);
+    if (!found.empty()) out.json["box"] = found;
+    out.json["pages"] = image.LoadedPageCount;
+
+    run.status = status;
+    run.outcome = OutcomeName(report.outcome);
+    run.message = report.message;
+    run.details = report.where;
+    run.stopped = report.stopped;
+    run.done = report.done;
+    run.total = report.total;
+    run.unit = report.unit;
+    run.disconnect = box.DisconnectFailure();
+    run.boxAfter = found;
+    return out;
+}
+
+int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) {
+    CheckCommonOptions(options.common);
+    if (options.file.empty()) throw UsageError(std::string("name the ") + operation.fileWhat);
+    if (::access(options.file.c_str(), R_OK) != 0) {
+        throw UsageError("cannot read '" + options.file + "'");
     }
-    return status;
+    const bool withTarget = operation.need != SessionNeed::BoxForFirmware;
+    if (withTarget) PrepareTargetOptions(options.target, options.common);
+    // A log that cannot take the line is refused before anything is sent.
+    ProductionLog log;
+    std::string error;
+    if (!options.log.empty() && !log.Open(options.log, error)) throw UsageError(error);
+
+    StopSignal stop;
+    const bool firmware = operation.need == SessionNeed::BoxForFirmware;
+    if (options.everyBox) {
+        return RunOnEveryBox(options.common, operation.command, firmware, log,
+                             [&](BoxCommand& box) { return RunOnBox(operation, options, box); });
+    }
+    BoxCommand box(options.common, operation.command);
+    const auto start = std::chrono::steady_clock::now();
+    BoxResult result = RunOnBox(operation, options, box);
+    if (log.IsOpen()) {
+        BoxRun& run = result.run;
+        run.port = box.TheBox().port.Device();
+        run.serial = DetailsOfPort(run.port).serialNumber;
+        run.device = TargetName(box);
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.time = UtcNow();
+        log.Append(run);
+    }
+    if (options.common.json) PrintJson(result.json);
+    return result.run.status;
 }
 
 }  // namespace
@@ -100,6 +174,7 @@ std::function<int()> DefineFileCommand(CLI::App& app, const CommandEnvironment& 
                      "write even when the file has data outside the\n"
                      "target's flash (refused otherwise, with its ranges)");
     }
+    AddEveryBoxOptions(app, options->everyBox, options->log);
     app.footer(kStopHelp);
     return [&operation, options] { return RunFileCommand(operation, *options); };
 }

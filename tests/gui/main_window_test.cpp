@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -128,15 +129,22 @@ QWidget* NextTabStop(QWidget* w) {
     return next;
 }
 
-// Runs `check` on the modal widget that the next modal loop shows, then closes it. The
-// second timer ends a modal loop that the check left open, so that no case can hang.
+// Runs `check` on the modal widget that the next modal loop shows, as soon as it is shown
+// (a window manager may take a while to map it). The last timer ends a modal loop that the
+// check left open, so that no case can hang.
 template <typename Check>
 void OnNextModal(Check check) {
-    QTimer::singleShot(50, [check] {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        poll->stop();
+        poll->deleteLater();
         check(modal);
     });
-    QTimer::singleShot(5000, [] {
+    poll->start(10);
+    QTimer::singleShot(5000, [poll = QPointer<QTimer>(poll)] {
+        if (poll) poll->deleteLater();
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
     });
 }

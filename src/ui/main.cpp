@@ -4,11 +4,13 @@
 
 #include "ui/c_new_pellox_app.h"
 #include "ui/display_guard.h"
+#include "ui/parent_console.h"
 #include "ui/qt_arguments.h"
 #include "ui/screenshots.h"
 #include "ui/start_options.h"
 
 int main(int argc, char** argv) {
+    pellox::UseTheParentConsole();
     // The program's own options are read before the application object opens a display, so
     // that --help and a bad command line work without one; Qt's arguments are left to Qt.
     pellox::StartOptions options;

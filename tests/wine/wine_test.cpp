@@ -219,6 +219,22 @@ TEST_F(WineTest, PelloxExeNeedsOnlyTheDllsOfWindows) {
     for (const std::string& dll : needed) EXPECT_TRUE(windows.count(dll)) << dll;
 }
 
+// newpellox.exe is a window program (no console window opens beside it from the Start menu),
+// and what it writes still reaches the caller: --version and a bad command line, to a pipe.
+TEST_F(WineTest, NewPelloxExeIsAWindowProgramThatStillAnswersOnItsOutput) {
+    const std::string exe = kMingwDir + "/src/ui/newpellox.exe";
+    if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built (no Qt for MinGW-w64)";
+    const ProcessResult headers = RunProcess(PELLOX_MINGW_OBJDUMP, {"-p", exe});
+    ASSERT_EQ(headers.exitCode, 0) << headers.err;
+    EXPECT_TRUE(Has(headers.out, "(Windows GUI)")) << "subsystem: not a window program";
+    const ProcessResult version = WinePrefix::Wine({exe, "--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "newpellox " PELLOX_VERSION "\n");
+    const ProcessResult wrong = WinePrefix::Wine({exe, "--no-such-option"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(Has(wrong.err, "see newpellox --help")) << wrong.err;
+}
+
 // --simulate on Windows: the simulated box runs inside pellox.exe, behind the in-process
 // port, with the simulated box's settings as on Linux.
 TEST_F(WineTest, SimulateStartsTheBoxInsideTheProgramWithItsSettings) {
@@ -244,6 +260,38 @@ TEST_F(WineTest, SimulateStartsTheBoxInsideTheProgramWithItsSettings) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Has(help.out, "-s, --simulate       start a simulated box inside the program"))
         << help.out;
+}
+
+// pellox.exe image --json reads the test ELF files into the same pages as the Linux program:
+// both builds read ELF with the same code, and its output names no path.
+TEST_F(WineTest, ImageJsonOfTheTestElfFilesEqualsTheLinuxOutput) {
+    struct Case {
+        const char* name;
+        testing::ElfLayout elf;
+        const char* group;
+    };
+    const Case cases[] = {
+        {"rl78", testing::Rl78CodeAndDataFlash(), "0x10"},
+        {"rx65x", testing::Rx65xToTheLastAddress(), "0x22"},
+        {"ra6-data-first", testing::Ra6DataBeforeCode(), "0x32"},
+        {"ra6-zero-filled", testing::Ra6ZeroFilled(), "0x32"},
+    };
+    const std::string dir = WinePrefix::Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::string elf =
+            testing::MakeElf(dir, std::string(c.name) + ".image.elf", c.elf, &error);
+        ASSERT_FALSE(elf.empty()) << error;
+        const ProcessResult onLinux =
+            RunProcess(PELLOX_CLI_PATH, {"image", "--json", "-g", c.group, elf}, 60000);
+        ASSERT_EQ(onLinux.exitCode, 0) << onLinux.out << onLinux.err;
+        ASSERT_TRUE(Has(onLinux.out, "\"pagesSha256\"")) << onLinux.out;
+        const ProcessResult onWindows =
+            WinePrefix::Wine({kPelloxExe, "image", "--json", "-g", c.group, WindowsPath(elf)});
+        EXPECT_EQ(onWindows.exitCode, 0) << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out);
+    }
 }
 
 // pellox.exe write --simulate of an ELF file leaves the same flash (--flash-file) as the

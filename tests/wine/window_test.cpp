@@ -177,9 +177,12 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
 // wire's speed, so that its replies come only as real time passes while the window waits on
 // timers and pauses of its own. The box is found ("Pellox is OK!": its probe and capacity
 // answered), Connect goes through, and the program ends with the target's supply off: the
-// trace shows each step, and the box on COM1 hears nothing.
+// trace shows each step. The box on COM1 answers too, so the window names the box in use in
+// its title and offers the other in its menu: COM1 hears the probe and the capacity query,
+// and no frame of the Connect.
 TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     const std::string trace = WinePrefix::Path() + "/simulate-trace.txt";
+    const std::string kTitle = "NewPellox - simulated";
     ProcessResult window;
     std::thread run([&] {
         window = WinePrefix::Wine(
@@ -207,7 +210,7 @@ TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     KeysTo("INFO", {"Return"});
     ASSERT_TRUE(WaitForWindow("INFO", false));
 
-    KeysTo("NewPellox", {"space"});
+    KeysTo(kTitle, {"space"});
     ASSERT_TRUE(WaitForWindow("Initiation"));
     for (int page = 0; page < 5 && !Windows("Initiation").empty(); ++page) {
         KeysTo("Initiation", {"Return"});
@@ -219,9 +222,9 @@ TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     }
     ASSERT_TRUE(traced("> AA 60")) << "the target's signature was never asked for";
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the flash map drawn
-    Picture("NewPellox", "newpellox_exe_simulate_connected.png");
+    Picture(kTitle, "newpellox_exe_simulate_connected.png");
 
-    KeysTo("NewPellox", {"alt+F4"});
+    KeysTo(kTitle, {"alt+F4"});
     run.join();
     EXPECT_EQ(window.exitCode, 0) << window.out << window.err;
     const std::string text = WinePrefix::ReadText(trace);
@@ -229,7 +232,10 @@ TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     ASSERT_NE(last, std::string::npos) << text;
     EXPECT_EQ(text.substr(last, text.find('\n', last) - last).rfind(" > AA 30 01 00 00", 0), 0u)
         << text;
-    EXPECT_TRUE(simulator->FramesReceived().empty());
+    for (const sim::Frame& frame : simulator->FramesReceived()) {
+        EXPECT_TRUE(frame.code == 0x00 || frame.code == 0x1D)
+            << "COM1 heard a frame of code " << int(frame.code);
+    }
 }
 
 // Linked statically against Qt and the compiler's runtime, newpellox.exe runs alone: every

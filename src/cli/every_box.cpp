@@ -173,8 +173,8 @@ void AddEveryBoxOptions(CLI::App& app, bool& everyBox, std::string& log) {
 }
 
 std::optional<std::vector<BoxToRun>> FindBoxesToRun(const CommonOptions& options,
-                                                  SimulatedBox& simulator, bool firmwareUpdate,
-                                                  std::string& error) {
+                                                    SimulatedBox& simulator, bool firmwareUpdate,
+                                                    std::string& error) {
     std::vector<std::string> devices;
     if (options.ports.empty()) {
         // Every serial port of the machine (after the simulated box).

@@ -43,8 +43,8 @@ struct BoxToRun {
 // only; otherwise every serial port of the machine. `simulator` keeps the simulated box
 // alive. nullopt with `error` set when the simulated box could not start.
 std::optional<std::vector<BoxToRun>> FindBoxesToRun(const CommonOptions& options,
-                                                  SimulatedBox& simulator, bool firmwareUpdate,
-                                                  std::string& error);
+                                                    SimulatedBox& simulator, bool firmwareUpdate,
+                                                    std::string& error);
 
 // What one box's run gave: its record (the log's line, the summary's row) and its --json
 // object.

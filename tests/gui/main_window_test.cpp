@@ -11,11 +11,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>

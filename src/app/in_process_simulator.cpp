@@ -8,7 +8,7 @@ std::shared_ptr<InProcessSimulator> MakeInProcessSimulator(const sim::SimOptions
     simulator->box.AddTarget(simulator->target);
     for (const sim::Fault& fault : options.faults) simulator->box.AddFault(fault);
     // On the port's own clock a piece arrives exactly when it is due: no lead.
-    if (options.replay) simulator->box.Replay(options.replay, sim::ReplayPaceOf(options, 0));
+    if (options.replay) simulator->box.Replay(options.replay, sim::ReplayPaceOf(options, false));
     return simulator;
 }
 

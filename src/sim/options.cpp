@@ -387,8 +387,8 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
     return true;
 }
 
-ReplayPace ReplayPaceOf(const SimOptions& options, int64_t leadUs) {
-    return {options.replaySpeed.value_or(1.0), leadUs};
+ReplayPace ReplayPaceOf(const SimOptions& options, bool firstPieceAtOnce) {
+    return {options.replaySpeed.value_or(1.0), firstPieceAtOnce};
 }
 
 TargetConfig MakeTargetConfig(const SimTargetOptions& options) {

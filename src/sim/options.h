@@ -86,9 +86,9 @@ bool ApplySimOption(const std::string& name, const std::string& value, SimOption
                     std::string& error);
 // Checks the target options against each other (sizes that the chosen kind can report).
 bool CheckSimOptions(const SimOptions& options, std::string& error);
-// How the box keeps the delays of a replay (--replay-speed), with `leadUs` as the carrier of
-// its bytes needs it (ReplayPace).
-ReplayPace ReplayPaceOf(const SimOptions& options, int64_t leadUs);
+// How the box keeps the delays of a replay (--replay-speed); `firstPieceAtOnce` on the
+// machine's clock (ReplayPace).
+ReplayPace ReplayPaceOf(const SimOptions& options, bool firstPieceAtOnce);
 // The description of the simulated target that the options ask for.
 TargetConfig MakeTargetConfig(const SimTargetOptions& options);
 // Adds the target and the faults of the options to a simulator on a pseudo-terminal that

@@ -16,10 +16,6 @@ namespace pellox::sim {
 
 namespace {
 constexpr int kPollIntervalMs = 20;  // how soon Stop() is noticed
-// A replayed piece that the host read in time leaves this much before the moment of its read
-// (ReplayPace::leadUs): the host's own pauses and this thread's wake-ups are late by up to
-// some hundred microseconds on the machine's clock.
-constexpr int64_t kReplayLeadUs = 1000;
 
 // Writes everything, waiting (bounded) while the host has not read what went before. That
 // wait is the host's doing, so the box does not count as working meanwhile.
@@ -262,7 +258,7 @@ std::shared_ptr<FlashTarget> ApplyOptions(const SimOptions& options, PtySimulato
     auto target = std::make_shared<FlashTarget>(MakeTargetConfig(options.target));
     simulator.WithBox([&target, &options](Box& box) {
         box.AddTarget(target);
-        if (options.replay) box.Replay(options.replay, ReplayPaceOf(options, kReplayLeadUs));
+        if (options.replay) box.Replay(options.replay, ReplayPaceOf(options, true));
     });
     for (const Fault& f : options.faults) simulator.AddFault(f);
     return target;

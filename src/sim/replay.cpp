@@ -362,12 +362,17 @@ std::vector<Output> Replayer::Receive(const uint8_t* data, std::size_t size,
 void Replayer::Answer(const TraceFrame& frame, std::vector<Output>& out,
                       std::vector<LogEntry>& log) {
     int64_t sentAtUs = 0;  // after the frame, the moment of the piece sent last
+    // With firstPieceAtOnce, how much sooner than recorded the pieces read in time go out.
+    std::optional<int64_t> soonerUs;
     for (const TracePiece& piece : frame.replies) {
         int64_t dueUs = 0;
         if (pace_.speed > 0) {
             const double scaled = static_cast<double>(piece.afterUs) / pace_.speed;
             dueUs = static_cast<int64_t>(std::min(scaled, static_cast<double>(kLongestDelayUs)));
-            if (!piece.leftOver) dueUs -= pace_.leadUs;
+            if (pace_.firstPieceAtOnce && !piece.leftOver) {
+                if (!soonerUs) soonerUs = dueUs;
+                dueUs -= *soonerUs;
+            }
         }
         dueUs = std::max(dueUs, sentAtUs);
         out.push_back({dueUs - sentAtUs, piece.bytes, false});

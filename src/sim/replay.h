@@ -84,11 +84,15 @@ std::optional<TraceEnding> EndingOfText(std::string_view text);
 struct ReplayPace {
     // The delays divided by this (2: twice as fast); 0: every piece at once.
     double speed = 1.0;
-    // A piece that the host read in time goes out this much before the moment of its read
-    // (never before the piece before it): on the machine's clock a host that reads once
-    // after a fixed pause (the probe's) would otherwise race a piece due at that very moment.
-    // Pieces read late (left over) keep their moment. 0 on a clock of the port's own.
-    int64_t leadUs = 0;
+    // On the machine's clock (a terminal): the first piece of an answer that the host read in
+    // time goes out as soon as its frame is in, and the pieces after it keep their distance
+    // from it. A trace holds when the host read the bytes, not when they came, and that moment
+    // has the host's own lateness in it: a probe's answer shows 10 to 20 ms after its frame
+    // because the host reads once after a 10 ms pause and may wake late. Sent at that moment
+    // again it would miss a host that wakes on time. Pieces read late (left over before the
+    // next frame) keep their moment. Off on a clock of the port's own, where the host's
+    // pauses are exact and every delay is kept as it is.
+    bool firstPieceAtOnce = false;
 };
 
 class Replayer {

@@ -229,7 +229,9 @@ TEST_F(TraceCliTest, AWriteReplayedByPelloxSimEndsAlike) {
     };
     EXPECT_EQ(lastLine(copy.text), lastLine(original.text));
     const std::vector<TraceLine> sent = original.Sent(), sentAgain = copy.Sent();
-    ASSERT_EQ(sentAgain.size(), sent.size());
+    ASSERT_EQ(sentAgain.size(), sent.size()) << "the replay's trace:\n"
+                                             << copy.text << "the recorded one:\n"
+                                             << original.text;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sentAgain[i].bytes, sent[i].bytes) << "frame " << i;
         EXPECT_EQ(sentAgain[i].step.substr(0, 6) == "probe ",

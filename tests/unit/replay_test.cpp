@@ -166,7 +166,8 @@ TEST(ReplayTrace, RefusesTextThatIsNoTraceByItsLine) {
 
 // Each frame is held against the trace byte by byte, however the host's bytes come, a masked
 // byte matching any; a whole frame is answered with its pieces, each as late after the frame
-// as the trace read it (scaled by the speed; a lead only for pieces read in time).
+// as the trace read it (scaled by the speed), or on a terminal the first piece read in time at
+// once and the others at their distance from it.
 TEST(ReplayTrace, AnswersAMatchingFrameWithItsPiecesAtTheirDelays) {
     auto run = std::make_shared<const sim::RecordedRun>(Read(kTrace));
     struct Case {
@@ -174,11 +175,12 @@ TEST(ReplayTrace, AnswersAMatchingFrameWithItsPiecesAtTheirDelays) {
         sim::ReplayPace pace;
         std::vector<int64_t> pauses;  // before each piece of the ID code frame's answer
     } cases[] = {
-        {"as recorded", {1.0, 0}, {4000, 6000, 490000}},
-        {"twice as fast", {2.0, 0}, {2000, 3000, 245000}},
-        {"at once", {0.0, 0}, {0, 0, 0}},
-        {"with a lead", {1.0, 1000}, {3000, 6000, 491000}},
-        {"a lead longer than the gap", {1.0, 8000}, {0, 2000, 498000}},
+        {"as recorded", {1.0, false}, {4000, 6000, 490000}},
+        {"twice as fast", {2.0, false}, {2000, 3000, 245000}},
+        {"at once", {0.0, false}, {0, 0, 0}},
+        // The pieces read in time from the frame on, the left-over one at its moment.
+        {"first piece at once", {1.0, true}, {0, 6000, 494000}},
+        {"first piece at once, twice as fast", {2.0, true}, {0, 3000, 247000}},
     };
     const Bytes probe{0xAA, 0x00};
     const Bytes idFrame{0xAA, 0x76, 0x02, 0x00, 0x12, 0x34};

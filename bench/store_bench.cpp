@@ -1,5 +1,5 @@
 // Load and the firmware update of 1024 pages (256 KB) into the simulated box's store through
-// the real CSerialPort and a pseudo-terminal, run as `pellox load` and `pellox firmware` run
+// the real SerialPort and a pseudo-terminal, run as `pellox load` and `pellox firmware` run
 // them: timer 102 at its real 10 ms period, each answer taken as soon as it is queued and
 // the next record sent at once.
 //

@@ -32,7 +32,7 @@
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
-#include "ui/c_new_pellox_dlg.h"
+#include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 
 extern char** environ;
@@ -89,7 +89,7 @@ std::string MakeImage() {
     return path;
 }
 
-void Click(CNewPelloxDlg& window, int id) {
+void Click(MainWindow& window, int id) {
     static_cast<QPushButton*>(window.Control(id))->click();
 }
 
@@ -103,7 +103,7 @@ double WindowRound(const std::string& device, const std::string& image) {
     seams.wizard = &wizard;
     seams.files = &files;
     MainWindowWiring wiring(seams);
-    CNewPelloxDlg& window = wiring.Window();
+    MainWindow& window = wiring.Window();
     if (wiring.Discover(std::vector<std::string>{device}) != DiscoveryOutcome::Ready) return -1;
     window.show();
     QApplication::processEvents();

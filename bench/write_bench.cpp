@@ -1,4 +1,4 @@
-// Write of 1024 pages (256 KB) to a simulated RL78 target through the real CSerialPort and
+// Write of 1024 pages (256 KB) to a simulated RL78 target through the real SerialPort and
 // a pseudo-terminal, with timer 102 ticking at a real 1 ms period.
 //
 //   write_bench --benchmark_counters_tabular=true
@@ -51,7 +51,7 @@ void BM_Write1024Pages(benchmark::State& state) {
     }
     app.settings.TargetFamily = family::kRL78;
     app.settings.TargetGroup = group::kRL78;
-    app.settings.TargetConnected = 1;
+    app.settings.TargetConnected = true;
     bench::FillPages(app.image);
 
     TickLoop loop;

@@ -134,7 +134,7 @@ void Devices(pellox::Link& link, const ScriptedLine& line, pellox::PollOrder ord
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static pellox::CSerialPort port;  // never opened: the frames go over the scripted line
+    static pellox::SerialPort port;  // never opened: the frames go over the scripted line
     static ScriptedLine line;
     static ReleasingPauser pauser(line);
     static const std::unique_ptr<pellox::Link> link =

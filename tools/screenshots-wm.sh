@@ -9,17 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out="${1:-docs/screenshots}"
-bin=build/default/src/ui/newpellox
+bin=build/default/tests/gui/newpellox-screenshots
 if [ ! -x "$bin" ]; then
   echo "screenshots-wm: build first (cmake --preset default && cmake --build --preset default)" >&2
   exit 1
 fi
 mkdir -p "$out"
 
-tools/under-openbox.sh "$bin" --screenshots "$out"
+tools/under-openbox.sh "$bin" "$out"
 
 scaled=$(mktemp -d)
 trap 'rm -rf "$scaled"' EXIT
-QT_SCALE_FACTOR=2 tools/under-openbox.sh "$bin" --screenshots "$scaled" >/dev/null
+QT_SCALE_FACTOR=2 tools/under-openbox.sh "$bin" "$scaled" >/dev/null
 cp "$scaled/main_connected.png" "$out/main_connected_scale_2.png"
 echo "$out/main_connected_scale_2.png"

@@ -185,7 +185,7 @@ void MainPresenter::DropFiles(const std::vector<std::string>& paths) {
             Info("An operation is running: drop the file again once it has ended."));
         return;
     }
-    if (box_.settings.TargetConnected != 1) {
+    if (!box_.settings.TargetConnected) {
         dialogs_.messages.Show(
             Info("Connect a target first: an image file dropped on the window is written to it."));
         return;
@@ -513,7 +513,7 @@ std::string MainPresenter::WhyDisabled(WindowControl control) const {
     if (control == WindowControl::BoxChoice)
         return link_ != Link::Disconnected ? kDisconnectFirstText : "";
     if (waitingForBox_) return "No Pellox found: plug it in, and the window finds it.";
-    const bool targetConnected = box_.settings.TargetConnected == 1;
+    const bool targetConnected = box_.settings.TargetConnected;
     switch (control) {
         case WindowControl::Erase:
         case WindowControl::Write:
@@ -556,7 +556,7 @@ void MainPresenter::JobEnded(Job& job) {
     window_.stop.visible = false;
     window_.Changed();
     const Result& result = job.EndResult();
-    const bool connected = box_.settings.TargetConnected == 1;
+    const bool connected = box_.settings.TargetConnected;
     switch (monitor_.LastOutcome()) {
         case MonitorOutcome::Completed:
             Show(result);

@@ -27,7 +27,7 @@ namespace pellox {
 
 class BlockSelector;
 class FileDialog;
-class LoadingDialog;
+class LoadingRunner;
 enum class FilePurpose;
 class Ticker;
 class WizardRunner;
@@ -37,7 +37,7 @@ struct PresenterDialogs {
     WizardRunner& wizard;
     BlockSelector& blocks;
     FileDialog& files;
-    LoadingDialog& loading;
+    LoadingRunner& loading;
     MessageSink& messages;
 };
 

@@ -5,7 +5,7 @@
 
 namespace pellox {
 
-SessionPort::SessionPort() : serial_(std::make_unique<CSerialPort>()) {}
+SessionPort::SessionPort() : serial_(std::make_unique<SerialPort>()) {}
 
 SessionPort::~SessionPort() = default;
 

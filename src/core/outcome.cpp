@@ -70,8 +70,8 @@ constexpr std::array kTable{
     Row{Outcome::IdAuthenticationError,
         "IdAuthenticationError",
         {"ID Authentication Err!", kCaptionInfo, kInfoIcon, false}},
-    Row{Outcome::IdCodeErr,
-        "IdCodeErr",
+    Row{Outcome::AreasIdCodeError,
+        "AreasIdCodeError",
         {"ID Code  Err!", kCaptionInfo, kInfoIcon, false}},  // two blanks
 
     Row{Outcome::FileTooLarge,

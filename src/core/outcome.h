@@ -34,7 +34,7 @@ enum class Outcome : uint8_t {
     FrequencySettingError,
     BitRateSettingError,
     IdAuthenticationError,
-    IdCodeErr,  // the areas' sequences word it differently
+    AreasIdCodeError,  // the same refusal in the RX65x and RA sequences, worded their way
 
     // Image files.
     FileTooLarge,

@@ -89,22 +89,22 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
 
 std::optional<Result> ChooseImageFile(ProgramImage& image, FilePurpose purpose, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
-                                      LoadingDialog& loadingDialog) {
+                                      LoadingRunner& loadingRunner) {
     const std::optional<std::string> path = fileDialog.Open(OpenFileRequest::For(purpose));
     if (!path) return std::nullopt;
     return ReadChosenImage(
         image,
         ImageRequest{*path, purpose == FilePurpose::Firmware, targetGroup, programmerCapacity},
-        loadingDialog);
+        loadingRunner);
 }
 
 std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
-                                      LoadingDialog& loadingDialog) {
+                                      LoadingRunner& loadingRunner) {
     bool held = false;
     const Result chosen = ChooseImage(image, request, held);
     if (!chosen.Succeeded() || held) return chosen;
     Result read;
-    const bool loaded = loadingDialog.Run([&](ProgressSink& progress) {
+    const bool loaded = loadingRunner.Run([&](ProgressSink& progress) {
         read = ReadImageFile(image, request.targetGroup, request.programmerCapacity, progress);
         return read.Succeeded();
     });

@@ -61,9 +61,9 @@ public:
 // Runs `read` with the dialog's progress, modally; true when the dialog ended with OK
 // (the read returned true), false for Cancel.
 using ImageRead = std::function<bool(ProgressSink&)>;
-class LoadingDialog {
+class LoadingRunner {
 public:
-    virtual ~LoadingDialog() = default;
+    virtual ~LoadingRunner() = default;
     virtual bool Run(const ImageRead& read) = 0;
 };
 
@@ -96,7 +96,7 @@ Result ReadImage(ProgramImage& image, const ImageRequest& request, ProgressSink&
 // image holds the file already. nullopt when the user cancelled the loading dialog;
 // otherwise Ok when the image holds the file, or why not.
 std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& request,
-                                      LoadingDialog& loadingDialog);
+                                      LoadingRunner& loadingRunner);
 
 // The file-open dialog for `purpose` (image files, or raw *.bin files for the firmware),
 // then ChooseImage and the read of the chosen file in the loading dialog, unless the image
@@ -104,6 +104,6 @@ std::optional<Result> ReadChosenImage(ProgramImage& image, const ImageRequest& r
 // dialog; otherwise Ok when the image holds the file, or why not.
 std::optional<Result> ChooseImageFile(ProgramImage& image, FilePurpose purpose, uint8_t targetGroup,
                                       uint32_t programmerCapacity, FileDialog& fileDialog,
-                                      LoadingDialog& loadingDialog);
+                                      LoadingRunner& loadingRunner);
 
 }  // namespace pellox

@@ -11,14 +11,14 @@
 
 namespace pellox {
 
-class CSerialPort final : public Port {
+class SerialPort final : public Port {
 public:
     static constexpr int kWriteTimeoutMs = 1000;
 
-    CSerialPort();
-    ~CSerialPort() override;
-    CSerialPort(const CSerialPort&) = delete;
-    CSerialPort& operator=(const CSerialPort&) = delete;
+    SerialPort();
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device (a path such as /dev/ttyACM0; on Windows a port name such as COM3)
     // for exclusive use. Returns true at once, changing nothing, when the port is already

@@ -1,4 +1,4 @@
-// POSIX termios backend of CSerialPort.
+// POSIX termios backend of SerialPort.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 namespace pellox {
 
 // The descriptor in `handle` is all this backend keeps.
-struct CSerialPort::PlatformState {};
+struct SerialPort::PlatformState {};
 
 namespace {
 
@@ -37,13 +37,13 @@ void MakeRaw(termios& tio) {
 
 }  // namespace
 
-CSerialPort::CSerialPort() = default;
+SerialPort::SerialPort() = default;
 
-CSerialPort::~CSerialPort() {
+SerialPort::~SerialPort() {
     Close();
 }
 
-bool CSerialPort::Open(const std::string& device, int bitRate) {
+bool SerialPort::Open(const std::string& device, int bitRate) {
     if (isOpen) return true;
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -73,7 +73,7 @@ bool CSerialPort::Open(const std::string& device, int bitRate) {
     return true;
 }
 
-bool CSerialPort::Close() {
+bool SerialPort::Close() {
     if (!isOpen || handle < 0) return true;
     ::ioctl(handle, TIOCNXCL);
     ::close(handle);  // releases the lock too
@@ -83,7 +83,7 @@ bool CSerialPort::Close() {
     return true;
 }
 
-int CSerialPort::BytesWaiting() {
+int SerialPort::BytesWaiting() {
     if (!isOpen || handle < 0) return 0;
     // The driver hands received bytes to the line discipline from a kernel worker; a poll
     // that finds nothing readable first completes that hand-over, so the count below also
@@ -95,18 +95,18 @@ int CSerialPort::BytesWaiting() {
     return queued;
 }
 
-intptr_t CSerialPort::ArmInputWatch() {
+intptr_t SerialPort::ArmInputWatch() {
     return isOpen && handle >= 0 ? handle : 0;
 }
 
-bool CSerialPort::Gone() {
+bool SerialPort::Gone() {
     if (!isOpen || handle < 0) return false;
     pollfd pfd{handle, POLLIN, 0};
     if (::poll(&pfd, 1, 0) < 0) return false;
     return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-bool CSerialPort::WaitForInput(int64_t timeoutUs) {
+bool SerialPort::WaitForInput(int64_t timeoutUs) {
     if (!isOpen || handle < 0) return false;
     if (timeoutUs < 0) timeoutUs = 0;
     timespec limit{};
@@ -119,7 +119,7 @@ bool CSerialPort::WaitForInput(int64_t timeoutUs) {
     return BytesWaiting() > 0;
 }
 
-int CSerialPort::Read(uint8_t* buffer, int maximum) {
+int SerialPort::Read(uint8_t* buffer, int maximum) {
     if (!isOpen || handle < 0 || buffer == nullptr || maximum <= 0) return 0;
     int queued = BytesWaiting();
     if (queued == 0) return 0;
@@ -131,7 +131,7 @@ int CSerialPort::Read(uint8_t* buffer, int maximum) {
     return got > 0 ? static_cast<int>(got) : 0;
 }
 
-int CSerialPort::Write(const uint8_t* buffer, int count) {
+int SerialPort::Write(const uint8_t* buffer, int count) {
     if (!isOpen || handle < 0 || buffer == nullptr || count <= 0) return 0;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
@@ -157,7 +157,7 @@ int CSerialPort::Write(const uint8_t* buffer, int count) {
     return written;
 }
 
-bool CSerialPort::SendByte(uint8_t value) {
+bool SerialPort::SendByte(uint8_t value) {
     Write(&value, 1);
     return true;
 }

@@ -1,4 +1,4 @@
-// Win32 backend of CSerialPort: the COM device opened by number with overlapped I/O, each
+// Win32 backend of SerialPort: the COM device opened by number with overlapped I/O, each
 // transfer waited for (bounded) before the call returns.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -66,7 +66,7 @@ void MakeRawLine(DCB& dcb, DWORD bitRate) {
 
 }  // namespace
 
-struct CSerialPort::PlatformState {
+struct SerialPort::PlatformState {
     HANDLE device = INVALID_HANDLE_VALUE;
     OVERLAPPED readOverlapped{};   // its event is the read event
     OVERLAPPED writeOverlapped{};  // its event is the write event
@@ -91,13 +91,13 @@ struct CSerialPort::PlatformState {
     }
 };
 
-CSerialPort::CSerialPort() = default;
+SerialPort::SerialPort() = default;
 
-CSerialPort::~CSerialPort() {
+SerialPort::~SerialPort() {
     Close();
 }
 
-bool CSerialPort::Open(const std::string& device, int bitRate) {
+bool SerialPort::Open(const std::string& device, int bitRate) {
     if (isOpen) return true;
     const int number = ComPortNumber(device);
     if (number <= 0 || bitRate <= 0) {
@@ -146,7 +146,7 @@ bool CSerialPort::Open(const std::string& device, int bitRate) {
     return true;
 }
 
-bool CSerialPort::Close() {
+bool SerialPort::Close() {
     if (!isOpen || !platform_) return true;
     platform_.reset();  // the read event, the write event, then the device
     isOpen = false;
@@ -154,7 +154,7 @@ bool CSerialPort::Close() {
     return true;
 }
 
-int CSerialPort::BytesWaiting() {
+int SerialPort::BytesWaiting() {
     if (!isOpen || !platform_) return 0;
     DWORD errors = 0;
     COMSTAT status{};
@@ -162,7 +162,7 @@ int CSerialPort::BytesWaiting() {
     return static_cast<int>(status.cbInQue);
 }
 
-intptr_t CSerialPort::ArmInputWatch() {
+intptr_t SerialPort::ArmInputWatch() {
     if (!isOpen || !platform_) return 0;
     PlatformState& p = *platform_;
     HANDLE event = p.watchOverlapped.hEvent;
@@ -188,7 +188,7 @@ intptr_t CSerialPort::ArmInputWatch() {
     return reinterpret_cast<intptr_t>(event);
 }
 
-bool CSerialPort::Gone() {
+bool SerialPort::Gone() {
     if (!isOpen || !platform_) return false;
     // A device that was pulled out answers no status query any more.
     DWORD errors = 0;
@@ -196,7 +196,7 @@ bool CSerialPort::Gone() {
     return !::ClearCommError(platform_->device, &errors, &status);
 }
 
-bool CSerialPort::WaitForInput(int64_t timeoutUs) {
+bool SerialPort::WaitForInput(int64_t timeoutUs) {
     if (!isOpen || !platform_) return false;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::microseconds(std::max<int64_t>(timeoutUs, 0));
@@ -223,7 +223,7 @@ bool CSerialPort::WaitForInput(int64_t timeoutUs) {
     }
 }
 
-int CSerialPort::Read(uint8_t* buffer, int maximum) {
+int SerialPort::Read(uint8_t* buffer, int maximum) {
     if (!isOpen || !platform_ || buffer == nullptr || maximum <= 0) return 0;
     const int queued = BytesWaiting();
     if (queued == 0) return 0;
@@ -244,7 +244,7 @@ int CSerialPort::Read(uint8_t* buffer, int maximum) {
     return static_cast<int>(got);
 }
 
-int CSerialPort::Write(const uint8_t* buffer, int count) {
+int SerialPort::Write(const uint8_t* buffer, int count) {
     if (!isOpen || !platform_ || buffer == nullptr || count <= 0) return 0;
     HANDLE device = platform_->device;
     OVERLAPPED& overlapped = platform_->writeOverlapped;
@@ -264,7 +264,7 @@ int CSerialPort::Write(const uint8_t* buffer, int count) {
     return static_cast<int>(written);
 }
 
-bool CSerialPort::SendByte(uint8_t value) {
+bool SerialPort::SendByte(uint8_t value) {
     Write(&value, 1);
     return true;
 }

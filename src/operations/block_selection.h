@@ -1,6 +1,6 @@
 // The block selection dialog as a model: one row per erase block of the connected target
 // with its name, address range and size, the "Select/Deselect All" box, and OK, which turns
-// the checked rows into the blocks an Erase job is made with. CRxBlock renders it. The rule
+// the checked rows into the blocks an Erase job is made with. BlockDialog renders it. The rule
 // of which blocks can be erased (EraseBlocksRefusal) is the same for the dialog and for
 // `pellox erase`, which hands its blocks to the job without a dialog.
 #pragma once

@@ -89,7 +89,7 @@ int BuildLoadTargetRecord(const SessionSettings& s, uint8_t* frame) {
     PutLE32(frame + target_at::kPower, s.PowerOutput);
     const std::size_t n = std::min<std::size_t>(s.DeviceName[0], kDeviceNameCapacity);
     frame[target_at::kNameLength] = s.DeviceName[0];
-    if (s.TargetConnected == 1) std::memcpy(frame + target_at::kName, s.DeviceName.data() + 1, n);
+    if (s.TargetConnected) std::memcpy(frame + target_at::kName, s.DeviceName.data() + 1, n);
     frame[target_at::kInterfaceMode] = s.InterfaceMode;
     return kRecordFrame;
 }
@@ -203,7 +203,7 @@ std::string LoadJob::StoppedText() const {
 
 bool ConnectedRL78Session(const SessionSettings& settings) {
     const FamilyModule* module = ModuleOf(settings.TargetGroup);
-    return settings.TargetConnected == 1 && module && module->loadTakesConnectedSession;
+    return settings.TargetConnected && module && module->loadTakesConnectedSession;
 }
 
 }  // namespace pellox

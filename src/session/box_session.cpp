@@ -5,7 +5,7 @@
 namespace pellox {
 
 BoxSession::BoxSession(Pauser* pauser)
-    : ownPort_(std::make_unique<CSerialPort>()),
+    : ownPort_(std::make_unique<SerialPort>()),
       ownPauser_(pauser ? nullptr : std::make_unique<SleepPauser>()),
       port(*ownPort_),
       pauser(pauser ? *pauser : *ownPauser_),
@@ -15,7 +15,7 @@ BoxSession::BoxSession(Pauser& pauser, Port& port)
     : port(port), pauser(pauser), link(port, pauser) {}
 
 BoxSession::BoxSession(Pauser& pauser, ByteLine& line)
-    : ownPort_(std::make_unique<CSerialPort>()),
+    : ownPort_(std::make_unique<SerialPort>()),
       port(*ownPort_),
       pauser(pauser),
       link(port, line, pauser) {}

@@ -71,7 +71,7 @@ void ConnectRun::NameStep() {
 }
 
 void ConnectRun::Finish() {
-    session.settings.TargetConnected = 1;
+    session.settings.TargetConnected = true;
 }
 
 ConnectResult Connect(BoxSession& box, ConnectObserver* observer) {

@@ -73,7 +73,7 @@ public:
     void AdvanceProgress();
     // A connect step that does not move the bar.
     void SilentStep();
-    // The end of every sequence that runs through: TargetConnected := 1.
+    // The end of every sequence that runs through: TargetConnected set.
     void Finish();
     // Tells the link's trace which step of the Connect the frames that follow belong to.
     void NameStep();

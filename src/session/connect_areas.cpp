@@ -68,7 +68,7 @@ bool IdCodeIfAsked(ConnectRun& run) {
     const std::size_t n = IdCodePayload(run.session.settings, payload.data());
     return run.Exchange(run.session.link.StoreCommand(rx65x_cmd::kIdCode, static_cast<uint16_t>(n),
                                                       std::span<const uint8_t>(payload.data(), n)),
-                        AckPoll(kRX65xIdCodePolls), Outcome::IdCodeErr);
+                        AckPoll(kRX65xIdCodePolls), Outcome::AreasIdCodeError);
 }
 
 bool ReadRX65xAreas(ConnectRun& run) {
@@ -101,7 +101,7 @@ bool DescribeRA(ConnectRun& run) {
 }
 
 bool Finish(ConnectRun& run) {
-    run.session.settings.ProgramStateEntered = 1;
+    run.session.settings.ProgramStateEntered = true;
     run.Finish();
     return true;
 }

@@ -349,7 +349,7 @@ bool CheckIdCode(ConnectRun& run) {
 }
 
 bool Finish(ConnectRun& run) {
-    run.session.settings.ProgramStateEntered = 1;
+    run.session.settings.ProgramStateEntered = true;
     run.Finish();
     return true;
 }

@@ -77,11 +77,11 @@ int EraseEndMarker(const GroupInfo& group, const SessionSettings& s, uint8_t* fr
 // The program and erase state, polled `polls` times; once a connection (Ok at once when
 // Connect or an earlier Erase or Write entered it).
 Result EnterProgramEraseState(BoxSession& box, int polls) {
-    if (box.settings.ProgramStateEntered != 0) return Outcome::Ok;
+    if (box.settings.ProgramStateEntered) return Outcome::Ok;
     Result entered = ExchangeOutcome(
         box.link.PolledExchange(box.link.StoreCommand(rx_cmd::kProgramEraseState), AckPoll(polls)),
         Outcome::ConnectAbnormal);
-    if (entered.Succeeded()) box.settings.ProgramStateEntered = 1;
+    if (entered.Succeeded()) box.settings.ProgramStateEntered = true;
     return entered;
 }
 

@@ -55,8 +55,8 @@ struct SessionSettings {
     uint8_t ForgetIDCode = 0;
 
     // What Connect learned from the target.
-    uint8_t TargetConnected = 0;
-    uint8_t ProgramStateEntered = 0;
+    bool TargetConnected = false;
+    bool ProgramStateEntered = false;
     // Length byte followed by up to 63 bytes; DeviceName[0] counts the valid bytes.
     std::array<uint8_t, 1 + kDeviceNameCapacity> DeviceName{};
     uint32_t CodeFlashStart = 0;
@@ -76,8 +76,8 @@ struct SessionSettings {
     // which the wizard offers again and the block dialog still shows.
     void ResetOnDisconnect() {
         TargetGroup = group::kNone;
-        TargetConnected = 0;
-        ProgramStateEntered = 0;
+        TargetConnected = false;
+        ProgramStateEntered = false;
         ForgetIDCode = 0;
     }
 };

@@ -222,8 +222,7 @@ void WizardModel::EnterModePage(bool backward) {
     back.visible = true;
 }
 
-void WizardModel::ClickRadio(int id) {
-    const int index = id - wizard_id::kRadio1;
+void WizardModel::Choose(int index) {
     if (index < 0 || index > 2 || !radios[index].visible) return;
     Check(index);
     if (page_ < chosenHere_.size()) chosenHere_[page_] = true;
@@ -284,13 +283,12 @@ int WizardModel::MoveChoice(int step) {
         if (radios[i].checked) at = count;
         visible[count++] = i;
     }
-    if (count == 0) return 0;
+    if (count == 0) return -1;
     // From no choice, the first step down takes the first radio and the first step up the
     // last one.
     const int next = at < 0 ? (step > 0 ? 0 : count - 1) : ((at + step) % count + count) % count;
-    const int id = wizard_id::kRadio1 + visible[next];
-    ClickRadio(id);
-    return id;
+    Choose(visible[next]);
+    return visible[next];
 }
 
 const FamilyChoices* WizardModel::Remembered() const {

@@ -18,23 +18,6 @@ namespace pellox {
 
 class MessageSink;
 
-// Control ids of the wizard dialog.
-namespace wizard_id {
-inline constexpr int kOk = 1;
-inline constexpr int kBack = 2;
-inline constexpr int kNext = 3;
-inline constexpr int kRadio1 = 1009;
-inline constexpr int kRadio2 = 1010;
-inline constexpr int kRadio3 = 1011;
-inline constexpr int kIdEdit = 1012;
-inline constexpr int kCharacterBox = 1013;
-inline constexpr int kPrompt = 1014;
-inline constexpr int kClockEdit = 1015;
-inline constexpr int kMhz = 1016;
-inline constexpr int kClockLabel = 1017;
-inline constexpr int kForgetId = 1035;
-}  // namespace wizard_id
-
 namespace wizard_page {
 inline constexpr uint8_t kChipType = 0;
 inline constexpr uint8_t kGroup = 1;
@@ -127,15 +110,17 @@ public:
     uint8_t LastPage() const;
 
     // Handlers of the dialog's controls.
-    void ClickRadio(int id);  // kRadio1..kRadio3; clicks on a hidden radio are ignored
+    // The page's choice `index` (0 the first of its three, 2 the last), as a click on it;
+    // a choice the page does not show is ignored.
+    void Choose(int index);
     void Next();
     void Back();  // <Back
     // Cancel, Escape and the close box end the wizard on any page without OK; the dialog
     // then sends nothing, and its runner keeps the settings as they were before it opened.
     bool Ok();  // true when the wizard ends; false leaves it on its page
     // Moves the choice of the page's radios by `step` (-1 the one above, +1 the one below)
-    // among the visible ones, round the end, as the arrow keys do: the radio that becomes
-    // checked is clicked. Returns its id, or 0 when the page has no radios.
+    // among the visible ones, round the end, as the arrow keys do: the choice that becomes
+    // checked is chosen. Returns its index, or -1 when the page has no choices.
     int MoveChoice(int step);
     void ClickCharacterBox();
     void ClickForgetId();
@@ -143,17 +128,20 @@ public:
     void SetIdText(std::string text);
     void SetClockText(std::string text);
 
-    std::array<WizardControl, 3> radios;  // 1009, 1010, 1011
-    WizardControl prompt;                 // 1014
-    WizardEdit idEdit;                    // 1012
-    WizardControl characterBox;           // 1013
-    WizardEdit clockEdit;                 // 1015
-    WizardControl mhz;                    // 1016
-    WizardControl clockLabel;             // 1017
-    WizardControl ok;                     // 1
-    WizardControl back;                   // 2
-    WizardControl next;                   // 3
-    bool forgetIdCreated = false;         // 1035 exists from the first entry of page 5
+    // What the dialog shows: the page's three choices, its prompt, the ID code's edit and
+    // its "characters" box, the RX clock's edit with its unit and label, the buttons.
+    std::array<WizardControl, 3> radios;
+    WizardControl prompt;
+    WizardEdit idEdit;
+    WizardControl characterBox;
+    WizardEdit clockEdit;
+    WizardControl mhz;
+    WizardControl clockLabel;
+    WizardControl ok;
+    WizardControl back;
+    WizardControl next;
+    // "Forget the ID code" exists from the first entry of the ID code page on.
+    bool forgetIdCreated = false;
     WizardControl forgetId;
     // On the last page, what the wizard will describe when OK ends it: the family and group,
     // the supply, the interface mode and the bit rate.

@@ -1,5 +1,5 @@
 // The target setup wizard as the core sees it: something that runs modally and leaves
-// the user's choices in the session settings. The window shows InitDlg; the command
+// the user's choices in the session settings. The window shows TargetWizard; the command
 // line fills the settings from its options; tests fill them directly.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Runs a simulated Box behind a pseudo-terminal on a thread of its own. The slave side
-// is an ordinary terminal device that CSerialPort opens like a real port.
+// is an ordinary terminal device that SerialPort opens like a real port.
 #pragma once
 
 #include <atomic>

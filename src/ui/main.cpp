@@ -2,11 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/c_new_pellox_app.h"
+#include "ui/application.h"
 #include "ui/display_guard.h"
 #include "ui/parent_console.h"
 #include "ui/qt_arguments.h"
-#include "ui/screenshots.h"
 #include "ui/start_options.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +29,7 @@ int main(int argc, char** argv) {
     }
 
     std::optional<pellox::DisplayGuard> guard(std::in_place);
-    pellox::CNewPelloxApp app(argc, argv);
+    pellox::Application app(argc, argv);
     guard.reset();
-    if (!options.screenshotDir.empty()) return pellox::TakeScreenshots(options.screenshotDir);
     return app.Run(options);
 }

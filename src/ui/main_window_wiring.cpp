@@ -6,14 +6,14 @@
 #include "app/session_port.h"
 #include "app/simulated_port.h"
 #include "operations/box.h"
-#include "ui/c_file_load.h"
-#include "ui/c_new_pellox_dlg.h"
-#include "ui/c_rx_block.h"
-#include "ui/init_dlg.h"
+#include "ui/block_dialog.h"
+#include "ui/loading_dialog.h"
+#include "ui/main_window.h"
 #include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/qt_ticker.h"
+#include "ui/target_wizard.h"
 
 namespace pellox {
 
@@ -47,12 +47,12 @@ struct MainWindowWiring::Parts {
     SessionPort port;  // the serial port, or a simulated box's in the process
     Box box;
     QtTicker ticker;
-    QtWizardRunner wizard;
-    QtBlockSelector blocks;
+    TargetWizardRunner wizard;
+    BlockDialogRunner blocks;
     QtFileDialog files;
-    QtLoadingDialog loading;
+    LoadingDialogRunner loading;
     MainPresenter presenter;
-    CNewPelloxDlg window;
+    MainWindow window;
 };
 
 MainWindowWiring::MainWindowWiring() : MainWindowWiring(Options{}) {}
@@ -72,7 +72,7 @@ void MainWindowWiring::OfferSimulatedBox(SimulatedPort& port) {
 DiscoveryOutcome MainWindowWiring::Discover(const std::optional<std::vector<std::string>>& ports) {
     // The window shows after the discovery, but its message is centred over the window: the
     // window takes its place first.
-    CNewPelloxDlg& window = parts_->window;
+    MainWindow& window = parts_->window;
     if (!window.isVisible()) window.PlaceOnScreen();
     const DiscoveryOutcome outcome = parts_->presenter.Discover(ports);
     // The port stays open for the rest of the run: watch it for answers.
@@ -80,7 +80,7 @@ DiscoveryOutcome MainWindowWiring::Discover(const std::optional<std::vector<std:
     return outcome;
 }
 
-CNewPelloxDlg& MainWindowWiring::Window() {
+MainWindow& MainWindowWiring::Window() {
     return parts_->window;
 }
 

@@ -15,7 +15,7 @@
 namespace pellox {
 
 class Box;
-class CNewPelloxDlg;
+class MainWindow;
 class FileDialog;
 class MainPresenter;
 class MessageSink;
@@ -50,7 +50,7 @@ public:
     // the outcome and watches the box's port for answers.
     DiscoveryOutcome Discover(const std::optional<std::vector<std::string>>& ports);
 
-    CNewPelloxDlg& Window();
+    MainWindow& Window();
     MainPresenter& Presenter();
     Box& TheBox();
     QtTicker& TheTicker();

@@ -14,12 +14,6 @@ bool ParseStartOptions(int argc, char** argv, StartOptions& options, std::string
             if (simSetting) simOnly.push_back(arg);
         } else if (!error.empty()) {
             return false;
-        } else if (arg == "--screenshots") {
-            if (i + 1 >= argc) {
-                error = arg + " needs a folder";
-                return false;
-            }
-            options.screenshotDir = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--help-sim") {
@@ -46,8 +40,6 @@ std::string StartUsage() {
            "\n"
            "Options:\n" +
            PortOptionsHelp("newpellox --help-sim") +
-           "  --screenshots DIR    draw the main window and the wizard into PNG files in DIR\n"
-           "                       (against simulated boxes) and end\n"
            "  --version            the version\n"
            "  --help               this text\n"
            "  --help-sim           the simulated box's settings\n";

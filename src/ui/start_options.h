@@ -10,7 +10,6 @@ namespace pellox {
 
 // The ports and the simulated box (shared with pellox), and the window's own options.
 struct StartOptions : PortOptions {
-    std::string screenshotDir;  // --screenshots DIR: draw the windows into DIR and end
     bool help = false;
     bool helpSim = false;  // --help-sim: the simulated box's settings
 };

@@ -12,16 +12,14 @@
 
 #include "app/in_process_simulator.h"
 #include "cli/run_pellox.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFileBytes;
 
 TEST(FlashFile, AWriteLeavesTheFlashInTheFileAreaAfterArea) {
     const std::string file = ::testing::TempDir() + "pellox_flash_file.bin";
@@ -32,11 +30,11 @@ TEST(FlashFile, AWriteLeavesTheFlashInTheFileAreaAfterArea) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The default RL78 target: 256 KB of code flash from 0, then 4 KB of data flash; the
     // file's bytes (sample.bin) at 0x1FF80, erased bytes everywhere else.
-    const Bytes sample = ReadBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+    const Bytes sample = ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     ASSERT_FALSE(sample.empty());
     Bytes expected(0x40000 + 0x1000, 0xFF);
     std::copy(sample.begin(), sample.end(), expected.begin() + 0x1FF80);
-    EXPECT_TRUE(ReadBytes(file) == expected);
+    EXPECT_TRUE(ReadFileBytes(file) == expected);
     std::filesystem::remove(file);
 }
 

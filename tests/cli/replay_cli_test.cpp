@@ -11,18 +11,14 @@
 #include "sim/options.h"
 #include "sim/target.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
 
 constexpr const char* kWriteTrace = PELLOX_TEST_DATA_DIR "/traces/write-rl78.txt";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadFileText;
 
 class ReplayCliTest : public ::testing::Test {
 protected:
@@ -90,7 +86,7 @@ TEST_F(ReplayCliTest, ATraceWithTheIdCodeMaskedReplaysWithAnyIdCode) {
 // (the run killed there), replayed: the pieces make the same end; the cut one ends as a box
 // that falls silent at the same reply does.
 TEST_F(ReplayCliTest, PiecesReplayAlikeAndACutReplyEndsAsASilentBox) {
-    const std::string text = ReadText(kWriteTrace);
+    const std::string text = ReadFileText(kWriteTrace);
     // Every page's answer in two reads, its second half 15 ms after the first.
     std::istringstream lines(text);
     std::string pieces;
@@ -139,7 +135,7 @@ TEST_F(ReplayCliTest, PiecesReplayAlikeAndACutReplyEndsAsASilentBox) {
 TEST_F(ReplayCliTest, TheHeadingNamesTheCommandWithoutItsSecrets) {
     const std::string code = "0123456789ABCDEF0123456789ABCDEF";
     const std::string image =
-        File("an image's file.mot", ReadText(PELLOX_TEST_DATA_DIR "/traces/small_ra.mot"));
+        File("an image's file.mot", ReadFileText(PELLOX_TEST_DATA_DIR "/traces/small_ra.mot"));
     const std::string trace = ::testing::TempDir() + "pellox_replay_cli_heading.txt";
     files.push_back(trace);
     sim::SimOptions options;
@@ -151,7 +147,7 @@ TEST_F(ReplayCliTest, TheHeadingNamesTheCommandWithoutItsSecrets) {
         "ra6",   "--target-id-code", code,  "--trace",           trace};
     const PelloxRun r = RunPellox(args, MakeInProcessSimulator(options));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string text = ReadText(trace);
+    const std::string text = ReadFileText(trace);
     EXPECT_EQ(text.find(code), std::string::npos);
     EXPECT_EQ(text.find("01 23 45 67"), std::string::npos);
     sim::RecordedRun run;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/trace_replay.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
@@ -39,17 +40,15 @@ TEST(TraceFolder, HoldsEveryKindOfRun) {
         sim::RecordedRun run;
         std::string error;
         ASSERT_TRUE(sim::ReadRecordedRunFile(path, run, error)) << error;
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string text = testing::ReadFileText(path);
         const std::string words = run.command + " ";
         for (const char* command : {"probe ", "info ", "erase ", "write ", "load ", "firmware "})
             if (words.find(std::string("pellox ") + command) == 0) ++kinds[command];
         if (!run.ending) ++kinds["killed"];
         if (run.ending && run.ending->exitStatus == 1) ++kinds["failed"];
         if (run.framesBeforeStop) ++kinds["stopped"];
-        if (text.str().find(" ** ") != std::string::npos) ++kinds["masked"];
-        if (text.str().find("(left over, dropped)") != std::string::npos) ++kinds["left over"];
+        if (text.find(" ** ") != std::string::npos) ++kinds["masked"];
+        if (text.find("(left over, dropped)") != std::string::npos) ++kinds["left over"];
     }
     for (const char* kind : {"probe ", "info ", "erase ", "write ", "load ", "firmware ", "killed",
                              "failed", "stopped", "masked", "left over"})
@@ -59,10 +58,7 @@ TEST(TraceFolder, HoldsEveryKindOfRun) {
 // The folder's test is no test unless it fails when a trace's last line says otherwise.
 TEST(TraceFolder, FailsWhenATracesLastLineIsChanged) {
     const std::string original = PELLOX_TEST_DATA_DIR "/traces/write-rl78.txt";
-    std::ifstream in(original);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string whole = text.str();
+    const std::string whole = testing::ReadFileText(original);
     const std::string last =
         "# end: exit status 0, WriteCompleted: Write successfully completed.\n";
     ASSERT_TRUE(whole.ends_with(last)) << "the trace's last line is not what this test changes";

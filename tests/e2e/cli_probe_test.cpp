@@ -83,7 +83,7 @@ TEST(CliProbe, NamesAPortRefusedForPermissionOrInUse) {
     ASSERT_TRUE(box.Start());
     const std::string device = box.DevicePath();
 
-    CSerialPort holder;
+    SerialPort holder;
     ASSERT_TRUE(holder.Open(device, Port::kBoxBitRate));
     auto busy = RunProcess(PELLOX_CLI_PATH, {"probe", "--port", device});
     EXPECT_EQ(busy.exitCode, 1);

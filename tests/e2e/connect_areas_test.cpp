@@ -1,4 +1,4 @@
-// Connect of the RX65x-RX72x and RA targets end to end: the core and the real CSerialPort
+// Connect of the RX65x-RX72x and RA targets end to end: the core and the real SerialPort
 // against the simulated box on a pseudo-terminal, frame by frame.
 #include <gtest/gtest.h>
 
@@ -15,31 +15,13 @@ namespace {
 using sim::Bytes;
 using K = sim::Fault::Kind;
 
-class AreaWizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        s.TargetFamily = FamilyOfGroup(group);
-        s.TargetGroup = group;
-        s.PowerOutput = 33;
-        s.InterfaceMode = mode;
-        s.BitRate = bitRate;
-        s.IDCode = idCode;
-        s.ForgetIDCode = forget;
-        return true;
-    }
-    uint8_t group = 0x22;
-    uint8_t mode = 0;
-    uint32_t bitRate = 115200;
-    std::array<uint8_t, 16> idCode = sim::TargetConfig::ErasedIdCode();
-    uint8_t forget = 0;
-};
-
 class ConnectAreasTest : public testing::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
         pauser.capMs = 60;
-        wizardRunner = &wizard;
+        wizard.choices = {
+            .group = group::kRX65x, .power = 33, .idCode = sim::TargetConfig::ErasedIdCode()};
         Fresh();
     }
     // A window as a new run finds it after discovery: a presenter made anew, its bar's
@@ -68,8 +50,6 @@ protected:
         messages.shown.clear();
         pauser.pauses.clear();
     }
-
-    AreaWizard wizard;
 };
 
 Bytes IdFrame(uint8_t code, uint8_t forget, const std::array<uint8_t, 16>& id) {
@@ -80,8 +60,8 @@ Bytes IdFrame(uint8_t code, uint8_t forget, const std::array<uint8_t, 16>& id) {
 
 TEST_F(ConnectAreasTest, RX65xEveryFrameTheFlashMapAndTheDescription) {
     Target(sim::TargetConfig::Default(sim::TargetKind::RX65x));
-    wizard.bitRate = 500000;
-    wizard.forget = 1;
+    wizard.choices->bitRate = 500000;
+    wizard.choices->forgetIdCode = true;
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     EXPECT_TRUE(messages.shown.empty()) << messages.Last();
 
@@ -115,8 +95,8 @@ TEST_F(ConnectAreasTest, RX65xEveryFrameTheFlashMapAndTheDescription) {
     EXPECT_EQ(s.Areas[2].Start, 0x00120040u);
     EXPECT_EQ(s.Areas[2].End, 0x0012007Fu);
     EXPECT_EQ(s.DeviceName[0], 0);
-    EXPECT_EQ(s.ProgramStateEntered, 1);
-    EXPECT_EQ(s.TargetConnected, 1);
+    EXPECT_TRUE(s.ProgramStateEntered);
+    EXPECT_TRUE(s.TargetConnected);
     EXPECT_EQ(Window().statusText,
               "MCU Type: RX Group\t\n"
               "Code Flash Start Address:\t0xFFF00000\n"
@@ -176,16 +156,16 @@ TEST_F(ConnectAreasTest, RX65xEveryStepsMessageWhenItsReplyIsMissing) {
         const int polls = pauser.Count(1);
         EXPECT_GE(polls, c.budget);
         EXPECT_LT(polls, c.budget + 30);
-        EXPECT_EQ(box->settings.TargetConnected, 0);
+        EXPECT_FALSE(box->settings.TargetConnected);
         EXPECT_EQ(Window().connectText, "Connect");
         ASSERT_TRUE(simulator->WaitUntilQuiet(2000));
         box->port.Read(box->link.Reply().data(), 300);
     }
 }
 
-TEST_F(ConnectAreasTest, RX65xWrongIdCodeIsIdCodeErr) {
+TEST_F(ConnectAreasTest, RX65xWrongIdCodeIsAreasIdCodeError) {
     Target(sim::TargetConfig::Default(sim::TargetKind::RX65x));
-    wizard.idCode.fill(0x12);
+    wizard.choices->idCode.fill(0x12);
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"ID Code  Err!"}));
     EXPECT_EQ(FailedStep(), 0x76);
@@ -207,14 +187,14 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
         ASSERT_TRUE(simulator->Start());
         pauser.Watch(*simulator);
         Target(sim::TargetConfig::Default(c.kind));
-        wizard.group = sim::GroupOf(c.kind);
+        wizard.choices->group = sim::GroupOf(c.kind);
         box->settings.DeviceName[0] = 5;
         ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
 
         // The ID code frame goes out even for an ID code never programmed.
         EXPECT_EQ(Wire(), (std::vector<Bytes>{
                               {0xAA, 0x30, 0x01, 0x00, 33},
-                              {0xAA, 0x01, 0x02, 0x00, wizard.group, 0x00},
+                              {0xAA, 0x01, 0x02, 0x00, wizard.choices->group, 0x00},
                               IdFrame(0x93, 0, sim::TargetConfig::ErasedIdCode()),
                               {0xAA, 0x90},
                               {0xAA, 0x9A, 0x02, 0x00, 0x00, 0x00},
@@ -232,7 +212,7 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
         ASSERT_EQ(s.AreaCount, 4);
         EXPECT_EQ(s.Areas[3].Type, 2);
         EXPECT_EQ(s.DeviceName[0], 0);
-        EXPECT_EQ(s.ProgramStateEntered, 1);
+        EXPECT_TRUE(s.ProgramStateEntered);
         EXPECT_EQ(Window().statusText, std::string(c.typeLine) +
                                            "Code Flash Start Address:\t0x00000\n"
                                            "Code Flash End Address:\t0x7FFFF\n"
@@ -245,7 +225,7 @@ TEST_F(ConnectAreasTest, RAEveryFrameTheFlashMapAndTheTypeLineOfEachGroup) {
 
 TEST_F(ConnectAreasTest, RAEveryStepsMessageWhenItsReplyIsMissing) {
     Target(sim::TargetConfig::Default(sim::TargetKind::RA4));
-    wizard.group = 0x31;
+    wizard.choices->group = 0x31;
     struct Case {
         uint8_t code;
         const char* message;
@@ -271,7 +251,7 @@ TEST_F(ConnectAreasTest, RAEveryStepsMessageWhenItsReplyIsMissing) {
     // A wrong ID code is refused by the target.
     Fault(0x00, K::NoAnswer);
     simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
-    wizard.idCode.fill(0x00);
+    wizard.choices->idCode.fill(0x00);
     EXPECT_EQ(Click(), ConnectOutcome::Failed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Target board connect is abnormal!"}));
     EXPECT_EQ(FailedStep(), 0x93);
@@ -312,7 +292,7 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
         if (!c.areas.empty()) config.areas = c.areas;
         config.reportedAreaCount = c.count;
         Target(config);
-        wizard.group = sim::GroupOf(c.kind);
+        wizard.choices->group = sim::GroupOf(c.kind);
         messages.shown.clear();
         SessionSettings& s = box->settings;
         s.AreaCount = 1;
@@ -332,7 +312,7 @@ TEST_F(ConnectAreasTest, AreasBeyondTheTablesAreRefusedAndNothingIsStored) {
         EXPECT_EQ(s.Areas[0].Type, 7);
         EXPECT_EQ(s.BlockCount, 3);
         EXPECT_EQ(s.CodeFlashEnd, 0xABCDu);
-        EXPECT_EQ(s.TargetConnected, 0);
+        EXPECT_FALSE(s.TargetConnected);
         EXPECT_EQ(Window().statusText, "Pellox is OK!");
     }
 }

@@ -1,5 +1,5 @@
 // Connect of the RX1xx-RX2xx and RX61x-RX64x groups end to end: the core and the real
-// CSerialPort against the simulated box and its RX targets on a pseudo-terminal.
+// SerialPort against the simulated box and its RX targets on a pseudo-terminal.
 #include "session/connect_rx.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +17,11 @@ namespace {
 
 using sim::Bytes;
 
-class RXWizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        s.TargetFamily = family::kRX;
-        s.TargetGroup = group;
-        s.PowerOutput = kPowerOutputOff;
-        s.InterfaceMode = kInterfaceSci;
-        s.BitRate = 115200;
-        s.ExternalClock = 12;
-        s.IDCode = idCode;
-        s.ForgetIDCode = forget;
-        return true;
-    }
-    uint8_t group = group::kRX61x;
-    std::array<uint8_t, 16> idCode{};
-    uint8_t forget = 0;
-};
-
 class ConnectRXTest : public testing::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        wizardRunner = &wizard;
+        wizard.choices = {.group = group::kRX61x, .clockMhz = 12};
         RecordPositions();
     }
     // A fresh box and program for the next case of a table.
@@ -54,8 +36,6 @@ protected:
         const auto& n = box->settings.DeviceName;
         return std::string(n.begin() + 1, n.begin() + 1 + n[0]);
     }
-
-    RXWizard wizard;
 };
 
 sim::TargetConfig RX(sim::TargetKind kind) {
@@ -84,8 +64,8 @@ TEST_F(ConnectRXTest, RX61xListedBlocksFromFirstFrameToFinish) {
 
     const SessionSettings& s = box->settings;
     EXPECT_EQ(DeviceName(), std::string("\x35\x36\x31\x30RX631SIM"));
-    EXPECT_EQ(s.ProgramStateEntered, 1);
-    EXPECT_EQ(s.TargetConnected, 1);
+    EXPECT_TRUE(s.ProgramStateEntered);
+    EXPECT_TRUE(s.TargetConnected);
     EXPECT_EQ(s.RXBlockInfoForm, 0);
     EXPECT_EQ(s.BlockUnit, 1);
     EXPECT_EQ(s.AreaCount, 2);
@@ -114,7 +94,7 @@ TEST_F(ConnectRXTest, RX1xxUniformWithoutDataAreaAndTheSeriesTwoRule) {
     c.blocks = sim::UniformBlocks(0xFFFFFFFF, 0x4000, 2, 0, 0, 0);
     c.rxDevices = {Bytes{'a', 'b', 'c', 'd', 'R', 'X', '2', '3', '1'}};
     Target(c);
-    wizard.group = group::kRX1xx;
+    wizard.choices->group = group::kRX1xx;
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
 
     EXPECT_TRUE(Wire(0x41).empty());
@@ -189,9 +169,9 @@ TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {
         if (k.asked) c.rxIdCode = code;
         c.rxIdAcceptStatus = k.acceptStatus;
         Target(c);
-        wizard.idCode = code;
-        if (!k.rightCode) wizard.idCode[15] = 0x35;
-        wizard.forget = 1;
+        wizard.choices->idCode = code;
+        if (!k.rightCode) wizard.choices->idCode[15] = 0x35;
+        wizard.choices->forgetIdCode = true;
         EXPECT_EQ(Click(), k.outcome);
         const auto frames = Wire(0x0E);
         ASSERT_EQ(frames.size(), k.asked ? 1u : 0u);
@@ -200,7 +180,7 @@ TEST_F(ConnectRXTest, IdCodeOnlyWhenAskedAcceptedWith06Or26) {
             EXPECT_EQ(Bytes(frames[0].begin(), frames[0].begin() + 6),
                       (Bytes{0xAA, 0x0E, 0x12, 0x00, 0x01, 0x00}));
             EXPECT_EQ(Bytes(frames[0].begin() + 6, frames[0].end()),
-                      Bytes(wizard.idCode.begin(), wizard.idCode.end()));
+                      Bytes(wizard.choices->idCode.begin(), wizard.choices->idCode.end()));
         }
         EXPECT_EQ(box->settings.ProgramStateEntered, k.message ? 0 : 1);
         if (k.message) {
@@ -242,7 +222,7 @@ TEST_F(ConnectRXTest, EachStepsMessageWhenItsReplyIsMissing) {
         auto c = RX(sim::TargetKind::RX61x);
         c.rxIdCode = code;
         Target(c);
-        wizard.idCode = code;
+        wizard.choices->idCode = code;
         sim::Fault silent;
         silent.code = k.code;
         simulator->AddFault(silent);
@@ -251,8 +231,8 @@ TEST_F(ConnectRXTest, EachStepsMessageWhenItsReplyIsMissing) {
         EXPECT_EQ(messages.Last(), k.message);
         EXPECT_EQ(messages.shown.back().caption, "INFO");
         EXPECT_EQ(FailedStep(), k.code) << "nothing but the supply frame is sent after the step";
-        EXPECT_EQ(box->settings.TargetConnected, 0);
-        EXPECT_EQ(box->settings.ProgramStateEntered, 0);
+        EXPECT_FALSE(box->settings.TargetConnected);
+        EXPECT_FALSE(box->settings.ProgramStateEntered);
         EXPECT_EQ(Window().connectText, "Connect");
     }
 }
@@ -312,9 +292,9 @@ TEST_F(ConnectRXTest, TheSimulatorsOptionsDescribeTheTarget) {
     std::string error;
     ASSERT_TRUE(ParseSimOptions(9, const_cast<char**>(argv), options, error)) << error;
     Target(sim::MakeTargetConfig(options.target));
-    wizard.idCode.fill(0xFF);
-    wizard.idCode[14] = 0x12;
-    wizard.idCode[15] = 0x34;
+    wizard.choices->idCode.fill(0xFF);
+    wizard.choices->idCode[14] = 0x12;
+    wizard.choices->idCode[15] = 0x34;
     ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
     EXPECT_EQ(Wire(0x03).size(), 2u);
     EXPECT_TRUE(Wire(0x41).empty());

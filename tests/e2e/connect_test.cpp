@@ -1,4 +1,4 @@
-// Connect and Disconnect end to end: the core and the real CSerialPort against the
+// Connect and Disconnect end to end: the core and the real SerialPort against the
 // simulated box and its RL78 targets on a pseudo-terminal.
 #include "session/connect.h"
 
@@ -16,33 +16,12 @@ namespace {
 
 using sim::Bytes;
 
-// The wizard's outcome, given directly.
-class FakeWizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        ++runs;
-        if (!ok) return false;
-        s.TargetFamily = static_cast<uint8_t>((group >> 4) - 1);
-        s.TargetGroup = group;
-        s.PowerOutput = power;
-        s.InterfaceMode = mode;
-        s.BitRate = bitRate;
-        return true;
-    }
-    uint8_t group = 0x10;
-    uint8_t power = 50;
-    uint8_t mode = 0;
-    uint32_t bitRate = 115200;
-    bool ok = true;
-    int runs = 0;
-};
-
 class ConnectTest : public testing::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
         pauser.capMs = 60;  // the 500 ms supply pause costs little
-        wizardRunner = &fakeWizard;
+        wizard.choices = {.group = group::kRL78, .power = 50, .mode = 0, .bitRate = 115200};
         Fresh();
     }
     // A window just started: its presenter made anew, its bar's positions recorded.
@@ -66,11 +45,8 @@ protected:
         EXPECT_FALSE(w.firmware.visible);
         EXPECT_FALSE(w.progress.visible);
         EXPECT_FALSE(w.progress.enabled);
-        EXPECT_EQ(box->settings.TargetConnected, 1);
+        EXPECT_TRUE(box->settings.TargetConnected);
     }
-
-    FakeWizard fakeWizard;
-    FakeWizard& wizard = fakeWizard;
 };
 
 sim::TargetConfig RL78(std::array<uint8_t, 3> device, uint32_t codeEnd, uint32_t dataEnd) {
@@ -94,7 +70,7 @@ TEST_F(ConnectTest, ASignatureHoldingXonAndXoffBytesArrivesWhole) {
 
 TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
     Target(RL78({0x10, 0x00, 0x0A}, 0x1FFFF, 0xF1FFF));
-    wizard.bitRate = 250000;
+    wizard.choices->bitRate = 250000;
     EXPECT_EQ(Click(), ConnectOutcome::Connected);
     EXPECT_TRUE(messages.shown.empty()) << messages.Last();
 
@@ -128,8 +104,8 @@ TEST_F(ConnectTest, RL78WithTwoKbDeviceCodeAndDataFlash) {
 
 TEST_F(ConnectTest, RL78OtherDeviceCodeWithoutDataFlash) {
     Target(RL78({0x10, 0x00, 0x06}, 0x1FFFF, 0));
-    wizard.mode = 1;
-    wizard.bitRate = 500000;
+    wizard.choices->mode = 1;
+    wizard.choices->bitRate = 500000;
     ASSERT_EQ(Click(), ConnectOutcome::Connected);
     EXPECT_EQ(Wire()[1], (Bytes{0xAA, 0x01, 0x02, 0x00, 0x10, 0x01}));
     EXPECT_EQ(Wire()[2], (Bytes{0xAA, 0x63, 0x02, 0x00, 0x13, 0x88}));
@@ -170,8 +146,8 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
         auto config = sim::TargetConfig::Default(sim::TargetKind::RL78G10);
         config.codeFlashEnd = c.codeEnd;
         Target(config);
-        wizard.group = 0x11;
-        wizard.mode = 1;
+        wizard.choices->group = 0x11;
+        wizard.choices->mode = 1;
         ASSERT_EQ(Click(), ConnectOutcome::Connected) << messages.Last();
         EXPECT_EQ(Wire(), (std::vector<Bytes>{{0xAA, 0x30, 0x01, 0x00, 50},
                                               {0xAA, 0x01, 0x02, 0x00, 0x11, 0x01},
@@ -187,7 +163,7 @@ TEST_F(ConnectTest, RL78G10OneBlockOrNone) {
 
 TEST_F(ConnectTest, SupplyDoNotOutputSendsZeroAndSkipsThePause) {
     Target(RL78({0x10, 0x00, 0x06}, 0xFFF, 0));
-    wizard.power = 0;
+    wizard.choices->power = 0;
     ASSERT_EQ(Click(), ConnectOutcome::Connected);
     EXPECT_EQ(Wire()[0], (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(pauser.Count(500), 0);
@@ -228,7 +204,7 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndSwitchTheSupplyOff) {
         });
         messages.shown.clear();
         pauser.pauses.clear();
-        box->settings.TargetConnected = 0;
+        box->settings.TargetConnected = false;
         const int runs = wizard.runs;
 
         ASSERT_EQ(Window().connectText, "Connect");
@@ -248,7 +224,7 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndSwitchTheSupplyOff) {
         EXPECT_EQ(Window().connectText, "Connect");
         EXPECT_FALSE(Window().progress.visible);
         EXPECT_TRUE(Window().firmware.visible);
-        EXPECT_EQ(box->settings.TargetConnected, 0);
+        EXPECT_FALSE(box->settings.TargetConnected);
         EXPECT_EQ(wizard.runs, runs + 1);
         simulator->WithBox([](sim::Box& box) {
             box.ClearFaults();
@@ -264,8 +240,8 @@ TEST_F(ConnectTest, FaultsStopAtTheStepWithItsMessageAndSwitchTheSupplyOff) {
 
 TEST_F(ConnectTest, RL78G10GroupFramePollsLongerAndItsSignatureFailureIsAbnormal) {
     Target(sim::TargetConfig::Default(sim::TargetKind::RL78G10));
-    wizard.group = 0x11;
-    wizard.mode = 1;
+    wizard.choices->group = 0x11;
+    wizard.choices->mode = 1;
     struct Case {
         uint8_t code;
         const char* message;
@@ -291,15 +267,15 @@ TEST_F(ConnectTest, RL78G10GroupFramePollsLongerAndItsSignatureFailureIsAbnormal
 
 TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap) {
     Target(RL78({0x10, 0x00, 0x0A}, 0x1FFFF, 0xF1FFF));
-    wizard.power = 33;
-    wizard.mode = 1;
-    wizard.bitRate = 500000;
+    wizard.choices->power = 33;
+    wizard.choices->mode = 1;
+    wizard.choices->bitRate = 500000;
     ASSERT_EQ(Click(), ConnectOutcome::Connected);
     SessionSettings& s = box->settings;
     s.ExternalClock = 12;
     s.IDCode.fill(0x5A);
     s.ForgetIDCode = 1;
-    s.ProgramStateEntered = 1;
+    s.ProgramStateEntered = true;
     const SessionSettings before = s;
     simulator->ClearLog();
 
@@ -310,8 +286,8 @@ TEST_F(ConnectTest, DisconnectForgetsTheSessionButKeepsTheChoicesAndTheFlashMap)
     EXPECT_EQ(pauser.Count(50), 1);
 
     EXPECT_EQ(s.TargetGroup, 0);
-    EXPECT_EQ(s.TargetConnected, 0);
-    EXPECT_EQ(s.ProgramStateEntered, 0);
+    EXPECT_FALSE(s.TargetConnected);
+    EXPECT_FALSE(s.ProgramStateEntered);
     EXPECT_EQ(s.ForgetIDCode, 0);
     // Kept: the wizard's defaults for the next run, and the last target's flash map.
     EXPECT_EQ(s.TargetFamily, before.TargetFamily);
@@ -348,7 +324,7 @@ TEST_F(ConnectTest, DisconnectWithoutAnAnswerStillDisconnects) {
     EXPECT_EQ(messages.shown[0].text, "Target board connect error!");
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(Window().connectText, "Connect");
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
 }
 
 TEST_F(ConnectTest, ShortWriteIsProgrammerIsBrokenForConnectAndDisconnect) {
@@ -405,8 +381,8 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
         simulator->ClearLog();
         messages.shown.clear();
         Fresh();
-        wizard.group = c.group;
-        wizard.power = 33;
+        wizard.choices->group = c.group;
+        wizard.choices->power = 33;
         EXPECT_EQ(Click(), ConnectOutcome::Failed);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "This target group is not supported yet!");
@@ -415,7 +391,7 @@ TEST_F(ConnectTest, GroupsWithoutASequenceAreReportedAfterTheSupplyFrame) {
                                               {0xAA, 0x30, 0x01, 0x00, 0x00}}));
         EXPECT_EQ(Window().progressPosition, c.firstPosition);
         EXPECT_EQ(Window().connectText, "Connect");
-        EXPECT_EQ(box->settings.TargetConnected, 0);
+        EXPECT_FALSE(box->settings.TargetConnected);
     }
 }
 
@@ -428,7 +404,7 @@ TEST_F(ConnectTest, SignatureBeyondTheBlockTableIsRefused) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Target board connect is abnormal!");
     EXPECT_EQ(box->settings.BlockCount, 3);
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(Window().statusText, "Pellox is OK!");
     EXPECT_FALSE(Window().erase.enabled);
 }

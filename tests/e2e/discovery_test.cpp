@@ -66,7 +66,7 @@ void RunCase(const Case& c) {
     SCOPED_TRACE(c.name);
     std::vector<std::unique_ptr<sim::PtySimulator>> sims;
     std::optional<std::vector<std::string>> paths;
-    std::vector<std::unique_ptr<CSerialPort>> holders;
+    std::vector<std::unique_ptr<SerialPort>> holders;
     if (c.ports) {
         paths.emplace();
         for (const auto& port : *c.ports) {
@@ -84,7 +84,7 @@ void RunCase(const Case& c) {
             ASSERT_TRUE(s->Start());
             paths->push_back(s->DevicePath());
             if (port.kind == PortSpec::Busy) {
-                holders.push_back(std::make_unique<CSerialPort>());
+                holders.push_back(std::make_unique<SerialPort>());
                 ASSERT_TRUE(holders.back()->Open(s->DevicePath(), Port::kBoxBitRate));
             }
             sims.push_back(std::move(s));

@@ -77,7 +77,7 @@ TEST_F(EraseTest, RX61xEndsWithTheMarkerAndStartsWith0x11EachTime) {
                                             {0xAA, 0x12, 0x01, 0x00, 0x03, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0x07, 0x01},
                                             {0xAA, 0x12, 0x01, 0x00, 0xFF, 0x01}}));
-    EXPECT_EQ(box->settings.ProgramStateEntered, 1);
+    EXPECT_TRUE(box->settings.ProgramStateEntered);
     EXPECT_TRUE(Holds(3, 0xFF) && Holds(7, 0xFF) && Holds(2, 0x00));
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
 
@@ -173,7 +173,7 @@ TEST_F(EraseTest, AWrongStatusEndsWithEraseError) {
 
 TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
-    box->settings.ProgramStateEntered = 0;  // Erase's own 0xAA 0x0D
+    box->settings.ProgramStateEntered = false;  // Erase's own 0xAA 0x0D
     sim::Fault silent;
     silent.code = 0x0D;
     simulator->AddFault(silent);
@@ -184,7 +184,7 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::Information);
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}}));
-    EXPECT_EQ(box->settings.ProgramStateEntered, 0);
+    EXPECT_FALSE(box->settings.ProgramStateEntered);
     // No dead end: the buttons of the connected window come back, Disconnect among them;
     // the bar stays as the failure left it.
     EXPECT_TRUE(Window().progress.visible);
@@ -203,7 +203,7 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_FALSE(monitor->Running());
     EXPECT_EQ(messages.Last(), "Target board connect is abnormal!");
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x11}}));
-    EXPECT_EQ(box->settings.ProgramStateEntered, 1);
+    EXPECT_TRUE(box->settings.ProgramStateEntered);
 }
 
 TEST_F(EraseTest, ACancelledDialogOrNoChoiceDoesNothing) {

@@ -9,6 +9,7 @@
 #include "support/cli_box.h"
 #include "support/false_success.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox {
 namespace {
@@ -86,8 +87,7 @@ TEST_F(CliOperationTest, WriteAFile) {
     auto r = Run({"write", PELLOX_TEST_DATA_DIR "/image/objcopy.hex"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(Has(r.err, "Write successfully completed.")) << r.err;
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     auto flash = target->ReadFlash(0x1FF80, sample.size());
     ASSERT_TRUE(flash);
     EXPECT_EQ(*flash, sample) << testing::kFalseSuccess;
@@ -106,8 +106,7 @@ TEST_F(CliOperationTest, WriteAFile) {
 TEST_F(CliOperationTest, OptionsInEveryConventionalSpelling) {
     const std::string dev = simulator->DevicePath();
     const std::string file = PELLOX_TEST_DATA_DIR "/image/objcopy.hex";
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     const std::vector<std::vector<std::string>> lines = {
         {"write", "--port", dev, file},
         {"write", "--port=" + dev, file},
@@ -191,8 +190,7 @@ TEST_F(CliOperationTest, AreaTargetsInfoEraseAndWrite) {
 
     auto write = Run({"write", "--group", "ra6", PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot"});
     ASSERT_EQ(write.exitCode, 0) << write.err;
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     auto flash = ra->ReadFlash(0x1FF80, sample.size());
     ASSERT_TRUE(flash);
     EXPECT_EQ(*flash, sample);

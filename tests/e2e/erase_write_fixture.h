@@ -1,4 +1,4 @@
-// Erase and Write end to end: the core with the real CSerialPort against a simulated box
+// Erase and Write end to end: the core with the real SerialPort against a simulated box
 // and a target with flash memory, connected by the program's own Connect. The RX1xx-RX2xx
 // and RX61x-RX64x Connect ends in the program and erase state; a test of Erase's and
 // Write's own preparation clears ProgramStateEntered after it.

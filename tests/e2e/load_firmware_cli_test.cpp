@@ -12,6 +12,7 @@
 #include "sim/box_store.h"
 #include "support/cli_box.h"
 #include "support/false_success.h"
+#include "support/test_files.h"
 
 namespace pellox {
 namespace {
@@ -67,8 +68,7 @@ TEST_F(CliStoreTest, FirmwareUpdateOfABoxAskingForItAndAnUnacknowledgedRestart) 
         return f.code == sim::kCodeProbe;
     });
     EXPECT_EQ(probes, 2);  // found before the update and after the restart
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     sample.resize(1536, 0xFF);
     EXPECT_EQ(Store(true).Pages(), sample) << testing::kFalseSuccess;
 

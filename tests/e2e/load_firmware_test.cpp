@@ -1,4 +1,4 @@
-// Load and the firmware update end to end: the core with the real CSerialPort against the
+// Load and the firmware update end to end: the core with the real SerialPort against the
 // simulated box, whose store then holds what was sent, byte for byte.
 #include <fstream>
 #include <iterator>
@@ -10,28 +10,10 @@
 #include "session/wizard_runner.h"
 #include "sim/box_store.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
-
-// The wizard ended with OK (or was cancelled) on a group at 115200 bps and 12 MHz.
-class CountingWizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        ++runs;
-        if (cancel) return false;
-        s.TargetGroup = group;
-        s.TargetFamily = FamilyOfGroup(group);
-        s.PowerOutput = kPowerOutputOff;
-        s.InterfaceMode = kInterfaceSci;
-        s.BitRate = 115200;
-        s.ExternalClock = 12;
-        return true;
-    }
-    uint8_t group = pellox::group::kRX1xx;
-    bool cancel = false;
-    int runs = 0;
-};
 
 uint32_t LE32(const Bytes& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -40,7 +22,8 @@ uint32_t LE32(const Bytes& b, std::size_t at) {
 class LoadFirmwareTest : public OperationFixture {
 protected:
     void SetUp() override {
-        wizardRunner = &wizard;
+        // The wizard ends with OK on a group at 115200 bps and 12 MHz.
+        wizard.choices = {.group = group::kRX1xx, .clockMhz = 12};
         OperationFixture::SetUp();
     }
     void StartLoadOf(const std::string& name, const std::string& content) {
@@ -89,8 +72,6 @@ protected:
         return Bytes(box->image.ImageBuffer.begin(),
                      box->image.ImageBuffer.begin() + static_cast<std::ptrdiff_t>(count * 256));
     }
-
-    CountingWizard wizard;
 };
 
 // One page of an RX session: the wizard first, then the records in order, each where the
@@ -196,11 +177,11 @@ TEST_F(LoadFirmwareTest, ConnectedRL78LoadsWithoutTheWizardAndAgainAfterAWrite) 
 }
 
 TEST_F(LoadFirmwareTest, CancelledWizardOrEmptyImageSendNothing) {
-    wizard.cancel = true;
+    wizard.ok = false;
     StartLoadOf("blink.mot", SRecords(0xFFF00000, Pattern(16, 3)));
     EXPECT_EQ(wizard.runs, 1);
     EXPECT_EQ(loading.runs, 0);
-    wizard.cancel = false;
+    wizard.ok = true;
     StartLoadOf("empty.mot", "S70500000000FA\n");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Input file's format is not correct!"});
     EXPECT_EQ(messages.shown[0].caption, "INFO");
@@ -539,8 +520,8 @@ TEST_F(LoadFirmwareTest, AConnectedTargetOtherThanRL78GoesThroughTheWizardFirst)
         loading.runs = 0;
         ASSERT_TRUE(Connect(c.kind));
         wizard.runs = 0;
-        wizard.group = group::kRX61x;
-        wizard.cancel = true;
+        wizard.choices->group = group::kRX61x;
+        wizard.ok = false;
         files.path = WriteTempFile("load.mot", SRecords(0x800, Pattern(16, 2)));
         Presenter().Load();
         if (c.wizardFirst) {
@@ -550,7 +531,7 @@ TEST_F(LoadFirmwareTest, AConnectedTargetOtherThanRL78GoesThroughTheWizardFirst)
             EXPECT_TRUE(messages.shown.empty()) << messages.Last();
             EXPECT_TRUE(Frames().empty());
             // With OK the Load runs with the wizard's session.
-            wizard.cancel = false;
+            wizard.ok = true;
             Presenter().Load();
             EXPECT_EQ(wizard.runs, 2);
         } else {
@@ -578,7 +559,7 @@ TEST_F(LoadFirmwareTest, EmptyFirmwareFileIsRefused) {
 TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    wizard.group = group::kRL78;
+    wizard.choices->group = group::kRL78;
     MainPresenter& controller = Presenter();
     auto run = [&] {
         return loop.Run([&] { controller.Tick(); },
@@ -596,8 +577,7 @@ TEST_F(LoadFirmwareTest, LoadAndFirmwareButtonsRunThroughThePresenter) {
     controller.Firmware();
     ASSERT_TRUE(run());
     EXPECT_EQ(messages.Last(), "Pellox is OK!");
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     sample.resize(1536, 0xFF);
     EXPECT_EQ(FirmwareStore().Pages(), sample);
     // Each button asked the file dialog for its own purpose.

@@ -12,7 +12,7 @@ namespace {
 
 struct RXCase {
     sim::TargetKind kind;
-    bool stateCleared;  // ProgramStateEntered := 0 after Connect
+    bool stateCleared;  // ProgramStateEntered cleared after Connect
 };
 
 class RXConnectEraseWrite : public OperationFixture, public ::testing::WithParamInterface<RXCase> {
@@ -32,9 +32,9 @@ TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
     SessionSettings& s = box->settings;
     const bool uniform = GetParam().kind == sim::TargetKind::RX1xx;
     EXPECT_EQ(s.RXBlockInfoForm, uniform ? 0xDD : 0x00);
-    EXPECT_EQ(s.ProgramStateEntered, 1);
+    EXPECT_TRUE(s.ProgramStateEntered);
     EXPECT_EQ(Count(connectFrames, 0x0D), 1u);
-    if (GetParam().stateCleared) s.ProgramStateEntered = 0;
+    if (GetParam().stateCleared) s.ProgramStateEntered = false;
     const auto& table = target->Blocks();
     ASSERT_EQ(s.BlockCount, table.size());
 
@@ -62,7 +62,7 @@ TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
     EXPECT_EQ(preparation, GetParam().stateCleared
                                ? (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x11}})
                                : (std::vector<Bytes>{{0xAA, 0x11}}));
-    EXPECT_EQ(s.ProgramStateEntered, 1);
+    EXPECT_TRUE(s.ProgramStateEntered);
     EXPECT_EQ(Frames({0x12}), expected);
     for (std::size_t i : {2, 5}) {
         EXPECT_EQ(Flash(table[i].start, table[i].end - table[i].start + 1),

@@ -15,7 +15,7 @@ using testing::RawPty;
 TEST(SerialPort, ReadTakesAtMostWhatIsQueuedAndLeavesTheRest) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
 
     pty.Send({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -37,7 +37,7 @@ TEST(SerialPort, ReadTakesAtMostWhatIsQueuedAndLeavesTheRest) {
 TEST(SerialPort, WriteReachesTheOtherSide) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     const uint8_t frame[] = {0xAA, 0x00, 0x0A, 0x0D, 0x11, 0x13};  // no byte is translated
     EXPECT_EQ(port.Write(frame, 6), 6);
@@ -54,7 +54,7 @@ TEST(SerialPort, EveryByteValuePassesBothWaysOnATerminalInDefaultSettings) {
     ASSERT_TRUE(pty.ok());
     auto before = testing::ReadLineSettings(pty.DevicePath());
     ASSERT_TRUE(before.canonical && before.softwareFlowControl);  // really the defaults
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     auto after = testing::ReadLineSettings(pty.DevicePath());
     EXPECT_FALSE(after.softwareFlowControl);
@@ -79,7 +79,7 @@ TEST(SerialPort, EveryByteValuePassesBothWaysOnATerminalInDefaultSettings) {
 TEST(SerialPort, LineSettingsAreRawEightDataBitsTwoStopBitsAtTheRequestedRate) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), 1000000));
     auto s = testing::ReadLineSettings(pty.DevicePath());
     EXPECT_EQ(s.outputRate, 1000000);
@@ -94,7 +94,7 @@ TEST(SerialPort, LineSettingsAreRawEightDataBitsTwoStopBitsAtTheRequestedRate) {
 }
 
 TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
-    CSerialPort never;
+    SerialPort never;
     uint8_t buf[4] = {1, 2, 3, 4};
     EXPECT_EQ(never.Read(buf, 4), 0);
     EXPECT_EQ(never.Write(buf, 4), 0);
@@ -104,7 +104,7 @@ TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
 
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.IsOpen());
@@ -115,7 +115,7 @@ TEST(SerialPort, ClosedPortReadsAndWritesNothing) {
 
 TEST(SerialPort, FailedOpenHoldsNothing) {
     const int before = testing::CountOpenDescriptors();
-    CSerialPort port;
+    SerialPort port;
     EXPECT_FALSE(port.Open("/dev/pellox-no-such-device", Port::kBoxBitRate));
     // A device that opens but is no terminal rejects the line settings and is closed again.
     EXPECT_FALSE(port.Open("/dev/null", Port::kBoxBitRate));
@@ -126,7 +126,7 @@ TEST(SerialPort, FailedOpenHoldsNothing) {
 TEST(SerialPort, SecondOpenOfAnOpenDeviceFails) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort first, second;
+    SerialPort first, second;
     ASSERT_TRUE(first.Open(pty.DevicePath(), Port::kBoxBitRate));
     EXPECT_FALSE(second.Open(pty.DevicePath(), Port::kBoxBitRate));
     first.Close();
@@ -142,7 +142,7 @@ namespace {
 TEST(SerialPort, WriteThatCannotFinishGivesZeroAfterTheBoundAndThePortStaysUsable) {
     testing::RawPty pty;
     ASSERT_TRUE(pty.ok());
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(pty.DevicePath(), Port::kBoxBitRate));
     // Nobody reads the other side: a large write fills the terminal's queues and stalls.
     std::vector<uint8_t> big(1 << 20, 0x11);
@@ -151,8 +151,8 @@ TEST(SerialPort, WriteThatCannotFinishGivesZeroAfterTheBoundAndThePortStaysUsabl
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
-    EXPECT_GE(ms, CSerialPort::kWriteTimeoutMs - 50);
-    EXPECT_LT(ms, CSerialPort::kWriteTimeoutMs + 1000);
+    EXPECT_GE(ms, SerialPort::kWriteTimeoutMs - 50);
+    EXPECT_LT(ms, SerialPort::kWriteTimeoutMs + 1000);
     // The abandoned frame is dropped; the next one goes out whole.
     pty.Receive(1 << 20, 200);  // whatever had already left before the time-out
     const uint8_t frame[] = {0xAA, 0x00};

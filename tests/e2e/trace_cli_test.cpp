@@ -14,6 +14,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/process.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
@@ -54,10 +55,7 @@ struct Trace {
 // Reads a trace; a line that is not a heading and not of the trace's form fails the test.
 Trace ReadTrace(const std::string& path) {
     Trace trace;
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    trace.text = all.str();
+    trace.text = testing::ReadFileText(path);
     std::istringstream lines(trace.text);
     const std::regex form(R"( *([0-9]+\.[0-9]{6}) \[([^\]]+)\] ([<>!]) ([0-9A-F* ]*?)(  \(.*\))?)");
     for (std::string line; std::getline(lines, line);) {

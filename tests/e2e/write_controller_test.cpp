@@ -12,29 +12,16 @@
 #include "session/connect_rl78.h"
 #include "session/wizard_runner.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
 
-// The wizard ended with OK on an RL78 target without supply (no settling pause).
-class RL78Wizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        ++runs;
-        s.TargetFamily = family::kRL78;
-        s.TargetGroup = group::kRL78;
-        s.PowerOutput = kPowerOutputOff;
-        s.InterfaceMode = kInterfaceSci;
-        s.BitRate = 115200;
-        return true;
-    }
-    int runs = 0;
-};
-
 class ControllerTest : public OperationFixture {
 protected:
     void SetUp() override {
-        wizardRunner = &wizard;
+        // The wizard ends with OK on an RL78 target without supply (no settling pause).
+        wizard.choices = ScriptedWizard::Choices{};
         OperationFixture::SetUp();
         controller = &Presenter();
     }
@@ -43,7 +30,6 @@ protected:
                              [this] { return controller->Monitor().AnswerWaiting(); },
                              std::chrono::seconds(30)));
     }
-    RL78Wizard wizard;
     MainPresenter* controller = nullptr;
 };
 
@@ -52,7 +38,7 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
 
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     EXPECT_EQ(Window().connectText, "Disconnect");
     EXPECT_EQ(box->settings.BlockCount, 260);
 
@@ -75,14 +61,13 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_EQ(files.requests[0].purpose, FilePurpose::Write);
     RunTicks();
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     EXPECT_EQ(target->ReadFlash(0x1080, sample.size()), sample);
     EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
     EXPECT_EQ(Window().connect, (ControlState{true, true}));
 
     controller->Connect();
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(Window().connectText, "Connect");
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_EQ(wizard.runs, 1);
@@ -95,7 +80,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
 
     sim::Fault gone;
     gone.kind = sim::Fault::Kind::Unplug;
@@ -113,7 +98,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     EXPECT_GE(loop.Ticks(), kWriteBudgetTicks);
     EXPECT_LE(loop.Ticks(), kWriteBudgetTicks + 2 * 4 + 2);
     EXPECT_TRUE(controller->WaitingForBox());
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_FALSE(box->port.IsOpen());
     EXPECT_EQ(Window().connectText, "Connect");
     EXPECT_FALSE(Window().connect.enabled);
@@ -136,7 +121,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     // acknowledgement at the first poll.
     EXPECT_GE(pauser.count, kRL78SignaturePolls);
     EXPECT_LE(pauser.count, kRL78SignaturePolls + 3);
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");
     // Disconnect cannot reach the box any more and says so.
@@ -152,7 +137,7 @@ TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     const Bytes data = Pattern(64 * 1024, 9);  // 256 pages
     files.path = WriteTempFile("stop.mot", SRecords(0, data));
     controller->Write();
@@ -182,10 +167,10 @@ TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
     EXPECT_FALSE(w.stop.visible);
     EXPECT_FALSE(w.progress.visible);
     EXPECT_TRUE(w.load.enabled);
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
 
     controller->Connect();
-    EXPECT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    EXPECT_TRUE(box->settings.TargetConnected) << messages.Last();
 }
 
 // Closing the window: with a target connected it is disconnected first; during an
@@ -197,7 +182,7 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     int closes = 0;
     controller->SetCloseHandler([&closes] { ++closes; });
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
     controller->Write();
     ASSERT_TRUE(controller->OperationRunning());
@@ -223,17 +208,17 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     EXPECT_EQ(closes, 1);
     // The window closes without a further message to click.
     EXPECT_EQ(messages.shown.size(), shown) << messages.Last();
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
     EXPECT_TRUE(controller->CloseRequested());
 
     // Connected and idle: the window closes after Disconnect, without a question.
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1);
+    ASSERT_TRUE(box->settings.TargetConnected);
     const std::size_t asked = messages.shown.size();
     EXPECT_TRUE(controller->CloseRequested());
     EXPECT_EQ(messages.shown.size(), asked);
-    EXPECT_EQ(box->settings.TargetConnected, 0);
+    EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
 }
 
@@ -243,7 +228,7 @@ TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     simulator->ClearLog();
     files.path = WriteTempFile(
         "outside.mot", SRecords(0x0100, Pattern(16, 1)) + SRecords(0x50000, Pattern(16, 2)));
@@ -293,7 +278,7 @@ TEST_F(ControllerTest, ADroppedImageIsWrittenAfterAQuestion) {
     EXPECT_EQ(messages.Last(),
               "Connect a target first: an image file dropped on the window is written to it.");
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     simulator->ClearLog();
     controller->DropFiles({path, path});
     EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
@@ -406,7 +391,7 @@ protected:
     }
     // True when another port can have `device`: nobody holds it open.
     static bool Free(const std::string& device) {
-        CSerialPort port;
+        SerialPort port;
         return port.Open(device, Port::kBoxBitRate) && port.Close();
     }
 
@@ -432,7 +417,7 @@ TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
     EXPECT_TRUE(Free(second.DevicePath()));
 
     controller->Connect();
-    ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+    ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     EXPECT_EQ(Window().title, "NewPellox - " + firstLabel);
     EXPECT_FALSE(Window().boxChoiceEnabled);
     EXPECT_EQ(controller->WhyDisabled(WindowControl::BoxChoice), "Disconnect the target first.");
@@ -441,7 +426,7 @@ TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
     controller->ChooseBox(1);
     controller->WatchPorts();
     EXPECT_EQ(box->port.Device(), first);
-    EXPECT_EQ(box->settings.TargetConnected, 1);
+    EXPECT_TRUE(box->settings.TargetConnected);
     EXPECT_TRUE(second.FramesReceived().empty());
     EXPECT_TRUE(third.FramesReceived().empty());
     EXPECT_EQ(Window().boxes.size(), 2u);

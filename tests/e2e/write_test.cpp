@@ -3,14 +3,10 @@
 
 #include "erase_write_fixture.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
-
-Bytes ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class WriteTest : public OperationFixture {
 protected:
@@ -39,7 +35,7 @@ TEST_F(WriteTest, AnSRecordFileLandsInTheRL78FlashAsTheFileHoldsIt) {
     EXPECT_EQ(messages.shown[0].text, "Write successfully completed.");
     EXPECT_EQ(messages.shown[0].caption, "INFO");
     EXPECT_EQ(messages.shown[0].icon, Icon::None);
-    const Bytes sample = ReadWholeFile(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+    const Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     ASSERT_EQ(sample.size(), 1500u);
     EXPECT_EQ(Flash(0x1FF80, sample.size()), sample);
     // The rest of the three 1 KB blocks went out as 0xFF, and nothing else was written.
@@ -276,7 +272,7 @@ TEST_F(WriteTest, AreaTargetsConnectEraseTwoBlocksAndWriteAFileExactly) {
         SCOPED_TRACE(sim::TargetKindName(c.kind));
         messages.shown.clear();
         Connect(c.kind);
-        ASSERT_EQ(box->settings.TargetConnected, 1) << messages.Last();
+        ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
         for (std::size_t row : {c.rows[0], c.rows[1], c.kept}) {
             const sim::SimBlock b = target->Blocks().at(row);
             ASSERT_EQ(box->settings.BlockStart[row], b.start);

@@ -1,5 +1,7 @@
-// CRxBlock on the real widgets: its rows and looks, its layout at any size, and the wiring of
+// BlockDialog on the real widgets: its rows and looks, its layout at any size, and the wiring of
 // the check boxes, "Select/Deselect All", OK, Cancel and Escape to the block selection model.
+#include "ui/block_dialog.h"
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -10,7 +12,6 @@
 
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
-#include "ui/c_rx_block.h"
 #include "ui/dialog_units.h"
 
 namespace pellox {
@@ -45,7 +46,7 @@ private slots:
 
     void showsTheRowsInTheLookOfTheDialog() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         QCOMPARE(dialog.windowTitle(), QString("Erase blocks"));
         QTreeWidget* list = dialog.List();
         QCOMPARE(list->topLevelItemCount(), 68);
@@ -97,7 +98,7 @@ private slots:
     // in its cell. This case runs again at scale 2 and under the window manager.
     void controlsStayApartAndInsideAtAnySize() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTreeWidget* list = dialog.List();
@@ -181,7 +182,7 @@ private slots:
     // Cancel closes the dialog, and whatever was ticked is erased nowhere.
     void cancelTakesNothing() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.List()->topLevelItem(2)->setCheckState(0, Qt::Checked);
@@ -194,7 +195,7 @@ private slots:
 
     void okTakesTheCheckedRowsInListOrder() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.List()->topLevelItem(5)->setCheckState(0, Qt::Checked);
@@ -208,7 +209,7 @@ private slots:
 
     void selectAllChecksAndClearsEveryRow() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.List()->topLevelItem(7)->setCheckState(0, Qt::Checked);
@@ -227,7 +228,7 @@ private slots:
 
     void okWithNothingCheckedWarnsAndStaysOpen() {
         BlockSelection selection(settings);
-        CRxBlock dialog(selection, messages);
+        BlockDialog dialog(selection, messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Return);  // the default button
@@ -242,10 +243,10 @@ private slots:
     }
 
     void theSelectorRunsTheDialogModally() {
-        QtBlockSelector selector(messages);
+        BlockDialogRunner selector(messages);
         BlockSelection accepted(settings);
         QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<CRxBlock*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<BlockDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             dialog->List()->topLevelItem(3)->setCheckState(0, Qt::Checked);
             QTest::mouseClick(dialog->Ok(), Qt::LeftButton);

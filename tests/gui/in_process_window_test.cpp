@@ -14,7 +14,8 @@
 #include "sim/options.h"
 #include "support/recording_messages.h"
 #include "support/test_dialogs.h"
-#include "ui/c_new_pellox_dlg.h"
+#include "support/test_files.h"
+#include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 
 using namespace pellox;
@@ -46,22 +47,21 @@ private slots:
         wiring.OfferSimulatedBox(simulated->port);
         QCOMPARE(wiring.Discover(std::vector<std::string>{SimulatedPort::kDevice}),
                  DiscoveryOutcome::Ready);
-        CNewPelloxDlg& window = wiring.Window();
+        MainWindow& window = wiring.Window();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QTest::mouseClick(qobject_cast<QPushButton*>(window.Control(main_id::kConnect)),
                           Qt::LeftButton);
-        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
+        QVERIFY(wiring.TheBox().settings.TargetConnected);
         const std::size_t shown = messages.shown.size();
         QTest::mouseClick(qobject_cast<QPushButton*>(window.Control(main_id::kWrite)),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(messages.shown.size() > shown, 20000);
         QCOMPARE(QString::fromStdString(messages.Last()), QString("Write successfully completed."));
 
-        std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-        const std::vector<uint8_t> sample((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> sample =
+            testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
         QVERIFY(!sample.empty());
         QVERIFY(simulated->target->ReadFlash(0x1FF80, sample.size()) == sample);
     }

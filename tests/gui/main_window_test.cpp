@@ -2,6 +2,8 @@
 // clicks and timer ticks handed to the actions, the layout and fonts, the window menu
 // with the about box, the Qt message boxes, and whole clicks through the program's own
 // wiring against a simulated box.
+#include "ui/main_window.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -34,14 +36,13 @@
 #include "support/sim_pauser.h"
 #include "support/srecord_text.h"
 #include "support/test_dialogs.h"
-#include "ui/c_about_dlg.h"
-#include "ui/c_new_pellox_dlg.h"
+#include "ui/about_box.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
-#include "ui/init_dlg.h"
 #include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_ticker.h"
+#include "ui/target_wizard.h"
 
 using namespace pellox;
 
@@ -92,7 +93,7 @@ struct Window {
         simulator.Start();
         actions.port = &box.port;
         actions.explainer = &presenter;
-        dialog = std::make_unique<CNewPelloxDlg>(model, actions, ticker);
+        dialog = std::make_unique<MainWindow>(model, actions, ticker);
     }
     QWidget* Control(int id) { return dialog->Control(id); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
@@ -116,7 +117,7 @@ struct Window {
     WindowModel& model;
     RecordingActions actions;
     QtTicker ticker;
-    std::unique_ptr<CNewPelloxDlg> dialog;
+    std::unique_ptr<MainWindow> dialog;
 };
 
 // Pixels of a button's face (its frame included) left free of text on either side.
@@ -175,7 +176,7 @@ struct WiredWindow {
         int pages = 0;
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+            auto* wizard = qobject_cast<TargetWizard*>(QApplication::activeModalWidget());
             if (!wizard) return;
             ++pages;
             const int id =
@@ -229,7 +230,7 @@ struct ScriptedWindow {
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(wiring->Window().Control(id)); }
     bool Connect() {
         QTest::mouseClick(Button(main_id::kConnect), Qt::LeftButton);
-        return wiring->TheBox().settings.TargetConnected == 1;
+        return wiring->TheBox().settings.TargetConnected;
     }
 
     sim::PtySimulator simulator;
@@ -250,7 +251,7 @@ private slots:
 
     void layoutFontsAndFirmwareButton() {
         Window w;
-        CNewPelloxDlg& d = *w.dialog;
+        MainWindow& d = *w.dialog;
         QCOMPARE(d.windowTitle(), QString("NewPellox"));
         QVERIFY(!d.windowIcon().isNull());
         const DialogUnits du(d.font());
@@ -647,7 +648,7 @@ private slots:
 
         QString version, licence;
         OnNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<CAboutDlg*>(modal);
+            auto* box = qobject_cast<AboutBox*>(modal);
             if (!box) return;
             version = box->findChild<QLabel*>("version")->text();
             licence = box->findChild<QLabel*>("licence")->text();
@@ -685,7 +686,7 @@ private slots:
         std::vector<std::string> ports;
         wiring.Presenter().SetPortLister([&ports] { return std::optional(ports); });
         QCOMPARE(wiring.Discover(ports), DiscoveryOutcome::NoBox);
-        CNewPelloxDlg& dialog = wiring.Window();
+        MainWindow& dialog = wiring.Window();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))
@@ -732,7 +733,7 @@ private slots:
             return device == first.DevicePath() ? std::string("5A3F01") : std::string();
         });
         QCOMPARE(wiring.Discover(ports), DiscoveryOutcome::Ready);
-        CNewPelloxDlg& dialog = wiring.Window();
+        MainWindow& dialog = wiring.Window();
         dialog.show();
         QMenu* menu = dialog.WindowMenu();
         auto entries = [menu] {
@@ -757,7 +758,7 @@ private slots:
 
         QPushButton* connect = qobject_cast<QPushButton*>(dialog.Control(main_id::kConnect));
         QTest::mouseClick(connect, Qt::LeftButton);
-        QCOMPARE(wiring.TheBox().settings.TargetConnected, 1);
+        QVERIFY(wiring.TheBox().settings.TargetConnected);
         QVERIFY(actions[0]->isEnabled());
         QVERIFY(!actions[1]->isEnabled());
         QCOMPARE(actions[1]->toolTip(), QString("Disconnect the target first."));
@@ -782,7 +783,7 @@ private slots:
         paced.pacedBitRate = 1000000;
         ScriptedWindow w(paced);
         QCOMPARE(w.discovered, DiscoveryOutcome::Ready);
-        CNewPelloxDlg& dialog = w.wiring->Window();
+        MainWindow& dialog = w.wiring->Window();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(w.Connect());
         QTest::mouseClick(w.Button(main_id::kWrite), Qt::LeftButton);
@@ -799,7 +800,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!presenter.OperationRunning(), 10000);
         QVERIFY(dialog.isVisible());
         QVERIFY(QString::fromStdString(w.messages.Last()).startsWith("Write stopped after "));
-        QCOMPARE(w.wiring->TheBox().settings.TargetConnected, 0);
+        QVERIFY(!w.wiring->TheBox().settings.TargetConnected);
         QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kConnect)->isHidden());
         QVERIFY(dialog.Control(main_id::kStop)->isHidden());
@@ -877,10 +878,10 @@ private slots:
     void connectAndDisconnectThroughThePresenter() {
         WiredWindow w;
         QVERIFY(w.ready);
-        CNewPelloxDlg& dialog = w.wiring.Window();
+        MainWindow& dialog = w.wiring.Window();
         const SessionSettings& settings = w.wiring.TheBox().settings;
         QCOMPARE(w.ConnectWithDefaults(), 5);
-        QCOMPARE(settings.TargetConnected, 1);
+        QVERIFY(settings.TargetConnected);
         QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Disconnect"));
         QVERIFY(dialog.Control(main_id::kErase)->isEnabled());
         QVERIFY(dialog.Control(main_id::kWrite)->isEnabled());
@@ -889,7 +890,7 @@ private slots:
         QVERIFY(!qobject_cast<QLabel*>(dialog.Control(main_id::kStatus))->text().isEmpty());
 
         QTest::mouseClick(w.Button(main_id::kConnect), Qt::LeftButton);
-        QCOMPARE(settings.TargetConnected, 0);
+        QVERIFY(!settings.TargetConnected);
         QCOMPARE(w.Button(main_id::kConnect)->text(), QString("Connect"));
         QVERIFY(!dialog.Control(main_id::kErase)->isEnabled());
     }

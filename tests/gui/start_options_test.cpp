@@ -36,7 +36,7 @@ private slots:
 
         StartOptions none;
         QVERIFY(Parse({}, none, error));
-        QVERIFY(!none.simulate && none.ports.empty() && none.screenshotDir.empty());
+        QVERIFY(!none.simulate && none.ports.empty());
     }
 
     void refusesBadCommandLines_data() {

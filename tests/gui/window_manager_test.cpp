@@ -24,14 +24,14 @@
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
 #include "support/sim_pauser.h"
-#include "ui/c_about_dlg.h"
-#include "ui/c_new_pellox_dlg.h"
+#include "ui/about_box.h"
 #include "ui/fonts.h"
-#include "ui/init_dlg.h"
+#include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/qt_ticker.h"
+#include "ui/target_wizard.h"
 
 using namespace pellox;
 
@@ -127,7 +127,7 @@ struct Program {
     sim::PtySimulator simulator;
     WindowPauser pauser;
     std::unique_ptr<MainWindowWiring> wiring;
-    CNewPelloxDlg* dialog = nullptr;
+    MainWindow* dialog = nullptr;
 };
 
 // Ends a modal loop that a case left open, so that no case can hang.
@@ -232,7 +232,7 @@ private slots:
         bool opened = false;
         QRect aboutFrame;
         QTimer::singleShot(300, &guard, [&] {
-            auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
             if (!box) return;
             opened = box->isVisible();
             aboutFrame = box->geometry();
@@ -327,7 +327,7 @@ private slots:
         Watchdog(&guard);
         QTimer driver;
         connect(&driver, &QTimer::timeout, &guard, [] {
-            auto* wizard = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+            auto* wizard = qobject_cast<TargetWizard*>(QApplication::activeModalWidget());
             if (!wizard || !wizard->isVisible()) return;
             const int id =
                 wizard->Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext;
@@ -336,7 +336,7 @@ private slots:
         driver.start(150);
         qobject_cast<QPushButton*>(p.dialog->Control(main_id::kConnect))->click();
         driver.stop();
-        QCOMPARE(p.wiring->TheBox().settings.TargetConnected, 1);
+        QVERIFY(p.wiring->TheBox().settings.TargetConnected);
 
         QVERIFY(!onScreen.isNull());
         const double share = DifferingShare(onScreen, drawn);

@@ -1,5 +1,5 @@
 // The soak run: Connect, Erase, Write and Disconnect, then a Load into the box's store and a
-// firmware update, in a loop, through the real CSerialPort, against a simulated box per
+// firmware update, in a loop, through the real SerialPort, against a simulated box per
 // target group on its pseudo-terminal, with faults injected at random (a fixed seed: about
 // one reply in fifty spoilt, each at its own position among the cycle's replies). One Box for
 // the whole run, as the window keeps one. It fails when
@@ -242,7 +242,7 @@ void Cycle(Box& box, Rig& rig, const Group& group, Figures& figures) {
     if (connected.result.outcome == Outcome::Ok) {
         ++figures.connect.succeeded;
         EraseCycle(box, rig, group, figures);
-        if (box.settings.TargetConnected == 1) {
+        if (box.settings.TargetConnected) {
             // The flash where the file goes is erased first (the cycle before wrote it), so
             // that a Write that reports success without programming shows.
             testing::PreloadPieces(*rig.target, group.fileAddress, Bytes(rig.data.size(), 0xFF));

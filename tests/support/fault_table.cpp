@@ -15,6 +15,7 @@
 #include "support/flash_pieces.h"
 #include "support/srecord_text.h"
 #include "support/store_image.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
@@ -84,12 +85,6 @@ const std::map<std::string, TargetInfo>& Targets() {
 }
 
 constexpr std::size_t kFileBytes = 3000;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -234,7 +229,8 @@ void FaultRun::Check(int exitCode, const std::string& out, const std::string& er
     if (row.operation == "Firmware") {
         const sim::StoreTransfer& store = box.Store().Firmware();
         EXPECT_TRUE(store.closed) << kFalseSuccess << "the firmware transfer was not closed";
-        std::vector<uint8_t> padded = ReadBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+        std::vector<uint8_t> padded =
+            testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
         ASSERT_FALSE(padded.empty());
         padded.resize((padded.size() + 255) / 256 * 256, 0xFF);
         EXPECT_EQ(store.Pages(), padded) << kFalseSuccess << "the store does not hold the firmware";

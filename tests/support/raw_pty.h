@@ -1,4 +1,4 @@
-// A bare pseudo-terminal for tests of CSerialPort itself: the test writes and reads the
+// A bare pseudo-terminal for tests of SerialPort itself: the test writes and reads the
 // master side directly.
 #pragma once
 

@@ -1,6 +1,6 @@
 // A simulated box on a pseudo-terminal, the state of one box wired to it, and the main
 // window's presenter over that box with dialogs the test answers, for end-to-end tests that
-// go through the real CSerialPort.
+// go through the real SerialPort.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -3,11 +3,14 @@
 // one path, a loading dialog that reads at once.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/target_groups.h"
 #include "image/file_choice.h"
 #include "image/image_reader.h"
 #include "operations/block_selection.h"
@@ -17,16 +20,39 @@
 
 namespace pellox::testing {
 
-// The wizard's outcome, given directly: `choose` fills the settings (nothing by default),
-// `ok` false leaves it without OK.
+// The wizard as a test answers it. With `ok` false it is cancelled. Otherwise it ends with OK
+// on `choices`, stored as the wizard's OK stores them (the family follows the group), when
+// given; then `choose` may set anything else. By default nothing is chosen and the settings
+// stay as they are.
 class ScriptedWizard final : public WizardRunner {
 public:
+    struct Choices {
+        uint8_t group = group::kRL78;
+        uint8_t power = kPowerOutputOff;  // 50, 33 or 0
+        uint8_t mode = kInterfaceSci;
+        uint32_t bitRate = 115200;
+        std::optional<uint16_t> clockMhz;  // RX; left as the settings hold it unless given
+        std::array<uint8_t, kIdCodeSize> idCode{};
+        bool forgetIdCode = false;
+    };
+
     bool Run(SessionSettings& settings) override {
         ++runs;
         if (!ok) return false;
+        if (choices) {
+            settings.TargetFamily = FamilyOfGroup(choices->group);
+            settings.TargetGroup = choices->group;
+            settings.PowerOutput = choices->power;
+            settings.InterfaceMode = choices->mode;
+            settings.BitRate = choices->bitRate;
+            if (choices->clockMhz) settings.ExternalClock = *choices->clockMhz;
+            settings.IDCode = choices->idCode;
+            settings.ForgetIDCode = choices->forgetIdCode ? 1 : 0;
+        }
         if (choose) choose(settings);
         return true;
     }
+    std::optional<Choices> choices;
     std::function<void(SessionSettings&)> choose;
     bool ok = true;
     int runs = 0;
@@ -59,7 +85,7 @@ public:
 };
 
 // A loading dialog that runs the read at once.
-class InstantLoading final : public LoadingDialog {
+class InstantLoading final : public LoadingRunner {
 public:
     bool Run(const ImageRead& read) override {
         NoProgress progress;

@@ -122,7 +122,7 @@ TEST_F(RXBudgets, WithEveryReplyQueuedInAdvanceOnlyPauseFirstStepsPause) {
         EXPECT_EQ(pauser.After(step.code), expected);
     }
     EXPECT_EQ(line.Codes(), codes);
-    EXPECT_EQ(session.settings.ProgramStateEntered, 1);
+    EXPECT_TRUE(session.settings.ProgramStateEntered);
 }
 
 TEST_F(RXBudgets, WithoutItsReplyEachStepSpendsItsBudgetAndShowsItsMessage) {

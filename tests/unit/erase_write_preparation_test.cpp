@@ -96,7 +96,7 @@ TEST(EraseWritePreparation, BudgetsPausesMessagesAndTheTimer) {
         SessionSettings& s = app.settings;
         s.TargetFamily = family::kRX;
         s.TargetGroup = group::kRX61x;
-        s.TargetConnected = 1;
+        s.TargetConnected = true;
         s.ProgramStateEntered = c.stateEntered;
         s.BlockUnit = 1;
         s.BlockCount = 1;

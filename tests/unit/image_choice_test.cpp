@@ -27,7 +27,7 @@ public:
     std::vector<OpenFileRequest> requests;
 };
 
-class FakeLoadingDialog final : public LoadingDialog {
+class FakeLoadingRunner final : public LoadingRunner {
 public:
     bool Run(const ImageRead& read) override {
         ++runs;
@@ -65,7 +65,7 @@ protected:
 
     std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
     FakeFileDialog files;
-    FakeLoadingDialog loading;
+    FakeLoadingRunner loading;
     RecordingMessages messages;
     TempDir dir;
 };

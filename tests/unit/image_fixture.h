@@ -19,6 +19,7 @@
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 
@@ -96,8 +97,7 @@ inline std::string DataDir() {
 }
 
 inline std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::ReadFileText(path);
 }
 
 // A fresh folder, removed with everything in it at the end of the test.

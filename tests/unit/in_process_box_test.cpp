@@ -84,7 +84,7 @@ protected:
         ApplyWizardChoices(app.settings, choices);
         const ConnectResult connected = Connect(app, nullptr);
         ASSERT_EQ(connected.result.outcome, Outcome::Ok) << connected.result.Text();
-        ASSERT_EQ(app.settings.TargetConnected, 1);
+        ASSERT_TRUE(app.settings.TargetConnected);
     }
 
     // Ticks the job to its end as the timer would, each tick 1 ms of the port's time apart;
@@ -165,7 +165,7 @@ TEST_P(InProcessBoxTest, ConnectEraseWriteAndDisconnectReachTheFlash) {
     EXPECT_EQ(testing::ReadFlashPieces(*target, GetParam().fileAddress, data.size()), data);
 
     EXPECT_TRUE(Disconnect(app).Succeeded());
-    EXPECT_EQ(app.settings.TargetConnected, 0);
+    EXPECT_FALSE(app.settings.TargetConnected);
     EXPECT_EQ(far.box.PowerOutput(), 0);
 }
 

@@ -146,7 +146,7 @@ TEST_F(LoadRecordsTest, TargetAndParameterRecords) {
     s.DeviceName[3] = 'F';
     target[16] = 3;
     EXPECT_EQ(Built([&](uint8_t* f) { return BuildLoadTargetRecord(s, f); }), target);
-    s.TargetConnected = 1;
+    s.TargetConnected = true;
     target[17] = 'R';
     target[18] = '5';
     target[19] = 'F';

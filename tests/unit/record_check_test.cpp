@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/test_files.h"
+
 namespace pellox {
 namespace {
 
@@ -19,9 +21,9 @@ std::string Problems(const std::string& text) {
 TEST(RecordCheck, TheFixturesOfObjcopyAndSrecCatPass) {
     for (const char* name : {"objcopy_s1.mot", "objcopy_s2.mot", "objcopy_s3.mot", "objcopy.hex",
                              "srec_cat.hex", "srec_cat_crlf.mot", "params.mot"}) {
-        std::ifstream in(std::string(PELLOX_TEST_DATA_DIR "/image/") + name, std::ios::binary);
-        ASSERT_TRUE(in) << name;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text =
+            testing::ReadFileText(std::string(PELLOX_TEST_DATA_DIR "/image/") + name);
+        ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(Problems(text), "") << name;
     }
 }

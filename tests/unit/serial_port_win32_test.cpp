@@ -1,4 +1,4 @@
-// The Win32 CSerialPort: what fails to open, the calls on a port that is not open, and, on a
+// The Win32 SerialPort: what fails to open, the calls on a port that is not open, and, on a
 // device that the wine tests provide, the reads and the bounded write.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 TEST(Win32SerialPort, NamesThatAreNoPortOrNoDeviceDoNotOpen) {
     for (const char* device : {"COM249", "\\\\.\\COM250", "COM0", "COM", "/dev/ttyACM0", ""}) {
         SCOPED_TRACE(device);
-        CSerialPort port;
+        SerialPort port;
         EXPECT_FALSE(port.Open(device, Port::kBoxBitRate));
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.LastOpenError(), ENOENT);
@@ -28,7 +28,7 @@ TEST(Win32SerialPort, NamesThatAreNoPortOrNoDeviceDoNotOpen) {
 }
 
 TEST(Win32SerialPort, APortThatIsNotOpenReadsAndWritesNothing) {
-    CSerialPort port;
+    SerialPort port;
     uint8_t buffer[8] = {0xAA, 0x00};
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
     EXPECT_EQ(port.Write(buffer, 2), 0);
@@ -54,7 +54,7 @@ TEST(Win32SerialPort, EveryUserMayOpenAPortThatIsFree) {
 TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     const char* device = std::getenv("PELLOX_WIN32_TEST_PORT");
     if (device == nullptr) GTEST_SKIP() << "no device given in PELLOX_WIN32_TEST_PORT";
-    CSerialPort port;
+    SerialPort port;
     ASSERT_TRUE(port.Open(device, Port::kBoxBitRate)) << port.LastOpenError();
     EXPECT_TRUE(port.Open(device, 9600));  // open already: nothing changes, the rate neither
     const uint8_t hello[2] = {0xAA, 0x00};
@@ -89,8 +89,8 @@ TEST(Win32SerialPortOnADevice, ReadsWhatIsQueuedAndGivesUpAWriteNobodyTakes) {
     started = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Write(unread.data(), static_cast<int>(unread.size())), 0);
     took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, std::chrono::milliseconds(CSerialPort::kWriteTimeoutMs - 50));
-    EXPECT_LT(took, std::chrono::milliseconds(3 * CSerialPort::kWriteTimeoutMs));
+    EXPECT_GE(took, std::chrono::milliseconds(SerialPort::kWriteTimeoutMs - 50));
+    EXPECT_LT(took, std::chrono::milliseconds(3 * SerialPort::kWriteTimeoutMs));
 
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.IsOpen());

@@ -18,7 +18,7 @@ TEST(SessionSettings, StartValues) {
     EXPECT_EQ(s.ExternalClock, 0);
     EXPECT_EQ(s.IDCode, (std::array<uint8_t, 16>{}));
     EXPECT_EQ(s.ForgetIDCode, 0);
-    EXPECT_EQ(s.TargetConnected, 0);
+    EXPECT_FALSE(s.TargetConnected);
     EXPECT_EQ(s.DeviceName[0], 0);
     EXPECT_EQ(s.DeviceName.size(), 64u);
     EXPECT_EQ(s.BlockStart.size(), 2000u);
@@ -32,16 +32,16 @@ TEST(SessionSettings, DisconnectKeepsChoicesAndFlashMapForTheNextWizard) {
     c.forgetIdCode = true;
     c.idCode = "1234";
     ASSERT_EQ(ApplyWizardChoices(s, c).outcome, WizardOutcome::Accepted);
-    s.TargetConnected = 1;
-    s.ProgramStateEntered = 1;
+    s.TargetConnected = true;
+    s.ProgramStateEntered = true;
     s.BlockCount = 3;
     s.CodeFlashEnd = 0x3FFFF;
     const std::array<uint8_t, 16> id = s.IDCode;
 
     s.ResetOnDisconnect();
     EXPECT_EQ(s.TargetGroup, group::kNone);
-    EXPECT_EQ(s.TargetConnected, 0);
-    EXPECT_EQ(s.ProgramStateEntered, 0);
+    EXPECT_FALSE(s.TargetConnected);
+    EXPECT_FALSE(s.ProgramStateEntered);
     EXPECT_EQ(s.ForgetIDCode, 0);
     EXPECT_EQ(s.TargetFamily, family::kRA);
     EXPECT_EQ(s.PowerOutput, kPowerOutput3V);

@@ -22,6 +22,7 @@
 #include "session/family_rx65x.h"
 #include "sim/replay.h"
 #include "support/scripted_line.h"
+#include "support/test_files.h"
 
 namespace pellox {
 namespace {
@@ -61,7 +62,7 @@ protected:
 
     testing::ScriptedLine line;
     testing::FramePauser pauser{line};
-    CSerialPort port;  // never opened: the frames go over the scripted line
+    SerialPort port;  // never opened: the frames go over the scripted line
     Link link{port, line, pauser};
 };
 
@@ -207,18 +208,16 @@ TEST(TraceFileEnd, TheHeadingAndTheLastLineSayWhatMadeTheRunAndHowItEnded) {
         EXPECT_FALSE(file.IsOpen());
         file.Received(Bytes{0x55});  // after the last line: nothing
 
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string text = testing::ReadFileText(path);
         sim::RecordedRun run;
-        ASSERT_TRUE(sim::ReadRecordedRun(text.str(), run, error)) << error;
+        ASSERT_TRUE(sim::ReadRecordedRun(text, run, error)) << error;
         ASSERT_GE(run.heading.size(), 3u);
         EXPECT_EQ(run.heading[0], "pellox 9.9 on " + HostSystem());
         EXPECT_EQ(run.command, "pellox write '/a b/it''s.mot'");
         EXPECT_EQ(run.frames.size(), 1u);
         EXPECT_EQ(run.framesBeforeStop, 1u);
         EXPECT_EQ(run.ending, c.ending);
-        EXPECT_EQ(text.str().find("< 55\n"), std::string::npos);
+        EXPECT_EQ(text.find("< 55\n"), std::string::npos);
     }
     std::remove(path.c_str());
 }

@@ -22,7 +22,7 @@ TEST(ButtonRules, EnableOperationButtonsDependsOnConnection) {
     EXPECT_TRUE(w.load.enabled);
 
     // With a target, Firmware is left alone and Write and Erase follow.
-    s.TargetConnected = 1;
+    s.TargetConnected = true;
     w.firmware = {true, false};
     EnableOperationButtons(w, s.TargetConnected, false);
     EXPECT_EQ(w.firmware, (ControlState{true, false}));
@@ -43,7 +43,7 @@ TEST(ButtonRules, ShowOperationButtonsKeepsFirmwareHiddenWhileConnected) {
     ShowOperationButtons(w, s.TargetConnected, true);
     EXPECT_TRUE(w.firmware.visible);
 
-    s.TargetConnected = 1;
+    s.TargetConnected = true;
     ShowOperationButtons(w, s.TargetConnected, true);
     EXPECT_TRUE(w.write.visible && w.erase.visible && w.load.visible && w.connect.visible);
     EXPECT_FALSE(w.firmware.visible);

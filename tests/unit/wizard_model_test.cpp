@@ -11,7 +11,10 @@ namespace pellox {
 namespace {
 
 using testing::RecordingMessages;
-using namespace wizard_id;
+// The page's three choices, top to bottom.
+constexpr int kFirst = 0;
+constexpr int kSecond = 1;
+constexpr int kThird = 2;
 
 std::vector<std::string> VisibleRadioTexts(const WizardModel& w) {
     std::vector<std::string> texts;
@@ -23,16 +26,16 @@ std::vector<std::string> VisibleRadioTexts(const WizardModel& w) {
 
 int CheckedRadio(const WizardModel& w) {
     for (int i = 0; i < 3; ++i) {
-        if (w.radios[i].checked) return kRadio1 + i;
+        if (w.radios[i].checked) return i;
     }
-    return 0;
+    return -1;
 }
 
 // Chooses family and group on the first two pages and goes on to the supply page.
 void ChooseGroup(WizardModel& w, uint8_t groupCode) {
-    w.ClickRadio(kRadio1 + FamilyOfGroup(groupCode));
+    w.Choose(FamilyOfGroup(groupCode));
     w.Next();
-    w.ClickRadio(kRadio1 + (groupCode & 0x0F));
+    w.Choose(groupCode & 0x0F);
     w.Next();
 }
 
@@ -43,7 +46,7 @@ TEST(WizardModel, OpeningShowsTheChipTypePage) {
     EXPECT_EQ(w.Page(), wizard_page::kChipType);
     EXPECT_EQ(w.prompt.text, "Please select chip type");
     EXPECT_EQ(VisibleRadioTexts(w), (std::vector<std::string>{"RL78", "RX", "RA"}));
-    EXPECT_EQ(CheckedRadio(w), kRadio1);  // a fresh start preselects RL78
+    EXPECT_EQ(CheckedRadio(w), kFirst);  // a fresh start preselects RL78
     EXPECT_TRUE(w.next.visible);
     EXPECT_FALSE(w.ok.visible || w.back.visible || w.idEdit.visible || w.clockEdit.visible ||
                  w.characterBox.visible || w.mhz.visible || w.clockLabel.visible);
@@ -55,7 +58,7 @@ TEST(WizardModel, OpeningShowsTheChipTypePage) {
 
     s.TargetFamily = family::kRA;
     WizardModel again(s, m);
-    EXPECT_EQ(CheckedRadio(again), kRadio3);
+    EXPECT_EQ(CheckedRadio(again), kThird);
 }
 
 struct SequenceCase {
@@ -123,30 +126,30 @@ TEST(WizardModel, RadioClicksStoreAtOnce) {
     SessionSettings s;
     RecordingMessages m;
     WizardModel w(s, m);
-    w.ClickRadio(kRadio2);
+    w.Choose(kSecond);
     EXPECT_EQ(s.TargetFamily, family::kRX);
     EXPECT_EQ(s.TargetGroup, group::kRX1xx);
     w.Next();
     EXPECT_EQ(w.prompt.text, kGroupPrompt);
     EXPECT_EQ(VisibleRadioTexts(w),
               (std::vector<std::string>{"RX1xx-RX2xx", "RX61x-RX64x", "RX65x-RX72x"}));
-    w.ClickRadio(kRadio3);
+    w.Choose(kThird);
     EXPECT_EQ(s.TargetGroup, group::kRX65x);
     w.Next();
     EXPECT_EQ(VisibleRadioTexts(w),
               (std::vector<std::string>{"Output 5V", "Output 3V", "Do not output"}));
-    w.ClickRadio(kRadio3);
+    w.Choose(kThird);
     EXPECT_EQ(s.PowerOutput, kPowerOutputOff);
-    EXPECT_EQ(CheckedRadio(w), kRadio3);
+    EXPECT_EQ(CheckedRadio(w), kThird);
     w.Next();
-    w.ClickRadio(kRadio1);
+    w.Choose(kFirst);
     EXPECT_EQ(s.InterfaceMode, kInterfaceSci);
     w.Next();
     EXPECT_EQ(w.prompt.text, "Please select BaudRate");
-    w.ClickRadio(kRadio3);
+    w.Choose(kThird);
     EXPECT_EQ(s.BitRate, 500000u);
     w.Next();
-    w.ClickRadio(kRadio1);  // hidden on the ID page: nothing happens
+    w.Choose(kFirst);  // hidden on the ID page: nothing happens
     EXPECT_EQ(s.BitRate, 500000u);
 }
 
@@ -158,17 +161,17 @@ TEST(WizardModel, ForwardEntryResetsTheSupplyAndBackKeepsIt) {
         ChooseGroup(w, g);
         const uint8_t preset = g == group::kRL78 ? kPowerOutput5V : kPowerOutput3V;
         EXPECT_EQ(s.PowerOutput, preset);
-        w.ClickRadio(kRadio3);
+        w.Choose(kThird);
         w.Next();  // mode page
         w.Back();  // <Back on page 3 goes to page 2 and shows the stored supply
         EXPECT_EQ(w.Page(), wizard_page::kSupply);
         EXPECT_EQ(s.PowerOutput, kPowerOutputOff);
-        EXPECT_EQ(CheckedRadio(w), kRadio3);
+        EXPECT_EQ(CheckedRadio(w), kThird);
         EXPECT_EQ(w.prompt.text, "Please select output power");
         w.Back();
         w.Next();  // forward again: the family's default
         EXPECT_EQ(s.PowerOutput, preset);
-        EXPECT_EQ(CheckedRadio(w), preset == kPowerOutput5V ? kRadio1 : kRadio2);
+        EXPECT_EQ(CheckedRadio(w), preset == kPowerOutput5V ? kFirst : kSecond);
     }
 }
 
@@ -179,7 +182,7 @@ TEST(WizardModel, GroupPageKeepsTheStoredGroupForward) {
     RecordingMessages m;
     WizardModel w(s, m);
     w.Next();
-    EXPECT_EQ(CheckedRadio(w), kRadio2);
+    EXPECT_EQ(CheckedRadio(w), kSecond);
     EXPECT_EQ(w.radios[1].text, "RA4");
     EXPECT_EQ(s.TargetGroup, group::kRA4);
 
@@ -188,7 +191,7 @@ TEST(WizardModel, GroupPageKeepsTheStoredGroupForward) {
     s.TargetGroup = group::kRA6;
     WizardModel rx(s, m);
     rx.Next();
-    EXPECT_EQ(CheckedRadio(rx), kRadio1);
+    EXPECT_EQ(CheckedRadio(rx), kFirst);
     EXPECT_EQ(s.TargetGroup, group::kRX1xx);
 }
 
@@ -201,7 +204,7 @@ TEST(WizardModel, BackToTheGroupPageReturnsRL78ToItsFirstGroup) {
     w.Back();
     EXPECT_EQ(w.Page(), wizard_page::kGroup);
     EXPECT_EQ(s.TargetGroup, group::kRL78);
-    EXPECT_EQ(CheckedRadio(w), kRadio1);
+    EXPECT_EQ(CheckedRadio(w), kFirst);
     EXPECT_FALSE(w.radios[2].visible);
     EXPECT_FALSE(w.ok.visible);
     EXPECT_TRUE(w.next.visible);  // the page keeps its way forward
@@ -210,7 +213,7 @@ TEST(WizardModel, BackToTheGroupPageReturnsRL78ToItsFirstGroup) {
     EXPECT_FALSE(w.back.visible);
     w.Back();  // a <Back on page 0 (where it is hidden) only rebuilds it
     EXPECT_EQ(w.Page(), wizard_page::kChipType);
-    EXPECT_EQ(CheckedRadio(w), kRadio1);
+    EXPECT_EQ(CheckedRadio(w), kFirst);
 }
 
 TEST(WizardModel, BackFromTheIdPageHidesItsControlsAndShowsTheStoredBitRate) {
@@ -220,12 +223,12 @@ TEST(WizardModel, BackFromTheIdPageHidesItsControlsAndShowsTheStoredBitRate) {
     ChooseGroup(w, group::kRX1xx);
     w.Next();
     w.Next();
-    w.ClickRadio(kRadio3);  // 500000
+    w.Choose(kThird);  // 500000
     w.Next();
     ASSERT_EQ(w.Page(), wizard_page::kIdCode);
     w.Back();
     EXPECT_EQ(w.Page(), wizard_page::kBitRate);
-    EXPECT_EQ(CheckedRadio(w), kRadio3);
+    EXPECT_EQ(CheckedRadio(w), kThird);
     EXPECT_FALSE(w.forgetId.visible || w.idEdit.visible || w.clockEdit.visible ||
                  w.characterBox.visible || w.mhz.visible || w.clockLabel.visible || w.ok.visible);
     EXPECT_TRUE(w.next.visible);
@@ -448,16 +451,16 @@ TEST(WizardModel, RL78OkAsksNothingAndKeepsIdAndClock) {
 TEST(WizardModel, TheLastPageSumsUpTheChoices) {
     struct Case {
         uint8_t group;
-        int lastPageRadio;  // clicked on the last page (0: none)
+        int lastPageChoice;  // chosen on the last page (-1: none)
         const char* summary;
     };
     const Case cases[] = {
-        {group::kRL78G10, kRadio3,
+        {group::kRL78G10, kThird,
          "Chosen: RL78 family, group RL78G10/R7F80xx,\nno supply from the Pellox, FINE Mode, "
          "115200 bps."},
-        {group::kRL78, kRadio3,
+        {group::kRL78, kThird,
          "Chosen: RL78 family, group RL78,\nsupply 5 V, FINE Mode, 500000 bps."},
-        {group::kRX61x, 0,
+        {group::kRX61x, -1,
          "Chosen: RX family, group RX61x-RX64x,\nsupply 3 V, SCI Mode, 250000 bps."},
     };
     for (const Case& c : cases) {
@@ -467,7 +470,7 @@ TEST(WizardModel, TheLastPageSumsUpTheChoices) {
         WizardModel w(s, m);
         ChooseGroup(w, c.group);
         while (w.next.visible) w.Next();
-        if (c.lastPageRadio) w.ClickRadio(c.lastPageRadio);
+        if (c.lastPageChoice >= 0) w.Choose(c.lastPageChoice);
         EXPECT_TRUE(w.summary.visible);
         EXPECT_EQ(w.summary.text, c.summary);
         w.Back();
@@ -480,22 +483,22 @@ TEST(WizardModel, MovingTheChoiceClicksTheNextVisibleRadio) {
     SessionSettings s;
     RecordingMessages m;
     WizardModel w(s, m);
-    EXPECT_EQ(w.MoveChoice(+1), kRadio2);
+    EXPECT_EQ(w.MoveChoice(+1), kSecond);
     EXPECT_EQ(s.TargetFamily, family::kRX);
-    EXPECT_EQ(w.MoveChoice(+1), kRadio3);
-    EXPECT_EQ(w.MoveChoice(+1), kRadio1);  // round the end
-    EXPECT_EQ(w.MoveChoice(-1), kRadio3);
+    EXPECT_EQ(w.MoveChoice(+1), kThird);
+    EXPECT_EQ(w.MoveChoice(+1), kFirst);  // round the end
+    EXPECT_EQ(w.MoveChoice(-1), kThird);
     EXPECT_EQ(s.TargetFamily, family::kRA);
     w.Next();
     w.Next();
     w.Next();
     ASSERT_EQ(w.Page(), wizard_page::kMode);  // RA: "SCI Mode" alone
-    EXPECT_EQ(w.MoveChoice(+1), kRadio1);
-    EXPECT_EQ(CheckedRadio(w), kRadio1);
+    EXPECT_EQ(w.MoveChoice(+1), kFirst);
+    EXPECT_EQ(CheckedRadio(w), kFirst);
     w.Next();
     w.Next();
     ASSERT_EQ(w.Page(), wizard_page::kIdCode);
-    EXPECT_EQ(w.MoveChoice(+1), 0);  // no radios on the ID page
+    EXPECT_EQ(w.MoveChoice(+1), -1);  // no choices on the ID page
 }
 
 // What the wizard remembers of a family is preselected page by page; what it cannot offer
@@ -509,15 +512,15 @@ TEST(WizardModel, RememberedChoicesArePreselected) {
     SessionSettings s;
     RecordingMessages m;
     WizardModel w(s, m, &memory);
-    EXPECT_EQ(CheckedRadio(w), kRadio2);
+    EXPECT_EQ(CheckedRadio(w), kSecond);
     w.Next();
-    EXPECT_EQ(CheckedRadio(w), kRadio3);
+    EXPECT_EQ(CheckedRadio(w), kThird);
     w.Next();
-    EXPECT_EQ(CheckedRadio(w), kRadio1);  // 5 V, where RX would preselect 3 V
+    EXPECT_EQ(CheckedRadio(w), kFirst);  // 5 V, where RX would preselect 3 V
     w.Next();
-    EXPECT_EQ(CheckedRadio(w), kRadio1);  // SCI
+    EXPECT_EQ(CheckedRadio(w), kFirst);  // SCI
     w.Next();
-    EXPECT_EQ(CheckedRadio(w), kRadio3);  // 500000 bps
+    EXPECT_EQ(CheckedRadio(w), kThird);  // 500000 bps
     w.Next();
     EXPECT_EQ(w.clockEdit.text, "16");
     EXPECT_EQ(w.idEdit.text, std::string(32, 'F'));
@@ -532,14 +535,14 @@ TEST(WizardModel, RememberedChoicesArePreselected) {
     memory.families[family::kRA] = FamilyChoices{group::kRX1xx, 77, 9, 12345, "x"};
     SessionSettings fresh;
     WizardModel ra(fresh, m, &memory);
-    ra.ClickRadio(kRadio3);
+    ra.Choose(kThird);
     ra.Next();
-    EXPECT_EQ(CheckedRadio(ra), kRadio1);  // the family's first group
+    EXPECT_EQ(CheckedRadio(ra), kFirst);  // the family's first group
     ra.Next();
-    EXPECT_EQ(CheckedRadio(ra), kRadio2);  // RA's own 3 V
+    EXPECT_EQ(CheckedRadio(ra), kSecond);  // RA's own 3 V
     ra.Next();
     ra.Next();
-    EXPECT_EQ(CheckedRadio(ra), kRadio2);  // 250000 bps
+    EXPECT_EQ(CheckedRadio(ra), kSecond);  // 250000 bps
     EXPECT_EQ(fresh.BitRate, 250000u);
 
     // A choice made in this run wins over the memory when its page is entered again.
@@ -549,10 +552,10 @@ TEST(WizardModel, RememberedChoicesArePreselected) {
     rx.Next();
     rx.Next();
     rx.Next();
-    rx.ClickRadio(kRadio1);  // 115200 bps
+    rx.Choose(kFirst);  // 115200 bps
     rx.Back();
     rx.Next();
-    EXPECT_EQ(CheckedRadio(rx), kRadio1);
+    EXPECT_EQ(CheckedRadio(rx), kFirst);
     EXPECT_EQ(again.BitRate, 115200u);
 }
 

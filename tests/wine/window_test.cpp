@@ -19,6 +19,7 @@
 
 #include "support/cli_box.h"
 #include "support/process.h"
+#include "support/test_files.h"
 #include "wine/wine_prefix.h"
 
 namespace pellox {
@@ -157,8 +158,7 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
     Xdotool({"type", "--delay", "20", path});
     KeysTo(fileDialog, {"Return"});
     ASSERT_TRUE(WaitForWindow("INFO", true, 120000)) << "no message after the Write";
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     const auto flash = target->ReadFlash(0x1FF80, sample.size());
     ASSERT_TRUE(flash);
     EXPECT_EQ(*flash, sample);

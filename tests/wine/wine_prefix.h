@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 
@@ -129,10 +130,7 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
 
-    static std::string ReadText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string ReadText(const std::string& path) { return ReadFileText(path); }
 
 private:
     static constexpr const char* kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";

@@ -21,6 +21,7 @@
 #include "support/process.h"
 #include "support/raw_pty.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 #include "wine/wine_prefix.h"
 
 namespace pellox {
@@ -172,8 +173,7 @@ TEST_F(WineBoxTest, WriteProgramsTheFileIntoTheSimulatedFlash) {
     ProcessResult r = Pellox({"write", WindowsPath(PELLOX_TEST_DATA_DIR "/image/objcopy.hex")});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.err, "Write successfully completed.")) << r.err;
-    std::ifstream in(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes sample = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
     auto flash = target->ReadFlash(0x1FF80, sample.size());
     ASSERT_TRUE(flash);
     EXPECT_EQ(*flash, sample);

@@ -1,4 +1,4 @@
-// CAboutDlg: the about box (dialog 100), reached from the window's menu entry only.
+// AboutBox: the about box (dialog 100), reached from the window's menu entry only.
 #pragma once
 
 #include <QDialog>
@@ -7,10 +7,10 @@ namespace pellox {
 
 inline constexpr const char* kProgramName = "NewPellox";
 
-class CAboutDlg final : public QDialog {
+class AboutBox final : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutBox(QWidget* parent = nullptr);
 
     static QString VersionLine();  // the program's name and version
     static QString LicenceLine();  // our edition: version and licence

@@ -13,7 +13,7 @@ class QProgressBar;
 
 namespace pellox {
 
-class CFileLoad : public QDialog {
+class LoadingDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -22,8 +22,8 @@ public:
     static constexpr const char* kCaption = "File Loading";
     static constexpr const char* kWaitText = "Please wait for loading file...";
 
-    explicit CFileLoad(ImageRead read, QWidget* parent = nullptr);
-    ~CFileLoad() override;
+    explicit LoadingDialog(ImageRead read, QWidget* parent = nullptr);
+    ~LoadingDialog() override;
 
     QProgressBar* Progress() const { return progress_; }
     QLabel* Text() const { return text_; }
@@ -42,9 +42,9 @@ private:
 };
 
 // The loading dialog seam of the file choice, as the window shows it.
-class QtLoadingDialog final : public LoadingDialog {
+class LoadingDialogRunner final : public LoadingRunner {
 public:
-    explicit QtLoadingDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit LoadingDialogRunner(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     bool Run(const ImageRead& read) override;
 

@@ -1,4 +1,4 @@
-#include "ui/init_dlg.h"
+#include "ui/target_wizard.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -68,8 +68,8 @@ QPushButton* MakeButton(QWidget* parent, const QRect& rect) {
 
 }  // namespace
 
-InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardMemory* memory,
-                 QWidget* parent)
+TargetWizard::TargetWizard(SessionSettings& settings, MessageSink& messages,
+                           const WizardMemory* memory, QWidget* parent)
     : QDialog(parent), model_(settings, messages, memory) {
     setWindowTitle("Initiation");
     setFont(DialogFont(kDialogPointSize));
@@ -88,7 +88,7 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardM
         radios_[i]->setAutoExclusive(false);
         radios_[i]->setGeometry(du.Rect(48, radioTops[i], 112, 16));
         connect(radios_[i], &QRadioButton::clicked, this, [this, i] {
-            model_.ClickRadio(wizard_id::kRadio1 + i);
+            model_.Choose(i);
             Render();
         });
     }
@@ -107,7 +107,7 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardM
     cancel_ = MakeButton(this, du.Rect(187, 120, 41, 14));
     cancel_->setText("Cancel");
     cancel_->setObjectName("cancel");
-    connect(cancel_, &QPushButton::clicked, this, &InitDlg::reject);
+    connect(cancel_, &QPushButton::clicked, this, &TargetWizard::reject);
     // The tab order: the page's controls, then the buttons from left to right.
     setTabOrder(clockEdit_, back_);
     setTabOrder(back_, next_);
@@ -139,7 +139,7 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardM
         model_.Back();
         Render();
     });
-    connect(ok_, &QPushButton::clicked, this, &InitDlg::OnOk);
+    connect(ok_, &QPushButton::clicked, this, &TargetWizard::OnOk);
     // The character box's mark follows the model, which also empties the edit.
     connect(characterBox_, &QCheckBox::clicked, this, [this] {
         model_.ClickCharacterBox();
@@ -157,12 +157,12 @@ InitDlg::InitDlg(SessionSettings& settings, MessageSink& messages, const WizardM
     FocusThePage();
 }
 
-QWidget* InitDlg::Control(int id) const {
+QWidget* TargetWizard::Control(int id) const {
     if (id == wizard_id::kForgetId) return forgetId_.data();
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-bool InitDlg::eventFilter(QObject* watched, QEvent* event) {
+bool TargetWizard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     int step = 0;
     switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -178,13 +178,13 @@ bool InitDlg::eventFilter(QObject* watched, QEvent* event) {
             return QDialog::eventFilter(watched, event);
     }
     // The arrow keys move the choice itself, not only the focus, as in any group of radios.
-    const int id = model_.MoveChoice(step);
+    const int index = model_.MoveChoice(step);
     Render();
-    if (QWidget* radio = Control(id)) radio->setFocus(Qt::TabFocusReason);
+    if (index >= 0) radios_[index]->setFocus(Qt::TabFocusReason);
     return true;
 }
 
-void InitDlg::OnOk() {
+void TargetWizard::OnOk() {
     if (model_.Ok()) {
         accept();  // the forget-ID button goes with the dialog
     } else {
@@ -192,7 +192,7 @@ void InitDlg::OnOk() {
     }
 }
 
-void InitDlg::CreateForgetIdButton() {
+void TargetWizard::CreateForgetIdButton() {
     forgetId_ = new ProgramMarkedRadio(this);
     forgetId_->setAutoExclusive(false);
     forgetId_->setObjectName(QString::number(wizard_id::kForgetId));
@@ -206,7 +206,7 @@ void InitDlg::CreateForgetIdButton() {
     setTabOrder(forgetId_, back_);
 }
 
-void InitDlg::Render() {
+void TargetWizard::Render() {
     if (model_.forgetIdCreated && !forgetId_) CreateForgetIdButton();
     for (int i = 0; i < 3; ++i) {
         ApplyText(radios_[i], model_.radios[i]);
@@ -240,7 +240,7 @@ void InitDlg::Render() {
     }
 }
 
-void InitDlg::FocusThePage() {
+void TargetWizard::FocusThePage() {
     for (QRadioButton* radio : radios_) {
         if (!radio->isHidden() && radio->isChecked()) {
             radio->setFocus(Qt::OtherFocusReason);
@@ -256,10 +256,10 @@ void InitDlg::FocusThePage() {
     }
 }
 
-bool QtWizardRunner::Run(SessionSettings& settings) {
+bool TargetWizardRunner::Run(SessionSettings& settings) {
     WizardMemory memory = ReadWizardMemory();
     SessionSettings chosen = settings;
-    InitDlg dialog(chosen, messages_, &memory, parent_.data());
+    TargetWizard dialog(chosen, messages_, &memory, parent_.data());
     if (dialog.exec() != QDialog::Accepted) return false;
     memory.Remember(chosen, dialog.Model().clockEdit.text);
     StoreWizardMemory(memory);

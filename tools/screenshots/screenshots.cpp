@@ -23,30 +23,22 @@
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
-#include "ui/c_about_dlg.h"
-#include "ui/c_file_load.h"
-#include "ui/c_new_pellox_dlg.h"
-#include "ui/c_rx_block.h"
-#include "ui/init_dlg.h"
+#include "support/recording_messages.h"
+#include "support/test_dialogs.h"
+#include "ui/about_box.h"
+#include "ui/application.h"
+#include "ui/block_dialog.h"
+#include "ui/loading_dialog.h"
+#include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 #include "ui/qt_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
-#include "ui/screenshots.h"
+#include "ui/target_wizard.h"
 
 namespace pellox {
 
 namespace {
-
-// Keeps the messages instead of showing them, so that nothing waits for a click.
-class KeptMessages final : public MessageSink {
-public:
-    Answer Show(const Message& message) override {
-        shown.push_back(message);
-        return message.yesNo ? Answer::Yes : Answer::Ok;
-    }
-    std::vector<Message> shown;
-};
 
 // Draws windows into PNG files. Offscreen each window draws itself; on a display with a
 // window manager the picture is taken from the screen, frame and title bar included.
@@ -145,9 +137,9 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     sim::PtySimulator simulator(c.box);
     for (const auto& fault : c.faults) simulator.AddFault(fault);
     if (!simulator.Start()) return;
-    KeptMessages messages;
+    testing::RecordingMessages messages;
     MainWindowWiring wiring({&messages});
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(c.ports(simulator));
     if (!messages.shown.empty()) {
         // The discovery's message shows before the window, over the place where the window
@@ -162,7 +154,7 @@ void ShootMainWindow(Shooter& shooter, const OutcomeCase& c) {
     }
     shooter.Save(dialog, QString("main_%1").arg(c.name));
     if (std::string(c.name) == "ready") {
-        CAboutDlg about(&dialog);
+        AboutBox about(&dialog);
         shooter.Save(about, "about");
         QMenu* menu = dialog.WindowMenu();
         if (shooter.FromScreen()) {
@@ -208,20 +200,20 @@ void ShootConnected(Shooter& shooter) {
     sim::PtySimulator simulator;
     sim::ApplyOptions(sim::SimOptions{}, simulator);
     if (!simulator.Start()) return;
-    KeptMessages messages;
+    testing::RecordingMessages messages;
     ShootingPauser pauser(shooter);
     MainWindowWiring::Options options;
     options.messages = &messages;
     options.pauser = &pauser;
     MainWindowWiring wiring(options);
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
 
     QTimer clicker;  // Next> on each page, then OK, as a user would
     QObject::connect(&clicker, &QTimer::timeout, [&shooter] {
-        auto* page = qobject_cast<InitDlg*>(QApplication::activeModalWidget());
+        auto* page = qobject_cast<TargetWizard*>(QApplication::activeModalWidget());
         if (!page || !page->isVisible()) return;
         shooter.Settle(*page);
         const int id =
@@ -240,29 +232,9 @@ void ShootConnected(Shooter& shooter) {
     BlockSelection selection(wiring.TheBox().settings);
     selection.SetChecked(3, true);
     selection.SetChecked(7, true);
-    CRxBlock blockDialog(selection, messages, &dialog);
+    BlockDialog blockDialog(selection, messages, &dialog);
     shooter.Save(blockDialog, "block_dialog");
 }
-
-// The file-open dialog answered with one path, and the wizard ended with OK on its
-// defaults (an RL78 session), for the Load pictures.
-class GivenPath final : public FileDialog {
-public:
-    explicit GivenPath(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> Open(const OpenFileRequest&) override { return path_; }
-
-private:
-    std::string path_;
-};
-class DefaultWizard final : public WizardRunner {
-public:
-    bool Run(SessionSettings& s) override {
-        s.TargetFamily = family::kRL78;
-        s.TargetGroup = group::kRL78;
-        s.BitRate = 115200;
-        return true;
-    }
-};
 
 // S-record lines of 32 KB of bytes from address 0, for a Load to show.
 std::string LoadPictureImage() {
@@ -320,15 +292,23 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     std::ofstream(path, std::ios::binary) << fileText;
     sim::PtySimulator simulator;
     if (!simulator.Start()) return;
-    KeptMessages messages;
-    DefaultWizard wizard;
-    GivenPath files(path);
+    testing::RecordingMessages messages;
+    // The wizard ends with OK on its defaults (an RL78 session); the file-open dialog
+    // answers with the file.
+    testing::ScriptedWizard wizard;
+    wizard.choose = [](SessionSettings& s) {
+        s.TargetFamily = family::kRL78;
+        s.TargetGroup = group::kRL78;
+        s.BitRate = 115200;
+    };
+    testing::PathDialog files;
+    files.path = path;
     MainWindowWiring::Options options;
     options.messages = &messages;
     options.wizard = &wizard;
     options.files = &files;
     MainWindowWiring wiring(options);
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     MainPresenter& presenter = wiring.Presenter();
     wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
@@ -387,19 +367,14 @@ void ShootFileDialog(Shooter& shooter) {
     dialog.hide();
 }
 
-// The wizard's choices for one group, given directly.
-class GroupChoices final : public WizardRunner {
-public:
-    explicit GroupChoices(uint8_t group) : group_(group) {}
-    bool Run(SessionSettings& settings) override {
+// The wizard ended with OK on the choices it preselects for `group`.
+std::function<void(SessionSettings&)> GroupDefaults(uint8_t group) {
+    return [group](SessionSettings& settings) {
         WizardChoices choices;
-        choices.group = group_;
-        return ApplyWizardChoices(settings, choices).outcome == WizardOutcome::Accepted;
-    }
-
-private:
-    uint8_t group_;
-};
+        choices.group = group;
+        ApplyWizardChoices(settings, choices);
+    };
+}
 
 // The window connected to a simulated target of `kind` (the wizard's defaults for its
 // group): the flash map that the target described by its areas.
@@ -409,13 +384,14 @@ void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& nam
     options.target.kind = kind;
     sim::ApplyOptions(options, simulator);
     if (!simulator.Start()) return;
-    KeptMessages messages;
-    GroupChoices wizard(sim::GroupOf(kind));
+    testing::RecordingMessages messages;
+    testing::ScriptedWizard wizard;
+    wizard.choose = GroupDefaults(sim::GroupOf(kind));
     MainWindowWiring::Options seams;
     seams.messages = &messages;
     seams.wizard = &wizard;
     MainWindowWiring wiring(seams);
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
@@ -437,15 +413,17 @@ void ShootFailedWrite(Shooter& shooter) {
     rx.target.kind = sim::TargetKind::RX61x;
     sim::ApplyOptions(rx, simulator);
     if (!simulator.Start()) return;
-    KeptMessages messages;
-    GroupChoices wizard(sim::GroupOf(sim::TargetKind::RX61x));
-    GivenPath files(path);
+    testing::RecordingMessages messages;
+    testing::ScriptedWizard wizard;
+    wizard.choose = GroupDefaults(sim::GroupOf(sim::TargetKind::RX61x));
+    testing::PathDialog files;
+    files.path = path;
     MainWindowWiring::Options seams;
     seams.messages = &messages;
     seams.wizard = &wizard;
     seams.files = &files;
     MainWindowWiring wiring(seams);
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
     dialog.show();
     shooter.Settle(dialog);
@@ -476,11 +454,11 @@ void ShootFailedWrite(Shooter& shooter) {
 // No box at the start: the window that waits for one, and the box found when its terminal
 // appears.
 void ShootWaitingForBox(Shooter& shooter) {
-    KeptMessages messages;
+    testing::RecordingMessages messages;
     MainWindowWiring wiring({&messages});
     std::optional<std::vector<std::string>> ports = std::vector<std::string>{};
     wiring.Presenter().SetPortLister([&ports] { return ports; });
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(ports);
     shooter.Save(dialog, "main_waiting_for_box");
     sim::PtySimulator simulator;  // plugged in now
@@ -500,9 +478,9 @@ void ShootWaitingForBox(Shooter& shooter) {
 void ShootBoxMenu(Shooter& shooter) {
     sim::PtySimulator first, second;
     if (!first.Start() || !second.Start()) return;
-    KeptMessages messages;
+    testing::RecordingMessages messages;
     MainWindowWiring wiring({&messages});
-    CNewPelloxDlg& dialog = wiring.Window();
+    MainWindow& dialog = wiring.Window();
     wiring.Discover(std::vector<std::string>{first.DevicePath(), second.DevicePath()});
     QMenu* menu = dialog.WindowMenu();
     if (shooter.FromScreen()) {
@@ -519,7 +497,7 @@ void ShootBoxMenu(Shooter& shooter) {
     }
 }
 
-QPushButton* Button(InitDlg& dialog, int id) {
+QPushButton* Button(TargetWizard& dialog, int id) {
     return static_cast<QPushButton*>(dialog.Control(id));
 }
 
@@ -527,8 +505,8 @@ void ShootWizard(Shooter& shooter, const char* family, int familyRadio) {
     static const char* const kPageNames[] = {"chip_type", "group",    "supply",
                                              "mode",      "bit_rate", "id_code"};
     SessionSettings settings;
-    KeptMessages messages;
-    InitDlg dialog(settings, messages);
+    testing::RecordingMessages messages;
+    TargetWizard dialog(settings, messages);
     static_cast<QAbstractButton*>(dialog.Control(familyRadio))->click();
     // Shown once and paged through, as a user sees it.
     dialog.show();
@@ -589,3 +567,18 @@ int TakeScreenshots(const std::string& dir) {
 }
 
 }  // namespace pellox
+
+// screenshots DIR: the pictures of docs/screenshots/ (tools/screenshots-wm.sh runs it under a
+// window manager; offscreen with QT_QPA_PLATFORM=offscreen).
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(
+            "usage: newpellox-screenshots DIR\n"
+            "draws the main window, its messages and dialogs, and the wizard's pages into\n"
+            "PNG files in DIR, against simulated boxes\n",
+            stderr);
+        return 2;
+    }
+    pellox::Application app(argc, argv);
+    return pellox::TakeScreenshots(argv[1]);
+}

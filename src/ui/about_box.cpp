@@ -1,12 +1,12 @@
-#include "ui/c_about_dlg.h"
+#include "ui/about_box.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 
-#include "ui/c_new_pellox_dlg.h"
 #include "ui/dialog_units.h"
+#include "ui/main_window.h"
 
 #ifndef PELLOX_VERSION
 #define PELLOX_VERSION "0.0.0"
@@ -18,16 +18,16 @@ namespace {
 constexpr int kDialogPointSize = 9;
 }
 
-QString CAboutDlg::VersionLine() {
+QString AboutBox::VersionLine() {
     return QString("%1, Version %2").arg(kProgramName, PELLOX_VERSION);
 }
 
-QString CAboutDlg::LicenceLine() {
+QString AboutBox::LicenceLine() {
     return QString("Qt edition %1 for Linux. Free software under the MIT License.")
         .arg(PELLOX_VERSION);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString("About %1").arg(kProgramName));
     setWindowIcon(WindowIcon());
     setFont(DialogFont(kDialogPointSize));

@@ -1,4 +1,4 @@
-// CNewPelloxDlg: the main window (dialog 110). It renders the core's window model and
+// MainWindow: the main window (dialog 110). It renders the core's window model and
 // hands every click, key and timer tick to the MainWindowActions it was given (the
 // presenter, in the program).
 #pragma once
@@ -45,12 +45,12 @@ QIcon WindowIcon();
 // The window-menu entry of the about box, in the language of every other text of the window.
 inline constexpr const char* kAboutEntry = "&About NewPellox...";
 
-class CNewPelloxDlg final : public QDialog {
+class MainWindow final : public QDialog {
     Q_OBJECT
 public:
-    CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
-                  QWidget* parent = nullptr);
-    ~CNewPelloxDlg() override;
+    MainWindow(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Centres the window on its screen, where it will appear.
     void PlaceOnScreen();

@@ -1,4 +1,4 @@
-#include "ui/c_new_pellox_dlg.h"
+#include "ui/main_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include <algorithm>
 
 #include "core/main_window_actions.h"
+#include "ui/about_box.h"
 #include "ui/answer_watch.h"
-#include "ui/c_about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/fonts.h"
 #include "ui/qt_ticker.h"
@@ -72,8 +72,8 @@ QIcon WindowIcon() {
     return icon;
 }
 
-CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
-                             QWidget* parent)
+MainWindow::MainWindow(WindowModel& model, MainWindowActions& actions, QtTicker& ticker,
+                       QWidget* parent)
     : QDialog(parent, kWindowFlags), model_(model), actions_(actions), ticker_(ticker) {
     setWindowTitle(kWindowTitle);
     setWindowIcon(WindowIcon());
@@ -117,7 +117,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     windowMenu_->addSeparator();
     QAction* about = windowMenu_->addAction(QString::fromUtf8(kAboutEntry));
     about->setObjectName("about");
-    connect(about, &QAction::triggered, this, &CNewPelloxDlg::ShowAbout);
+    connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
@@ -162,7 +162,7 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     setAcceptDrops(true);
     portWatch_ = new QTimer(this);
     portWatch_->setInterval(kPortWatchPeriodMs);
-    connect(portWatch_, &QTimer::timeout, this, &CNewPelloxDlg::OnPortWatch);
+    connect(portWatch_, &QTimer::timeout, this, &MainWindow::OnPortWatch);
     portWatch_->start();
 
     // The window follows its model; a change during a blocking exchange repaints at once.
@@ -179,29 +179,29 @@ CNewPelloxDlg::CNewPelloxDlg(WindowModel& model, MainWindowActions& actions, QtT
     connect_->setFocus();  // the first key press goes to Connect, not to Load
 }
 
-CNewPelloxDlg::~CNewPelloxDlg() {
+MainWindow::~MainWindow() {
     model_.listener = nullptr;
     ticker_.SetTickHandler(nullptr);
 }
 
-void CNewPelloxDlg::PlaceOnScreen() {
+void MainWindow::PlaceOnScreen() {
     // The inner area is placed (move() would place a frame that is not known yet), as the
     // message boxes centre themselves over it.
     const QRect area = screen()->availableGeometry();
     setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
 }
 
-void CNewPelloxDlg::WatchPort(intptr_t handle) {
+void MainWindow::WatchPort(intptr_t handle) {
     answerWatch_->Watch(handle);
 }
 
-void CNewPelloxDlg::Handle(void (MainWindowActions::*action)()) {
+void MainWindow::Handle(void (MainWindowActions::*action)()) {
     ++handling_;
     (actions_.*action)();
     --handling_;
 }
 
-void CNewPelloxDlg::OnTick() {
+void MainWindow::OnTick() {
     ++handling_;
     actions_.Tick();
     --handling_;
@@ -212,18 +212,18 @@ void CNewPelloxDlg::OnTick() {
     answerWatch_->SetEnabled(running);
 }
 
-void CNewPelloxDlg::OnPortWatch() {
+void MainWindow::OnPortWatch() {
     // Never inside a click that waits for the box, nor while an operation runs.
     if (handling_ > 0 || actions_.OperationRunning()) return;
     Handle(&MainWindowActions::WatchPorts);
     WatchPort(actions_.ArmAnswerWatch());
 }
 
-void CNewPelloxDlg::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void CNewPelloxDlg::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString()
@@ -243,7 +243,7 @@ void CNewPelloxDlg::dropEvent(QDropEvent* event) {
         Qt::QueuedConnection);
 }
 
-void CNewPelloxDlg::OnPortReadable() {
+void MainWindow::OnPortReadable() {
     if (actions_.AnswerWaiting()) {
         actions_.Tick();
         // The next answer is watched for anew (on Windows the wait has ended with this one).
@@ -253,7 +253,7 @@ void CNewPelloxDlg::OnPortReadable() {
     answerWatch_->SetEnabled(false);
 }
 
-void CNewPelloxDlg::RenderBoxes() {
+void MainWindow::RenderBoxes() {
     const WindowModel& w = model_;
     std::vector<std::string> labels;
     for (const BoxEntry& entry : w.boxes) labels.push_back(entry.label);
@@ -304,20 +304,20 @@ void CNewPelloxDlg::RenderBoxes() {
     }
 }
 
-QWidget* CNewPelloxDlg::Control(int id) const {
+QWidget* MainWindow::Control(int id) const {
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void CNewPelloxDlg::ShowAbout() {
-    CAboutDlg about(this);
+void MainWindow::ShowAbout() {
+    AboutBox about(this);
     about.exec();
 }
 
-void CNewPelloxDlg::reject() {
+void MainWindow::reject() {
     if (actions_.OperationRunning()) actions_.Stop();
 }
 
-void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A click being handled waits for the box with the window repainting: it ends first.
     if (handling_ > 0) {
         event->ignore();
@@ -334,11 +334,11 @@ void CNewPelloxDlg::closeEvent(QCloseEvent* event) {
     done(QDialog::Rejected);
 }
 
-void CNewPelloxDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     windowMenu_->popup(event->globalPos());
 }
 
-void CNewPelloxDlg::Render() {
+void MainWindow::Render() {
     const WindowModel& w = model_;
     Apply(load_, w.load);
     Apply(erase_, w.erase);

@@ -1,6 +1,6 @@
 // The wizard dialog's wiring: its buttons, keys, close box, edits and the run-time
 // forget-ID button reach the wizard model, and the dialog shows what the model holds.
-#include "ui/init_dlg.h"
+#include "ui/target_wizard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,14 +23,14 @@ using namespace pellox;
 
 namespace {
 
-QAbstractButton* Button(InitDlg& d, int id) {
+QAbstractButton* Button(TargetWizard& d, int id) {
     return qobject_cast<QAbstractButton*>(d.Control(id));
 }
-QLineEdit* Edit(InitDlg& d, int id) {
+QLineEdit* Edit(TargetWizard& d, int id) {
     return qobject_cast<QLineEdit*>(d.Control(id));
 }
 
-void Click(InitDlg& d, int id) {
+void Click(TargetWizard& d, int id) {
     QAbstractButton* button = Button(d, id);
     QVERIFY(button);
     QVERIFY(button->isVisible());
@@ -51,13 +51,13 @@ void Type(QLineEdit* edit, const QString& text) {
 
 }  // namespace
 
-class InitDlgTest : public QObject {
+class TargetWizardTest : public QObject {
     Q_OBJECT
 private slots:
     void layoutFollowsTheDialogUnits() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         QCOMPARE(d.windowTitle(), QString("Initiation"));
         const DialogUnits du(d.font());
         QCOMPARE(d.size(), du.Size(242, 141));
@@ -73,7 +73,7 @@ private slots:
     void backAndNextWalkThePagesAndEveryPageCanBeLeft() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         QVERIFY(!Button(d, wizard_id::kBack)->isVisible());
         Click(d, wizard_id::kNext);
@@ -88,7 +88,7 @@ private slots:
         Click(d, wizard_id::kBack);
         QCOMPARE(d.Model().Page(), wizard_page::kSupply);
 
-        const auto leave = [](InitDlg& dialog, const char* how) {
+        const auto leave = [](TargetWizard& dialog, const char* how) {
             if (!qstrcmp(how, "Cancel")) {
                 QVERIFY(dialog.CancelButton()->isVisible());
                 QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
@@ -104,13 +104,13 @@ private slots:
         // From the last page of an RX target, and from the first page.
         for (const char* how : {"Cancel", "Escape", "close box"}) {
             SessionSettings rx;
-            InitDlg last(rx, m);
+            TargetWizard last(rx, m);
             last.show();
             Click(last, wizard_id::kRadio2);
             for (int i = 0; i < 5; ++i) Click(last, wizard_id::kNext);
             QCOMPARE(last.Model().Page(), wizard_page::kIdCode);
             leave(last, how);
-            InitDlg first(rx, m);
+            TargetWizard first(rx, m);
             first.show();
             leave(first, how);
         }
@@ -125,7 +125,7 @@ private slots:
             const QByteArray name(g.label);
             SessionSettings s;
             testing::RecordingMessages m;
-            InitDlg d(s, m);
+            TargetWizard d(s, m);
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY2(QTest::qWaitForWindowActive(&d), name);
@@ -157,7 +157,7 @@ private slots:
     void arrowKeysChangeTheChoice() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         QTest::keyClick(Button(d, wizard_id::kRadio1), Qt::Key_Down);
         QCOMPARE(s.TargetFamily, family::kRX);
@@ -174,7 +174,7 @@ private slots:
     void theLastPageShowsTheSummary() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         Click(d, wizard_id::kNext);
         QVERIFY(!d.Summary()->isVisible());
@@ -194,7 +194,7 @@ private slots:
     void radioClicksStoreAndMarksFollowTheModel() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         Click(d, wizard_id::kRadio3);
         QCOMPARE(s.TargetFamily, family::kRA);
@@ -217,7 +217,7 @@ private slots:
     void idPageEditsCharacterBoxAndForgetButton() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         Click(d, wizard_id::kRadio2);  // RX
         for (int i = 0; i < 5; ++i) Click(d, wizard_id::kNext);
@@ -262,7 +262,7 @@ private slots:
     void refusedOkLeavesTheDialogOpen() {
         SessionSettings s;
         testing::RecordingMessages m;
-        InitDlg d(s, m);
+        TargetWizard d(s, m);
         d.show();
         Click(d, wizard_id::kRadio3);  // RA
         for (int i = 0; i < 5; ++i) Click(d, wizard_id::kNext);
@@ -288,7 +288,7 @@ private slots:
         SessionSettings s;
         s.IDCode.fill(0x5A);
         QtMessageSink sink;
-        InitDlg d(s, sink);
+        TargetWizard d(s, sink);
         d.setWindowModality(Qt::ApplicationModal);  // as exec() runs it
         d.show();
         Click(d, wizard_id::kRadio3);
@@ -317,11 +317,11 @@ private slots:
 
     // Runs the modal wizard of `runner`, calling `act` on it every 10 ms until it closes (or
     // five seconds have passed).
-    static bool RunWizard(QtWizardRunner& runner, SessionSettings& s,
-                          const std::function<void(InitDlg&)>& act) {
+    static bool RunWizard(TargetWizardRunner& runner, SessionSettings& s,
+                          const std::function<void(TargetWizard&)>& act) {
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (auto* d = qobject_cast<InitDlg*>(QApplication::activeModalWidget())) act(*d);
+            if (auto* d = qobject_cast<TargetWizard*>(QApplication::activeModalWidget())) act(*d);
         });
         driver.start(10);
         // A stuck wizard would never return: end it after five seconds whatever happens.
@@ -331,7 +331,7 @@ private slots:
         return runner.Run(s);
     }
 
-    static void NextOrOk(InitDlg& d) {
+    static void NextOrOk(TargetWizard& d) {
         Button(d, d.Control(wizard_id::kOk)->isVisible() ? wizard_id::kOk : wizard_id::kNext)
             ->click();
     }
@@ -346,11 +346,11 @@ private slots:
             QString("NewPelloxWizardTest%1").arg(QCoreApplication::applicationPid()));
         QSettings().clear();
         testing::RecordingMessages m;
-        QtWizardRunner runner(m);
+        TargetWizardRunner runner(m);
 
         SessionSettings first;
         int clicks = 0;
-        QVERIFY(RunWizard(runner, first, [&](InitDlg& d) {
+        QVERIFY(RunWizard(runner, first, [&](TargetWizard& d) {
             ++clicks;
             switch (d.Model().Page()) {
                 case wizard_page::kChipType:
@@ -400,7 +400,7 @@ private slots:
 
         // Another family chosen, then Cancel on the group page: the settings as before.
         SessionSettings third = second;
-        QVERIFY(!RunWizard(runner, third, [](InitDlg& d) {
+        QVERIFY(!RunWizard(runner, third, [](TargetWizard& d) {
             if (d.Model().Page() == wizard_page::kChipType) {
                 Button(d, wizard_id::kRadio1)->click();
                 Button(d, wizard_id::kNext)->click();
@@ -414,5 +414,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InitDlgTest)
-#include "init_dlg_test.moc"
+QTEST_MAIN(TargetWizardTest)
+#include "target_wizard_test.moc"

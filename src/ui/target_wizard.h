@@ -1,4 +1,4 @@
-// InitDlg: the target setup wizard (dialog 132, caption "Initiation"). It renders the
+// TargetWizard: the target setup wizard (dialog 132, caption "Initiation"). It renders the
 // wizard model and forwards every click and key to it; the page rules live in the model.
 // The keyboard goes all the way: Enter goes forward (Next>, then OK), the arrow keys change
 // the choice among a page's radios, Escape cancels.
@@ -21,6 +21,23 @@ namespace pellox {
 
 class MessageSink;
 
+// The wizard dialog's control ids: each control's object name, by which the tests find it.
+namespace wizard_id {
+inline constexpr int kOk = 1;
+inline constexpr int kBack = 2;
+inline constexpr int kNext = 3;
+inline constexpr int kRadio1 = 1009;
+inline constexpr int kRadio2 = 1010;
+inline constexpr int kRadio3 = 1011;
+inline constexpr int kIdEdit = 1012;
+inline constexpr int kCharacterBox = 1013;
+inline constexpr int kPrompt = 1014;
+inline constexpr int kClockEdit = 1015;
+inline constexpr int kMhz = 1016;
+inline constexpr int kClockLabel = 1017;
+inline constexpr int kForgetId = 1035;
+}  // namespace wizard_id
+
 // A radio button whose mark only the program sets: a click reports itself and leaves the
 // mark alone.
 class ProgramMarkedRadio final : public QRadioButton {
@@ -31,11 +48,11 @@ protected:
     void nextCheckState() override {}
 };
 
-class InitDlg final : public QDialog {
+class TargetWizard final : public QDialog {
     Q_OBJECT
 public:
-    InitDlg(SessionSettings& settings, MessageSink& messages, const WizardMemory* memory = nullptr,
-            QWidget* parent = nullptr);
+    TargetWizard(SessionSettings& settings, MessageSink& messages,
+                 const WizardMemory* memory = nullptr, QWidget* parent = nullptr);
 
     WizardModel& Model() { return model_; }
     // The control with this id (1, 2, 3, 1009 ... 1017, 1035), or null while absent.
@@ -71,12 +88,12 @@ private:
     uint8_t renderedPage_ = 0;
 };
 
-// Runs a new InitDlg modally for each call, on a copy of the settings that replaces them
+// Runs a new TargetWizard modally for each call, on a copy of the settings that replaces them
 // only when the wizard ends with OK: Cancel leaves them as they were. The choices of each
 // family are remembered in the program's settings and preselected the next time.
-class QtWizardRunner final : public WizardRunner {
+class TargetWizardRunner final : public WizardRunner {
 public:
-    explicit QtWizardRunner(MessageSink& messages) : messages_(messages) {}
+    explicit TargetWizardRunner(MessageSink& messages) : messages_(messages) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     bool Run(SessionSettings& settings) override;
 

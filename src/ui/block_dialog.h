@@ -1,4 +1,4 @@
-// CRxBlock: the block selection dialog of Erase (caption "Erase blocks"). It renders the
+// BlockDialog: the block selection dialog of Erase (caption "Erase blocks"). It renders the
 // block rows of the model (name, address range, size), forwards the check boxes,
 // "Select/Deselect All" and OK to it, and closes with OK only when the model accepts.
 // Cancel, Escape and the close box cancel. It may be resized: the list grows with it.
@@ -18,10 +18,10 @@ namespace pellox {
 
 class MessageSink;
 
-class CRxBlock final : public QDialog {
+class BlockDialog final : public QDialog {
     Q_OBJECT
 public:
-    CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* parent = nullptr);
+    BlockDialog(BlockSelection& selection, MessageSink& messages, QWidget* parent = nullptr);
 
     QTreeWidget* List() const { return list_; }
     QCheckBox* SelectAll() const { return selectAll_; }
@@ -46,10 +46,10 @@ private:
     bool rendering_ = false;
 };
 
-// Runs a new CRxBlock modally for each Erase.
-class QtBlockSelector final : public BlockSelector {
+// Runs a new BlockDialog modally for each Erase.
+class BlockDialogRunner final : public BlockSelector {
 public:
-    explicit QtBlockSelector(MessageSink& messages) : messages_(messages) {}
+    explicit BlockDialogRunner(MessageSink& messages) : messages_(messages) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     bool Run(BlockSelection& selection) override;
 

@@ -1,4 +1,4 @@
-#include "ui/c_new_pellox_app.h"
+#include "ui/application.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,14 +11,14 @@
 #include "operations/box.h"
 #include "session/family_module.h"
 #include "sim/pty_simulator.h"
-#include "ui/c_new_pellox_dlg.h"
 #include "ui/fonts.h"
+#include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 #include "ui/settings_place.h"
 
 namespace pellox {
 
-CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(PELLOX_VERSION);
     // The file dialogs keep the folders of the last files chosen there, and nothing else.
     UseTheSettingsPlace();
@@ -29,7 +29,7 @@ CNewPelloxApp::CNewPelloxApp(int& argc, char** argv) : QApplication(argc, argv) 
 #endif
 }
 
-int CNewPelloxApp::Run(const StartOptions& options) {
+int Application::Run(const StartOptions& options) {
     SimulatedBox simulator;
     std::string error;
     const auto ports = PortsToTry(options, simulator, error);

@@ -1,6 +1,8 @@
-// CFileLoad on the real widgets: its texts and layout, the read after its one tick, the
+// LoadingDialog on the real widgets: its texts and layout, the read after its one tick, the
 // progress bar moved by the read, and the result it closes with. And the file-open dialog:
 // its title and choices as each file choice shows them, what it remembers and its size.
+#include "ui/loading_dialog.h"
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +25,6 @@
 #include "image/file_choice.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
-#include "ui/c_file_load.h"
 #include "ui/dialog_units.h"
 #include "ui/qt_file_dialog.h"
 
@@ -91,7 +92,7 @@ Opened OpenDialog(FilePurpose purpose, const QString& file, const QString& filte
 
 }  // namespace
 
-class FileLoadTest : public QObject {
+class LoadingDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -102,7 +103,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName("NewPellox tests");
         QCoreApplication::setApplicationName(
-            QString("file_load_test-%1").arg(QCoreApplication::applicationPid()));
+            QString("loading_dialog_test-%1").arg(QCoreApplication::applicationPid()));
     }
     void cleanupTestCase() {
         QSettings settings;
@@ -113,7 +114,7 @@ private slots:
     }
 
     void showsItsTextsInTheLayoutOfTheDialog() {
-        CFileLoad dialog([](ProgressSink&) { return true; });
+        LoadingDialog dialog([](ProgressSink&) { return true; });
         QCOMPARE(dialog.windowTitle(), QString("File Loading"));
         QCOMPARE(dialog.Text()->text(), QString("Please wait for loading file..."));
         QCOMPARE(dialog.Progress()->minimum(), 0);
@@ -134,8 +135,8 @@ private slots:
         int barDuringRead = -1;
         qint64 startedAfterMs = -1;
         QElapsedTimer clock;
-        CFileLoad* self = nullptr;
-        CFileLoad dialog([&](ProgressSink& progress) {
+        LoadingDialog* self = nullptr;
+        LoadingDialog dialog([&](ProgressSink& progress) {
             ++reads;
             startedAfterMs = clock.elapsed();
             visibleDuringRead = self->isVisible();
@@ -157,7 +158,7 @@ private slots:
 
     void failedReadClosesWithCancel() {
         int reads = 0;
-        CFileLoad dialog([&](ProgressSink&) {
+        LoadingDialog dialog([&](ProgressSink&) {
             ++reads;
             return false;
         });
@@ -174,7 +175,7 @@ private slots:
         const QString fixture =
             QFileInfo(QString(__FILE__)).absolutePath() + "/../data/image/srec_cat.mot";
         FixedFileDialog files(QFile::encodeName(fixture).toStdString());
-        QtLoadingDialog loading;
+        LoadingDialogRunner loading;
         QObject guard;  // the watchdog ends with this test
         QTimer::singleShot(5000, &guard, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-1);
@@ -267,7 +268,7 @@ private slots:
 
         ProgramImage image;
         QtFileDialog fileDialog(nullptr);
-        QtLoadingDialog loading;
+        LoadingDialogRunner loading;
         const bool chosen =
             ChooseImageFile(image, purpose, group::kRL78, 640, fileDialog, loading).has_value();
         QVERIFY(!chosen);  // cancelled
@@ -398,5 +399,5 @@ private slots:
 
 }  // namespace pellox
 
-QTEST_MAIN(pellox::FileLoadTest)
-#include "file_load_test.moc"
+QTEST_MAIN(pellox::LoadingDialogTest)
+#include "loading_dialog_test.moc"

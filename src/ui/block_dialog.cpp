@@ -1,4 +1,4 @@
-#include "ui/c_rx_block.h"
+#include "ui/block_dialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ constexpr Qt::Alignment kColumnAlignment[kColumns] = {
 
 }  // namespace
 
-CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* parent)
+BlockDialog::BlockDialog(BlockSelection& selection, MessageSink& messages, QWidget* parent)
     : QDialog(parent), selection_(selection), messages_(messages) {
     const QFont font = DialogFont(kDialogFontPoints);
     setFont(font);
@@ -112,13 +112,13 @@ CRxBlock::CRxBlock(BlockSelection& selection, MessageSink& messages, QWidget* pa
         std::max(listWidth + margins.left() + margins.right(), layout->minimumSize().width());
     resize(width, std::max(du.Y(block_dialog::kDialogHeight), layout->minimumSize().height()));
 
-    connect(list_, &QTreeWidget::itemChanged, this, &CRxBlock::OnItemChanged);
-    connect(selectAll_, &QCheckBox::clicked, this, &CRxBlock::OnSelectAll);
-    connect(ok_, &QPushButton::clicked, this, &CRxBlock::OnOk);
+    connect(list_, &QTreeWidget::itemChanged, this, &BlockDialog::OnItemChanged);
+    connect(selectAll_, &QCheckBox::clicked, this, &BlockDialog::OnSelectAll);
+    connect(ok_, &QPushButton::clicked, this, &BlockDialog::OnOk);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void CRxBlock::Fill() {
+void BlockDialog::Fill() {
     rendering_ = true;
     list_->clear();
     QList<QTreeWidgetItem*> items;
@@ -140,13 +140,13 @@ void CRxBlock::Fill() {
     rendering_ = false;
 }
 
-void CRxBlock::FitColumns() {
+void BlockDialog::FitColumns() {
     // Every row counts, not only those in view; the title counts too.
     list_->header()->setResizeContentsPrecision(-1);
     for (int column = 1; column < kColumns; ++column) list_->resizeColumnToContents(column);
 }
 
-void CRxBlock::RenderChecks() {
+void BlockDialog::RenderChecks() {
     rendering_ = true;
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         list_->topLevelItem(i)->setCheckState(
@@ -155,24 +155,24 @@ void CRxBlock::RenderChecks() {
     rendering_ = false;
 }
 
-void CRxBlock::OnItemChanged(QTreeWidgetItem* item, int column) {
+void BlockDialog::OnItemChanged(QTreeWidgetItem* item, int column) {
     if (rendering_ || column != 0) return;
     const int row = list_->indexOfTopLevelItem(item);
     if (row < 0) return;
     selection_.SetChecked(static_cast<std::size_t>(row), item->checkState(0) == Qt::Checked);
 }
 
-void CRxBlock::OnSelectAll(bool checked) {
+void BlockDialog::OnSelectAll(bool checked) {
     selection_.SetAll(checked);
     RenderChecks();
 }
 
-void CRxBlock::OnOk() {
+void BlockDialog::OnOk() {
     if (selection_.Accept(messages_)) accept();
 }
 
-bool QtBlockSelector::Run(BlockSelection& selection) {
-    CRxBlock dialog(selection, messages_, parent_.data());
+bool BlockDialogRunner::Run(BlockSelection& selection) {
+    BlockDialog dialog(selection, messages_, parent_.data());
     return dialog.exec() == QDialog::Accepted;
 }
 

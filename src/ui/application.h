@@ -1,4 +1,4 @@
-// CNewPelloxApp: the application object. Its start-up builds the core and its Qt seams,
+// Application: the application object. Its start-up builds the core and its Qt seams,
 // runs the main window modally and ends the program when the window closes.
 #pragma once
 
@@ -8,10 +8,10 @@
 
 namespace pellox {
 
-class CNewPelloxApp final : public QApplication {
+class Application final : public QApplication {
     Q_OBJECT
 public:
-    CNewPelloxApp(int& argc, char** argv);
+    Application(int& argc, char** argv);
 
     // Runs the main window with the ports of `options`; the program's exit status.
     int Run(const StartOptions& options);

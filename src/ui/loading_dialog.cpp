@@ -1,4 +1,4 @@
-#include "ui/c_file_load.h"
+#include "ui/loading_dialog.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -25,7 +25,7 @@ private:
 
 }  // namespace
 
-CFileLoad::CFileLoad(ImageRead read, QWidget* parent)
+LoadingDialog::LoadingDialog(ImageRead read, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       read_(std::move(read)) {
@@ -48,12 +48,12 @@ CFileLoad::CFileLoad(ImageRead read, QWidget* parent)
 
     loadingTimer_.setInterval(kLoadingTimerPeriodMs);
     loadingTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&loadingTimer_, &QTimer::timeout, this, &CFileLoad::OnLoadingTimer);
+    connect(&loadingTimer_, &QTimer::timeout, this, &LoadingDialog::OnLoadingTimer);
 }
 
-CFileLoad::~CFileLoad() = default;
+LoadingDialog::~LoadingDialog() = default;
 
-void CFileLoad::showEvent(QShowEvent* event) {
+void LoadingDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Armed when the dialog first appears, so the read starts 100 ms after that.
     if (!armed_) {
@@ -62,7 +62,7 @@ void CFileLoad::showEvent(QShowEvent* event) {
     }
 }
 
-void CFileLoad::OnLoadingTimer() {
+void LoadingDialog::OnLoadingTimer() {
     loadingTimer_.stop();
     ProgressBarSink progress(progress_);
     bool ok = read_ && read_(progress);
@@ -73,8 +73,8 @@ void CFileLoad::OnLoadingTimer() {
     }
 }
 
-bool QtLoadingDialog::Run(const ImageRead& read) {
-    CFileLoad dialog(read, parent_);
+bool LoadingDialogRunner::Run(const ImageRead& read) {
+    LoadingDialog dialog(read, parent_);
     return dialog.exec() == QDialog::Accepted;
 }
 

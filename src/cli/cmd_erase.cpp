@@ -1,7 +1,6 @@
 // pellox erase: connect the target, erase the chosen blocks on the same operation monitor
 // as the window's Erase button, and disconnect.
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -119,19 +118,8 @@ int RunErase(EraseOptions& options) {
         return RunOnEveryBox(common, "erase", false, log,
                              [&](BoxCommand& box) { return EraseOnBox(options, rows, box); });
     }
-    BoxCommand box(common, "erase");
-    const auto start = std::chrono::steady_clock::now();
-    BoxResult result = EraseOnBox(options, rows, box);
-    if (log.IsOpen()) {
-        BoxRun& run = result.run;
-        run.port = box.TheBox().port.Device();
-        run.serial = DetailsOfPort(run.port).serialNumber;
-        run.device = TargetName(box);
-        run.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.time = UtcNow();
-        log.Append(run);
-    }
+    const BoxResult result = RunOnOneBox(
+        common, "erase", log, [&](BoxCommand& box) { return EraseOnBox(options, rows, box); });
     // Before anything was erased, a failure prints the short object (as it always did).
     if (common.json && (result.run.status != kExitUsage)) PrintJson(result.json);
     return result.run.status;

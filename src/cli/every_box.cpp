@@ -212,6 +212,24 @@ std::optional<std::vector<BoxToRun>> FindBoxesToRun(const CommonOptions& options
     return found;
 }
 
+BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,
+                      const std::function<BoxResult(BoxCommand& box)>& runOnBox) {
+    BoxCommand box(common, command);
+    const auto start = std::chrono::steady_clock::now();
+    BoxResult result = runOnBox(box);
+    if (log.IsOpen()) {
+        BoxRun& run = result.run;
+        run.port = box.TheBox().port.Device();
+        run.serial = DetailsOfPort(run.port).serialNumber;
+        run.device = TargetName(box);
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.time = UtcNow();
+        log.Append(run);
+    }
+    return result;
+}
+
 int RunOnEveryBox(const CommonOptions& common, const char* command, bool firmwareUpdate,
                   ProductionLog& log, const std::function<BoxResult(BoxCommand& box)>& runOnBox) {
     SimulatedBox simulator;

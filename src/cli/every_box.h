@@ -53,6 +53,11 @@ struct BoxResult {
     Json json;
 };
 
+// Runs `runOnBox` on the command's one box (without --every-box), and appends its line to
+// `log` when open: the port, the box's USB serial number, the target's name, the time.
+BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,
+                      const std::function<BoxResult(BoxCommand& box)>& runOnBox);
+
 // Runs `runOnBox` on every box found, each on its own thread with a BoxCommand bound to its
 // device, shows their lines, appends each box's line to `log` (when open) as it ends, and
 // prints the summary. Returns the exit status: kExitOk when every box succeeded,

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdio>
 
 #include "cli/box_command.h"
@@ -144,19 +143,9 @@ int RunFileCommand(const FileOperation& operation, FileCommandOptions& options) 
         return RunOnEveryBox(options.common, operation.command, firmware, log,
                              [&](BoxCommand& box) { return RunOnBox(operation, options, box); });
     }
-    BoxCommand box(options.common, operation.command);
-    const auto start = std::chrono::steady_clock::now();
-    BoxResult result = RunOnBox(operation, options, box);
-    if (log.IsOpen()) {
-        BoxRun& run = result.run;
-        run.port = box.TheBox().port.Device();
-        run.serial = DetailsOfPort(run.port).serialNumber;
-        run.device = TargetName(box);
-        run.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.time = UtcNow();
-        log.Append(run);
-    }
+    const BoxResult result =
+        RunOnOneBox(options.common, operation.command, log,
+                    [&](BoxCommand& box) { return RunOnBox(operation, options, box); });
     if (options.common.json) PrintJson(result.json);
     return result.run.status;
 }

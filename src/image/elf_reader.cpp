@@ -85,6 +85,20 @@ ElfLoads ReadElfLoads(std::string_view content) {
     return result;
 }
 
+Result PlaceElfSegments(std::string_view content, ImagePlacer& placer, Result& failure) {
+    ElfLoads elf = ReadElfLoads(content);
+    if (!elf.problems.empty()) return elf.problems.front().result;
+    for (const ElfLoad& load : elf.loads) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(load.bytes.data());
+        if (!placer.Put(load.address, static_cast<uint32_t>(load.bytes.size()), RawBytes{bytes})) {
+            return Result(failure.outcome, DescribeElfLoad(load));
+        }
+    }
+    // What the end finds too large is the reach of the highest segment, the last.
+    if (!placer.Finish()) return Result(failure.outcome, DescribeElfLoad(elf.loads.back()));
+    return Outcome::Ok;
+}
+
 std::vector<ElfProblem> CheckElfFile(std::string_view content, uint8_t targetGroup,
                                      uint32_t programmerCapacity) {
     std::vector<ElfProblem> problems = ReadElfLoads(content).problems;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/outcome.h"
+#include "image/image_placer.h"
 
 namespace pellox {
 
@@ -48,6 +49,11 @@ struct ElfLoads {
 // the file or past the 32-bit addresses, segments whose bytes overlap, a damaged header.
 // `content` must outlive the result.
 ElfLoads ReadElfLoads(std::string_view content);
+
+// Puts the bytes of each loadable segment of `content` through `placer`, by the same rules
+// as the data records of a record file, and finishes the placement. Ok, or the first problem
+// of the file, or the placement's failure (`failure`) with the segment it stopped at.
+Result PlaceElfSegments(std::string_view content, ImagePlacer& placer, Result& failure);
 
 // The strict reading of an ELF file: every problem of ReadElfLoads and, when there is none,
 // why the image reader cannot place the segments for `targetGroup` within

@@ -1,5 +1,7 @@
 // The file reader: fills the program image from a Motorola S-record file, an Intel HEX
-// file or a raw binary firmware file.
+// file, an ELF file or a raw binary firmware file. It tells the forms apart and hands the
+// file to the reader of its form (srecord_reader, intel_hex_reader, elf_reader); each of
+// them puts its bytes through the one ImagePlacer.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +10,10 @@
 #include "core/outcome.h"
 #include "core/target_groups.h"
 #include "image/file_status.h"
+#include "image/progress_sink.h"
 #include "image/program_image.h"
 
 namespace pellox {
-
-// Where the reader reports how far it has come (0 to 100); the loading dialog renders
-// it on its progress bar.
-class ProgressSink {
-public:
-    virtual ~ProgressSink() = default;
-    virtual void SetPosition(int position) = 0;
-};
-
-class NoProgress final : public ProgressSink {
-public:
-    void SetPosition(int) override {}
-};
 
 // How addresses share image pages is a column of the table of target groups
 // (LayoutForGroup).

@@ -28,7 +28,7 @@
 
 #include "app/main_presenter.h"
 #include "image/file_choice.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"

@@ -11,7 +11,8 @@
 
 #include "cli/block_list.h"
 #include "session/session_settings.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
+#include "session/wizard_rules.h"
 #include "sim/options.h"
 
 namespace {

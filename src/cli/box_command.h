@@ -15,7 +15,7 @@
 #include "operations/box.h"
 #include "session/connect.h"
 #include "session/family_module.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 
 namespace pellox {
 class Job;

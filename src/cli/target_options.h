@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 
 namespace pellox::cli {
 

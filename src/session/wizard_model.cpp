@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/hex_string.h"
 #include "core/messages.h"
 
 namespace pellox {
@@ -15,16 +14,6 @@ constexpr const char* kModePrompt = "Please select SCI or FINE";
 constexpr const char* kBitRatePrompt = "Please select BaudRate";
 constexpr const char* kIdPrompt = "Please input ID code";
 
-constexpr const char* kNoClock = "Please input external clock!";
-constexpr const char* kClockRange = "Please input external clock 1 ~ 20MHz!";
-constexpr const char* kNoId = "You haven't input ID yet!";
-constexpr const char* kShortCharacterId = "Input ID < 16 bytes.\nUse 0xFF to fill higher bytes?";
-constexpr const char* kShortHexId = "Input ID < 16 bytes.\nUse OxFF to fill higher bytes?";
-constexpr const char* kNotHex = "Please input with HEX format!";
-constexpr const char* kOddDigits = "Please input with completed byte!";
-
-constexpr uint32_t kBitRates[3] = {115200, 250000, 500000};
-
 // The chip-type page has three radios, one a family, at the family's code.
 constexpr bool FamiliesFitThePage() {
     for (const FamilyInfo& f : kTargetFamilies) {
@@ -33,43 +22,11 @@ constexpr bool FamiliesFitThePage() {
     return std::size(kTargetFamilies) <= 3;
 }
 static_assert(FamiliesFitThePage());
-constexpr uint8_t kSupplies[3] = {kPowerOutput5V, kPowerOutput3V, kPowerOutputOff};
-
-// The groups whose mode page offers only "SCI Mode".
-bool SciOnly(uint8_t groupCode) {
-    const GroupInfo* g = FindGroup(groupCode);
-    return g && g->sciOnly;
-}
-
-// The groups whose wizard ends on the supply page, with FINE Mode and 115200 bps.
-bool SupplyPageLast(uint8_t groupCode) {
-    const GroupInfo* g = FindGroup(groupCode);
-    return g && g->supplyPageLast;
-}
-
-// The clock text read like a C decimal conversion: leading blanks, an optional sign, then
-// digits up to the first other character; no digits gives 0. Large magnitudes stay large
-// (they are out of range either way).
-long ReadDecimal(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<long>(value * 10 + (text[i] - '0'), 1000000);
-    }
-    return negative ? -value : value;
-}
 
 // True when `code` is a group of `family`.
 bool GroupOfFamily(uint8_t code, uint8_t family) {
     const GroupInfo* g = FindGroup(code);
     return g && g->family == family;
-}
-
-bool IsOneOf(uint32_t value, const auto& values) {
-    return std::find(std::begin(values), std::end(values), value) != std::end(values);
 }
 
 // A remembered clock text is taken only as the edit could hold it: at most two digits.
@@ -90,20 +47,6 @@ std::string SupplyText(uint8_t powerOutput) {
 }
 
 }  // namespace
-
-const FamilyChoices* WizardMemory::Of(uint8_t family) const {
-    if (family >= families.size() || !families[family]) return nullptr;
-    return &*families[family];
-}
-
-void WizardMemory::Remember(const SessionSettings& settings, const std::string& clockText) {
-    const FamilyInfo* f = FindFamily(settings.TargetFamily);
-    if (!f || f->code >= families.size()) return;
-    family = f->code;
-    families[f->code] =
-        FamilyChoices{settings.TargetGroup, settings.PowerOutput, settings.InterfaceMode,
-                      settings.BitRate, f->externalClock ? clockText : std::string()};
-}
 
 WizardModel::WizardModel(SessionSettings& settings, MessageSink& messages,
                          const WizardMemory* memory)
@@ -200,24 +143,15 @@ void WizardModel::EnterModePage(bool backward) {
     radios[2].text = "Do not output";  // stays hidden
     next.visible = true;
     ok.visible = false;
-    if (SciOnly(settings_.TargetGroup)) {
-        settings_.InterfaceMode = kInterfaceSci;
-        Check(0);
-        ShowRadios(true, false, false);
-    } else {
-        if (const FamilyChoices* c = RememberedFor(wizard_page::kMode);
-            !backward && c && c->group == settings_.TargetGroup &&
-            c->interfaceMode <= kInterfaceFine) {
-            settings_.InterfaceMode = c->interfaceMode;
-        }
-        if (settings_.InterfaceMode == kInterfaceSci) {
-            Check(0);
-        } else {
-            settings_.InterfaceMode = kInterfaceFine;
-            Check(1);
-        }
-        ShowRadios(true, true, false);
+    if (const FamilyChoices* c = RememberedFor(wizard_page::kMode);
+        !backward && c && c->group == settings_.TargetGroup &&
+        c->interfaceMode <= kInterfaceFine) {
+        settings_.InterfaceMode = c->interfaceMode;
     }
+    settings_.InterfaceMode = ModeForGroup(settings_.TargetGroup, settings_.InterfaceMode);
+    Check(settings_.InterfaceMode == kInterfaceSci ? 0 : 1);
+    // A group that offers only SCI shows that one choice.
+    ShowRadios(true, !SciOnly(settings_.TargetGroup), false);
     prompt.text = kModePrompt;
     back.visible = true;
 }
@@ -246,13 +180,13 @@ void WizardModel::Choose(int index) {
             }
             break;
         case wizard_page::kSupply:
-            settings_.PowerOutput = kSupplies[index];
+            settings_.PowerOutput = kSupplyChoices[index];
             break;
         case wizard_page::kMode:
             settings_.InterfaceMode = static_cast<uint8_t>(index);
             break;
         case wizard_page::kBitRate:
-            settings_.BitRate = kBitRates[index];
+            settings_.BitRate = kBitRateChoices[index];
             break;
         default:
             break;
@@ -387,27 +321,20 @@ void WizardModel::EnterSupplyPage(bool backward) {
         next.visible = true;
         return;
     }
+    settings_.PowerOutput = PreselectedSupply(settings_.TargetFamily);
     if (const FamilyChoices* c = RememberedFor(wizard_page::kSupply);
-        c && IsOneOf(c->powerOutput, kSupplies)) {
+        c && ChoiceIndex(kSupplyChoices, c->powerOutput) >= 0) {
         settings_.PowerOutput = c->powerOutput;
-        Check(
-            static_cast<int>(std::find(std::begin(kSupplies), std::end(kSupplies), c->powerOutput) -
-                             std::begin(kSupplies)));
-    } else if (const FamilyInfo* f = FindFamily(settings_.TargetFamily); f && f->threeVolts) {
-        settings_.PowerOutput = kPowerOutput3V;
-        Check(1);
-    } else {
-        settings_.PowerOutput = kPowerOutput5V;
-        Check(0);
     }
+    Check(ChoiceIndex(kSupplyChoices, settings_.PowerOutput));
     ShowRadios(true, true, true);
     next.visible = true;
     back.visible = true;
     if (SupplyPageLast(settings_.TargetGroup)) {
         next.visible = false;
         ok.visible = true;
-        settings_.InterfaceMode = kInterfaceFine;
-        settings_.BitRate = kBitRates[0];
+        settings_.InterfaceMode = ModeForGroup(settings_.TargetGroup, settings_.InterfaceMode);
+        settings_.BitRate = BitRateForGroup(settings_.TargetGroup, settings_.BitRate);
     }
 }
 
@@ -421,12 +348,12 @@ void WizardModel::EnterBitRatePage(bool backward) {
         characterBox.visible = false;
         next.visible = true;
         ShowBitRateTexts();
-        if (settings_.BitRate == kBitRates[1]) {
+        if (settings_.BitRate == kBitRateChoices[1]) {
             Check(1);
-        } else if (settings_.BitRate == kBitRates[2]) {
+        } else if (settings_.BitRate == kBitRateChoices[2]) {
             Check(2);
         } else {
-            settings_.BitRate = kBitRates[0];
+            settings_.BitRate = kBitRateChoices[0];
             Check(0);
         }
         ShowRadios(true, true, true);
@@ -437,17 +364,11 @@ void WizardModel::EnterBitRatePage(bool backward) {
     ok.visible = false;
     ShowBitRateTexts();
     if (const FamilyChoices* c = RememberedFor(wizard_page::kBitRate);
-        c && c->group == settings_.TargetGroup && IsOneOf(c->bitRate, kBitRates)) {
+        c && c->group == settings_.TargetGroup && ChoiceIndex(kBitRateChoices, c->bitRate) >= 0) {
         settings_.BitRate = c->bitRate;
     }
-    if (settings_.BitRate == kBitRates[0]) {
-        Check(0);
-    } else if (settings_.BitRate == kBitRates[2]) {
-        Check(2);
-    } else {
-        settings_.BitRate = kBitRates[1];
-        Check(1);
-    }
+    settings_.BitRate = BitRateForGroup(settings_.TargetGroup, settings_.BitRate);
+    Check(ChoiceIndex(kBitRateChoices, settings_.BitRate));
     ShowRadios(true, true, true);
     back.visible = true;
     if (LastPage() == wizard_page::kBitRate) {
@@ -502,66 +423,6 @@ void WizardModel::SetClockText(std::string text) {
     clockTyped_ = true;
 }
 
-IdCodeCheck ReadIdCode(const std::string& text, bool characters,
-                       std::array<uint8_t, kIdCodeSize>& code) {
-    if (text.empty()) return IdCodeCheck::Empty;
-    code.fill(0xFF);
-    const std::size_t n = text.size();
-    if (characters) {
-        std::copy_n(text.begin(), std::min(n, kIdCodeSize), code.begin());
-        return n != kIdCodeSize ? IdCodeCheck::Short : IdCodeCheck::Ok;
-    }
-    if (text != std::string(kIdHexLimit, 'F')) {
-        for (char c : text) {
-            if (ParseHexString(std::string_view(&c, 1)) < 0) return IdCodeCheck::NotHex;
-        }
-    }
-    if (n % 2 != 0) return IdCodeCheck::OddDigits;
-    // Right-aligned: the last two digits become byte 15.
-    for (std::size_t k = 0; k < n / 2 && k < kIdCodeSize; ++k) {
-        const int high = HexDigitValue(text[n - 2 - 2 * k]);
-        const int low = HexDigitValue(text[n - 1 - 2 * k]);
-        code[kIdCodeSize - 1 - k] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return n != kIdHexLimit ? IdCodeCheck::Short : IdCodeCheck::Ok;
-}
-
-std::optional<Message> IdCodeMessage(IdCodeCheck check, bool characters) {
-    switch (check) {
-        case IdCodeCheck::Ok:
-            return std::nullopt;
-        case IdCodeCheck::Empty:
-            return Warning(kNoId, Icon::Error);
-        case IdCodeCheck::NotHex:
-            return Error(kNotHex);
-        case IdCodeCheck::OddDigits:
-            return Error(kOddDigits);
-        case IdCodeCheck::Short:
-            return Question(characters ? kShortCharacterId : kShortHexId);
-    }
-    return std::nullopt;
-}
-
-ClockCheck ReadClock(const std::string& text, uint16_t& clock) {
-    if (text.empty()) return ClockCheck::Empty;
-    const long value = ReadDecimal(text);
-    if (value < kClockMinMhz || value > kClockMaxMhz) return ClockCheck::OutOfRange;
-    clock = static_cast<uint16_t>(value);
-    return ClockCheck::Ok;
-}
-
-std::optional<Message> ClockMessage(ClockCheck check) {
-    switch (check) {
-        case ClockCheck::Ok:
-            return std::nullopt;
-        case ClockCheck::Empty:
-            return Info(kNoClock);
-        case ClockCheck::OutOfRange:
-            return Error(kClockRange);
-    }
-    return std::nullopt;
-}
-
 bool WizardModel::CheckIdCode(std::array<uint8_t, kIdCodeSize>& code) {
     const IdCodeCheck check = ReadIdCode(idEdit.text, characterBox.checked, code);
     const std::optional<Message> message = IdCodeMessage(check, characterBox.checked);
@@ -588,94 +449,6 @@ bool WizardModel::Ok() {
     if (!CheckIdCode(code)) return false;
     settings_.IDCode = code;
     return true;
-}
-
-WizardResult ApplyWizardChoices(SessionSettings& settings, const WizardChoices& c) {
-    auto invalid = [](std::string error) {
-        return WizardResult{WizardOutcome::Invalid, std::move(error), std::nullopt};
-    };
-    const uint8_t family = FamilyOfGroup(c.group);
-    const FamilyInfo* traits = FindFamily(family);
-    if (!traits) return invalid("unknown target group");
-    const std::string label = GroupLabel(c.group);
-
-    if (c.powerOutput && std::find(std::begin(kSupplies), std::end(kSupplies), *c.powerOutput) ==
-                             std::end(kSupplies)) {
-        return invalid("the supply is 50 (5 V), 33 (3 V) or 0");
-    }
-    if (c.interfaceMode) {
-        if (*c.interfaceMode > kInterfaceFine) return invalid("the mode is SCI or FINE");
-        if (SupplyPageLast(c.group) && *c.interfaceMode != kInterfaceFine) {
-            return invalid(label + " always uses FINE Mode");
-        }
-        if (SciOnly(c.group) && *c.interfaceMode != kInterfaceSci) {
-            return invalid(label + " offers only SCI Mode");
-        }
-    }
-    if (c.bitRate) {
-        if (std::find(std::begin(kBitRates), std::end(kBitRates), *c.bitRate) ==
-            std::end(kBitRates)) {
-            return invalid("the bit rate is 115200, 250000 or 500000");
-        }
-        if (SupplyPageLast(c.group) && *c.bitRate != kBitRates[0]) {
-            return invalid(label + " always uses 115200 bps");
-        }
-    }
-    if (!traits->idCode && (c.clock || c.idCode || c.characterInput || c.forgetIdCode)) {
-        return invalid(std::string(traits->label) +
-                       " targets take no ID code and no external clock");
-    }
-    if (!traits->externalClock && c.clock) {
-        return invalid(std::string(traits->label) + " targets take no external clock");
-    }
-    if (c.clock && c.clock->size() > kClockLimit) {
-        return invalid("the external clock has at most 2 characters");
-    }
-    const std::size_t idLimit = c.characterInput ? kIdCharacterLimit : kIdHexLimit;
-    if (c.idCode && c.idCode->size() > idLimit) {
-        return invalid("the ID code has at most " + std::to_string(idLimit) + " characters");
-    }
-
-    // The values the wizard's pages preselect when they are passed with Next>.
-    SessionSettings chosen = settings;
-    chosen.TargetFamily = family;
-    chosen.TargetGroup = c.group;
-    chosen.PowerOutput = c.powerOutput        ? *c.powerOutput
-                         : traits->threeVolts ? kPowerOutput3V
-                                              : kPowerOutput5V;
-    if (SupplyPageLast(c.group)) {
-        chosen.InterfaceMode = kInterfaceFine;
-        chosen.BitRate = kBitRates[0];
-    } else {
-        chosen.InterfaceMode = c.interfaceMode    ? *c.interfaceMode
-                               : SciOnly(c.group) ? kInterfaceSci
-                                                  : kInterfaceFine;
-        const bool keep = chosen.BitRate == kBitRates[0] || chosen.BitRate == kBitRates[2];
-        chosen.BitRate = c.bitRate ? *c.bitRate : keep ? chosen.BitRate : kBitRates[1];
-    }
-    WizardResult result{WizardOutcome::Accepted, {}, std::nullopt};
-    if (traits->idCode) {
-        chosen.ForgetIDCode = c.forgetIdCode ? 1 : 0;
-        if (traits->externalClock) {
-            if (auto message = ClockMessage(
-                    ReadClock(c.clock.value_or(kDefaultClockText), chosen.ExternalClock))) {
-                return {WizardOutcome::Refused, {}, message};
-            }
-        }
-        // The character box clears the ID edit; without it the edit offers 32 F.
-        const std::string text = c.idCode           ? *c.idCode
-                                 : c.characterInput ? std::string()
-                                                    : std::string(kIdHexLimit, 'F');
-        const IdCodeCheck check = ReadIdCode(text, c.characterInput, chosen.IDCode);
-        result.message = IdCodeMessage(check, c.characterInput);
-        // A short code is taken filled with 0xFF, as the dialog's question answered Yes.
-        if (check != IdCodeCheck::Ok && check != IdCodeCheck::Short) {
-            result.outcome = WizardOutcome::Refused;
-            return result;
-        }
-    }
-    settings = chosen;
-    return result;
 }
 
 }  // namespace pellox

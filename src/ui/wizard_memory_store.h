@@ -2,7 +2,7 @@
 // settings place (beside the remembered folders). The ID code is not among them.
 #pragma once
 
-#include "session/wizard_model.h"
+#include "session/wizard_memory.h"
 
 namespace pellox {
 

@@ -55,7 +55,7 @@
 #include "session/connect.h"
 #include "session/discovery.h"
 #include "session/family_module.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
 #include "support/flash_pieces.h"

@@ -9,7 +9,7 @@
 #include "operations/write.h"
 #include "session/connect.h"
 #include "session/discovery.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "sim/target.h"
 #include "support/in_process_box.h"
 #include "support/job_steps.h"

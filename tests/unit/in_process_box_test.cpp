@@ -31,7 +31,7 @@
 #include "session/family_rl78.h"
 #include "session/family_rx.h"
 #include "session/family_rx65x.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "sim/target.h"
 #include "support/flash_pieces.h"
 #include "support/job_steps.h"

@@ -15,7 +15,7 @@
 #include "operations/load.h"
 #include "operations/operation_monitor.h"
 #include "session/discovery.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "sim/box_store.h"
 #include "support/in_process_box.h"
 #include "support/job_steps.h"

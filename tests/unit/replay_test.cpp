@@ -22,7 +22,7 @@
 #include "session/connect.h"
 #include "session/discovery.h"
 #include "session/family_module.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "sim/target.h"
 #include "support/in_process_box.h"
 #include "support/job_steps.h"

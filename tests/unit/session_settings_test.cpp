@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/wizard_choices.h"
 #include "session/wizard_model.h"
 #include "support/recording_messages.h"
 

@@ -1,4 +1,5 @@
 #include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 
 #include "app/main_presenter.h"
 #include "operations/block_selection.h"
-#include "session/wizard_model.h"
+#include "session/wizard_choices.h"
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"

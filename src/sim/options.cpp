@@ -90,141 +90,6 @@ bool ParseArea(const std::string& text, std::vector<SimArea>& areas, std::string
     return false;
 }
 
-// The uniform description of the code and data areas of an RX target, from their block
-// sizes.
-SimUniformBlocks UniformOfAreas(const std::vector<SimArea>& areas) {
-    SimUniformBlocks u;
-    for (const SimArea& a : areas) {
-        if (a.blockSize == 0) continue;
-        const uint32_t n = static_cast<uint32_t>((uint64_t{a.end} - a.start + 1) / a.blockSize);
-        if (a.type == sim_area::kRXData) {
-            u.dataSize = a.blockSize;
-            u.dataCount = n;
-        } else {
-            u.codeSize = a.blockSize;
-            u.codeCount += n;
-        }
-    }
-    return u;
-}
-
-const LawfulReplyInfo* FindLawfulReply(LawfulReply reply) {
-    for (const LawfulReplyInfo& info : LawfulReplyTable())
-        if (info.reply == reply) return &info;
-    return nullptr;
-}
-
-bool IsCode(const SimArea& a) {
-    return a.type == sim_area::kCode;
-}
-
-// A code area from the highest end of the code areas down to their lowest start: its first
-// address lies above its last, and it widens neither end of the code flash.
-void AddAreaStartingAboveItsEnd(TargetConfig& config) {
-    uint32_t lowest = 0xFFFFFFFF, highest = 0, blockSize = 0;
-    for (const SimArea& a : config.areas) {
-        if (!IsCode(a) || a.end < a.start) continue;
-        lowest = std::min(lowest, a.start);
-        highest = std::max(highest, a.end);
-        blockSize = a.blockSize;
-    }
-    if (highest <= lowest) return;
-    config.areas.push_back({sim_area::kCode, highest, lowest, blockSize});
-    const bool rx12 = FamilyOf(config.kind) == Family::RX;
-    if (rx12 && !config.rxUniform) config.blocks.push_back({highest, lowest});
-}
-
-// Code blocks of 24 KB in the default code area of RX65x-RX72x (1 MB at the top of the
-// address space) and in the second one of RA (448 KB from 0x10000), and for RA a data
-// area of 6.5 KB in blocks of 64 bytes, listed in units of 1 KB: none of them is a whole
-// number of its blocks, so the last block of each reaches beyond its area.
-void MakeAreasOfPartBlocks(TargetConfig& config) {
-    constexpr uint32_t kPartBlockSize = 0x6000;
-    constexpr uint32_t kRADataBytes = 0x1A00;
-    bool firstCode = true;
-    for (SimArea& a : config.areas) {
-        if (IsCode(a)) {
-            if (FamilyOf(config.kind) == Family::RX65x || !firstCode) a.blockSize = kPartBlockSize;
-            firstCode = false;
-        } else if (FamilyOf(config.kind) == Family::RA && a.type == sim_area::kRAData) {
-            a.end = a.start + kRADataBytes - 1;
-        }
-    }
-    config.blocks.clear();  // the blocks follow from the areas
-}
-
-void ApplyLawfulReply(LawfulReply reply, TargetConfig& config) {
-    constexpr std::size_t kSpareBytes = 4;
-    constexpr uint8_t kDataAreaInquiry = 0x41;
-    constexpr uint8_t kCountedInquiries[] = {0x02, 0x0A, 0x0B};
-    switch (reply) {
-        case LawfulReply::DataAreaCount:
-            config.rxDataAreaByte4 = 0;
-            config.spareReplyBytes[kDataAreaInquiry] = kSpareBytes;
-            break;
-        case LawfulReply::NoUserArea:
-            config.rxNoUserAreas = true;
-            break;
-        case LawfulReply::LongCounts:
-            for (uint8_t code : kCountedInquiries) config.spareReplyBytes[code] = kSpareBytes;
-            break;
-        case LawfulReply::StartAboveEnd:
-            AddAreaStartingAboveItsEnd(config);
-            break;
-        case LawfulReply::PartBlocks:
-            MakeAreasOfPartBlocks(config);
-            break;
-    }
-}
-
-}  // namespace
-
-const std::vector<LawfulReplyInfo>& LawfulReplyTable() {
-    using K = TargetKind;
-    static const std::vector<LawfulReplyInfo> table = {
-        {LawfulReply::DataAreaCount,
-         "data-area-count",
-         {K::RX1xx, K::RX61x},
-         "0x41: 0 in byte 4, spare bytes"},
-        {LawfulReply::NoUserArea,
-         "no-user-area",
-         {K::RX1xx, K::RX61x},
-         "0x0A: no user area (listed blocks)"},
-        {LawfulReply::LongCounts,
-         "long-counts",
-         {K::RX1xx, K::RX61x},
-         "0x02, 0x0A, 0x0B: spare bytes"},
-        {LawfulReply::StartAboveEnd,
-         "start-above-end",
-         {K::RX1xx, K::RX61x, K::RX65x, K::RA2, K::RA4, K::RA6},
-         "a code area with start above end"},
-        {LawfulReply::PartBlocks,
-         "part-blocks",
-         {K::RX65x, K::RA2, K::RA4, K::RA6},
-         "rx65x, ra: areas not whole blocks"},
-    };
-    return table;
-}
-
-namespace {
-
-// The help of --lawful-reply: one line per row of the table.
-const char* LawfulReplyHelp() {
-    static const std::string text = [] {
-        constexpr std::size_t kNameColumn = 17;
-        std::string t =
-            "rx1xx, rx61x, rx65x, ra: send a lawful form of the\n"
-            "replies; repeat for more. NAME is one of:";
-        for (const LawfulReplyInfo& r : LawfulReplyTable()) {
-            std::string name = r.name;
-            name.resize(std::max(kNameColumn, name.size() + 1), ' ');
-            t += "\n" + name + r.help;
-        }
-        return t;
-    }();
-    return text.c_str();
-}
-
 }  // namespace
 
 bool SimSetting::Fail(std::string text) const {
@@ -333,58 +198,9 @@ bool CheckSimOptions(const SimOptions& options, std::string& error) {
         return false;
     }
     const SimTargetOptions& t = options.target;
-    TargetKind kind = t.kind.value_or(TargetKind::RL78);
-    bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
-    if (FamilyOf(kind) != Family::RL78 && flashMapGiven) {
-        error =
-            "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
-            "rl78 and rl78g10 targets";
-        return false;
-    }
-    const bool rx12 = FamilyOf(kind) == Family::RX;
-    const bool rxGiven = t.rxUniformBlocks || t.noDataArea || t.refusedDeviceFirst;
-    if (rxGiven && !rx12) {
-        error =
-            "--rx-blocks, --no-data-area and --refused-device-first describe rx1xx and rx61x "
-            "targets";
-        return false;
-    }
-    bool areasGiven = !t.areas.empty() || t.areaCount || t.noIdCode || (t.idCode && !rx12);
-    if (areasGiven && FamilyOf(kind) != Family::RX65x && FamilyOf(kind) != Family::RA) {
-        error =
-            "--area, --area-count, --no-id-code and --target-id-code describe rx65x and ra "
-            "targets";
-        return false;
-    }
-    for (LawfulReply reply : t.lawfulReplies) {
-        const LawfulReplyInfo* info = FindLawfulReply(reply);
-        if (std::find(info->kinds.begin(), info->kinds.end(), kind) == info->kinds.end()) {
-            error = std::string("--lawful-reply ") + info->name + " does not describe a " +
-                    TargetKindName(kind) + " target";
-            return false;
-        }
-        const bool uniform =
-            t.rxUniformBlocks.value_or(TargetConfig::Default(kind).rxUniform.has_value());
-        if (reply == LawfulReply::NoUserArea && uniform) {
-            error = "--lawful-reply no-user-area needs listed blocks (--rx-blocks listed)";
-            return false;
-        }
-        if (reply == LawfulReply::PartBlocks && !t.areas.empty()) {
-            error = "--lawful-reply part-blocks changes the default areas: no --area with it";
-            return false;
-        }
-    }
-    if (kind == TargetKind::RL78G10) {
-        if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
-            error = "an rl78g10 target reports its code flash end in 16 bits";
-            return false;
-        }
-        if (t.dataFlashEnd || t.deviceCode || t.deviceName) {
-            error = "an rl78g10 target reports only its code flash end";
-            return false;
-        }
-    }
-    return true;
+    const TargetKind kind = t.kind.value_or(TargetKind::RL78);
+    return CheckRL78Options(t, kind, error) && CheckRXOptions(t, kind, error) &&
+           CheckAreaOptions(t, kind, error) && CheckLawfulReplies(t, kind, error);
 }
 
 ReplayPace ReplayPaceOf(const SimOptions& options, bool firstPieceAtOnce) {
@@ -393,30 +209,11 @@ ReplayPace ReplayPaceOf(const SimOptions& options, bool firstPieceAtOnce) {
 
 TargetConfig MakeTargetConfig(const SimTargetOptions& options) {
     TargetConfig config = TargetConfig::Default(options.kind.value_or(TargetKind::RL78));
-    if (options.codeFlashEnd) config.codeFlashEnd = *options.codeFlashEnd;
-    if (options.dataFlashEnd) config.dataFlashEnd = *options.dataFlashEnd;
-    if (options.deviceCode) config.deviceCode = *options.deviceCode;
-    if (options.deviceName) config.deviceName = *options.deviceName;
-    if (!options.areas.empty()) {
-        config.areas = options.areas;
-        config.blocks.clear();
-    }
-    if (options.areaCount) config.reportedAreaCount = options.areaCount;
-    if (options.noIdCode) config.asksIdCode = false;
+    ApplyRL78Options(options, config);
+    ApplyAreaOptions(options, config);
     if (options.idCode) config.idCode = *options.idCode;
     config.pageProgramMs = options.pageProgramMs;
-    if (options.rxUniformBlocks) {
-        config.rxUniform.reset();
-        if (*options.rxUniformBlocks) config.rxUniform = UniformOfAreas(config.areas);
-    }
-    if (options.noDataArea) DropRXDataArea(config);
-    if (options.idCode && FamilyOf(config.kind) == Family::RX) config.rxIdCode = options.idCode;
-    if (options.refusedDeviceFirst && !config.rxDevices.empty()) {
-        Bytes refused = config.rxDevices.front();
-        refused.back() = '?';
-        config.rxDevices.insert(config.rxDevices.begin(), refused);
-        config.rxAcceptedDevice = 1;
-    }
+    ApplyRXOptions(options, config);
     for (LawfulReply reply : options.lawfulReplies) ApplyLawfulReply(reply, config);
     return config;
 }

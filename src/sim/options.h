@@ -12,53 +12,11 @@
 #include "sim/box.h"
 #include "sim/replay.h"
 #include "sim/target.h"
+#include "sim/target_options.h"
 
 namespace pellox::sim {
 
 class PtySimulator;
-
-// Lawful forms of the replies an RX or RA target may give, which a host must take like the
-// plain ones (--lawful-reply NAME).
-enum class LawfulReply {
-    DataAreaCount,  // 0x41 with byte 4 = 0 and spare bytes after the area
-    NoUserArea,     // 0x0A listing no user area (K = 0)
-    LongCounts,     // 0x02, 0x0A and 0x0B with counts larger than what they describe
-    StartAboveEnd,  // a code area (and a listed block) whose first address lies above its last
-    PartBlocks,     // areas that are not a whole number of their erase blocks
-};
-struct LawfulReplyInfo {
-    LawfulReply reply;
-    const char* name;
-    std::vector<TargetKind> kinds;  // the kinds that can give it
-    const char* help;
-};
-// One row per lawful form: its name on the command line, the kinds that give it, and what
-// the target then sends.
-const std::vector<LawfulReplyInfo>& LawfulReplyTable();
-
-// The simulated target: its kind and what the options change of its default description.
-struct SimTargetOptions {
-    std::optional<TargetKind> kind;  // --target; rl78 when not given
-    std::optional<uint32_t> codeFlashEnd;
-    std::optional<uint32_t> dataFlashEnd;
-    std::optional<std::array<uint8_t, 3>> deviceCode;
-    std::optional<std::string> deviceName;
-    // rx65x, ra2, ra4, ra6: the areas (replacing the default list), the area count reported,
-    // an ID inquiry that does not ask for the ID code, the ID code the target takes.
-    std::vector<SimArea> areas;
-    std::optional<uint8_t> areaCount;
-    bool noIdCode = false;
-    std::optional<std::array<uint8_t, 16>> idCode;
-    // rx1xx, rx61x: the block description of 0x0B (true: uniform, false: listed; unset: the
-    // kind's default), no data area, a refused device record offered before the accepted
-    // one. --target-id-code makes these targets ask for that ID code at 0x0D.
-    std::optional<bool> rxUniformBlocks;
-    bool noDataArea = false;
-    bool refusedDeviceFirst = false;
-    // rx1xx, rx61x, rx65x, ra: lawful forms of the replies (LawfulReplyTable).
-    std::vector<LawfulReply> lawfulReplies;
-    int pageProgramMs = 0;
-};
 
 struct SimOptions {
     BoxSettings box;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/target_options.h"
+
 namespace pellox::sim {
 
 namespace {
@@ -215,6 +217,30 @@ Bytes TargetFamily::AreaReply(uint8_t code, const Frame& frame) {
     for (uint32_t v : {a.start, a.end, a.blockSize, uint32_t{kPageSize}}) PutBE(data, v);
     data.push_back(0x00);
     return MakeReply(code, data, static_cast<uint16_t>(data.size() - 1));
+}
+
+// The settings of the families whose flash is a list of areas (RX65x-RX72x and RA), which
+// share the area inquiries. --target-id-code also describes RX1xx-RX2xx and RX61x-RX64x
+// targets (their 0x0D inquiry).
+bool CheckAreaOptions(const SimTargetOptions& t, TargetKind kind, std::string& error) {
+    const bool rx12 = FamilyOf(kind) == Family::RX;
+    const bool areasGiven = !t.areas.empty() || t.areaCount || t.noIdCode || (t.idCode && !rx12);
+    if (areasGiven && FamilyOf(kind) != Family::RX65x && FamilyOf(kind) != Family::RA) {
+        error =
+            "--area, --area-count, --no-id-code and --target-id-code describe rx65x and ra "
+            "targets";
+        return false;
+    }
+    return true;
+}
+
+void ApplyAreaOptions(const SimTargetOptions& options, TargetConfig& config) {
+    if (!options.areas.empty()) {
+        config.areas = options.areas;
+        config.blocks.clear();
+    }
+    if (options.areaCount) config.reportedAreaCount = options.areaCount;
+    if (options.noIdCode) config.asksIdCode = false;
 }
 
 }  // namespace pellox::sim

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/target_family.h"
+#include "sim/target_options.h"
 
 namespace pellox::sim {
 
@@ -148,6 +149,34 @@ std::unique_ptr<TargetFamily> MakeRL78(TargetConfig config) {
 }
 std::unique_ptr<TargetFamily> MakeRL78G10(TargetConfig config) {
     return std::make_unique<RL78Target>(std::move(config), kRL78G10);
+}
+
+bool CheckRL78Options(const SimTargetOptions& t, TargetKind kind, std::string& error) {
+    const bool flashMapGiven = t.codeFlashEnd || t.dataFlashEnd || t.deviceCode || t.deviceName;
+    if (FamilyOf(kind) != Family::RL78 && flashMapGiven) {
+        error =
+            "--code-flash-end, --data-flash-end, --device-code and --device-name describe "
+            "rl78 and rl78g10 targets";
+        return false;
+    }
+    if (kind == TargetKind::RL78G10) {
+        if (t.codeFlashEnd && *t.codeFlashEnd > 0xFFFF) {
+            error = "an rl78g10 target reports its code flash end in 16 bits";
+            return false;
+        }
+        if (t.dataFlashEnd || t.deviceCode || t.deviceName) {
+            error = "an rl78g10 target reports only its code flash end";
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApplyRL78Options(const SimTargetOptions& options, TargetConfig& config) {
+    if (options.codeFlashEnd) config.codeFlashEnd = *options.codeFlashEnd;
+    if (options.dataFlashEnd) config.dataFlashEnd = *options.dataFlashEnd;
+    if (options.deviceCode) config.deviceCode = *options.deviceCode;
+    if (options.deviceName) config.deviceName = *options.deviceName;
 }
 
 std::vector<SimBlock> RL78DerivedBlocks(const TargetConfig& config) {

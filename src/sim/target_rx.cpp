@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/target_family.h"
+#include "sim/target_options.h"
 
 namespace pellox::sim {
 
@@ -277,6 +278,24 @@ private:
     bool eraseCarriesUnit_;
 };
 
+// The uniform description of the code and data areas of an RX target, from their block
+// sizes.
+SimUniformBlocks UniformOfAreas(const std::vector<SimArea>& areas) {
+    SimUniformBlocks u;
+    for (const SimArea& a : areas) {
+        if (a.blockSize == 0) continue;
+        const uint32_t n = static_cast<uint32_t>((uint64_t{a.end} - a.start + 1) / a.blockSize);
+        if (a.type == sim_area::kRXData) {
+            u.dataSize = a.blockSize;
+            u.dataCount = n;
+        } else {
+            u.codeSize = a.blockSize;
+            u.codeCount += n;
+        }
+    }
+    return u;
+}
+
 }  // namespace
 
 void DescribeRX1xx(TargetConfig& c) {
@@ -316,6 +335,32 @@ void DropRXDataArea(TargetConfig& config) {
         std::erase_if(config.blocks, [&data](const SimBlock& b) {
             return b.start >= data.start && b.end <= data.end;
         });
+    }
+}
+
+bool CheckRXOptions(const SimTargetOptions& t, TargetKind kind, std::string& error) {
+    const bool rxGiven = t.rxUniformBlocks || t.noDataArea || t.refusedDeviceFirst;
+    if (rxGiven && FamilyOf(kind) != Family::RX) {
+        error =
+            "--rx-blocks, --no-data-area and --refused-device-first describe rx1xx and rx61x "
+            "targets";
+        return false;
+    }
+    return true;
+}
+
+void ApplyRXOptions(const SimTargetOptions& options, TargetConfig& config) {
+    if (options.rxUniformBlocks) {
+        config.rxUniform.reset();
+        if (*options.rxUniformBlocks) config.rxUniform = UniformOfAreas(config.areas);
+    }
+    if (options.noDataArea) DropRXDataArea(config);
+    if (options.idCode && FamilyOf(config.kind) == Family::RX) config.rxIdCode = options.idCode;
+    if (options.refusedDeviceFirst && !config.rxDevices.empty()) {
+        Bytes refused = config.rxDevices.front();
+        refused.back() = '?';
+        config.rxDevices.insert(config.rxDevices.begin(), refused);
+        config.rxAcceptedDevice = 1;
     }
 }
 

@@ -30,8 +30,7 @@ void MainPresenter::Show(const Result& result) {
 
 DiscoveryOutcome MainPresenter::Discover(const std::optional<std::vector<std::string>>& ports,
                                          const PortRefused& refused) {
-    portsSeen_ = ports;
-    seen_ = Seen(ports);
+    seen_ = PortSnapshot(ports, identify_);
     boxes_.clear();
     inUse_.clear();
     const FoundBox found = FindFirstBox(ports, box_.link, box_.programmer, refused);
@@ -256,26 +255,18 @@ void MainPresenter::WatchPorts() {
         // The other boxes are looked for only while no target is connected: a change in the
         // ports meanwhile is seen once the target is disconnected.
         if (link_ != Link::Disconnected || !listPorts_) return;
-        std::optional<std::vector<std::string>> ports = listPorts_();
-        std::vector<std::string> now = Seen(ports);
-        if (now == seen_) return;
-        portsSeen_ = std::move(ports);
+        PortSnapshot now(listPorts_(), identify_);
+        if (now.SameAs(seen_)) return;
         seen_ = std::move(now);
         ProbeOtherBoxes();
         return;
     }
     if (!listPorts_) return;
-    std::optional<std::vector<std::string>> ports = listPorts_();
-    std::vector<std::string> now = Seen(ports);
-    if (now == seen_) return;
+    PortSnapshot now(listPorts_(), identify_);
+    if (now.SameAs(seen_)) return;
     // Only a port that was not there before (or stands for another device now) may be the
     // box plugged in.
-    std::vector<std::string> appeared;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        if (std::find(seen_.begin(), seen_.end(), now[i]) == seen_.end())
-            appeared.push_back((*ports)[i]);
-    }
-    portsSeen_ = std::move(ports);
+    const std::vector<std::string> appeared = now.AppearedSince(seen_);
     seen_ = std::move(now);
     if (!appeared.empty() && DiscoverAgain(appeared)) return;
     // Still waiting: the boxes found stay offered while their ports are listed.
@@ -284,20 +275,12 @@ void MainPresenter::WatchPorts() {
     window_.Changed();
 }
 
-std::vector<std::string> MainPresenter::Seen(
-    const std::optional<std::vector<std::string>>& ports) const {
-    std::vector<std::string> seen;
-    for (const std::string& port : ports.value_or(std::vector<std::string>{}))
-        seen.push_back(identify_ ? port + "\n" + identify_(port) : port);
-    return seen;
-}
-
 bool MainPresenter::DiscoverAgain(const std::vector<std::string>& first) {
-    if (!portsSeen_) return false;
+    if (!seen_.Ports()) return false;
     // The port that appeared first: a box plugged in is the one its user wants. A box found
     // before and not in use is the user's to take from the menu.
     std::vector<std::string> order = first;
-    for (const std::string& port : *portsSeen_) {
+    for (const std::string& port : *seen_.Ports()) {
         const bool known = std::any_of(boxes_.begin(), boxes_.end(),
                                        [&port](const KnownBox& b) { return b.device == port; });
         if (!known && std::find(order.begin(), order.end(), port) == order.end())
@@ -319,7 +302,7 @@ void MainPresenter::TakeBox(const FoundBox& found, const std::vector<std::string
     // listed ports after it, and the boxes found before that the discovery left out.
     auto tried = std::find(order.begin(), order.end(), found.device);
     if (tried != order.end()) ++tried;
-    std::vector<std::string> candidates = portsSeen_.value_or(order);
+    std::vector<std::string> candidates = seen_.Ports().value_or(order);
     for (const KnownBox& b : boxes_) {
         if (std::find(candidates.begin(), candidates.end(), b.device) == candidates.end())
             candidates.push_back(b.device);
@@ -338,7 +321,7 @@ void MainPresenter::TakeBox(const FoundBox& found, const std::vector<std::string
 }
 
 void MainPresenter::ProbeOtherBoxes() {
-    const std::vector<std::string> listed = portsSeen_.value_or(std::vector<std::string>{});
+    const std::vector<std::string> listed = seen_.Listed();
     const std::string open = box_.port.IsOpen() ? box_.port.Device() : std::string();
     std::vector<std::string> others;
     for (const std::string& port : listed) {
@@ -355,9 +338,10 @@ void MainPresenter::ProbeOtherBoxes() {
 }
 
 void MainPresenter::ForgetUnlisted() {
-    if (!portsSeen_) return;
+    if (!seen_.Ports()) return;
     std::erase_if(boxes_, [this](const KnownBox& b) {
-        return std::find(portsSeen_->begin(), portsSeen_->end(), b.device) == portsSeen_->end();
+        const std::vector<std::string>& listed = *seen_.Ports();
+        return std::find(listed.begin(), listed.end(), b.device) == listed.end();
     });
 }
 
@@ -457,8 +441,7 @@ void MainPresenter::BoxWentAway() {
         return b.device == inUse_ || b.device == gone;
     });
     inUse_.clear();
-    portsSeen_ = listPorts_ ? listPorts_() : std::nullopt;
-    seen_ = Seen(portsSeen_);
+    seen_ = PortSnapshot(listPorts_ ? listPorts_() : std::nullopt, identify_);
     ForgetUnlisted();
     ShowNoBox(std::string("The Pellox went away.\n") + kWaitingForBoxText);
     waitingForBox_ = true;
@@ -478,11 +461,11 @@ void MainPresenter::AwaitRestartedBox() {
 }
 
 void MainPresenter::TryRestartedBox() {
-    if (listPorts_) portsSeen_ = listPorts_();
+    if (listPorts_) seen_ = PortSnapshot(listPorts_(), identify_);
     // The other boxes found are not the one that restarts: they are never taken for it.
     std::vector<std::string> ports;
     if (!restartPort_.empty()) ports.push_back(restartPort_);
-    for (const std::string& port : portsSeen_.value_or(std::vector<std::string>{})) {
+    for (const std::string& port : seen_.Listed()) {
         const bool other =
             std::any_of(boxes_.begin(), boxes_.end(), [this, &port](const KnownBox& b) {
                 return b.device == port && b.device != restartPort_;
@@ -492,7 +475,6 @@ void MainPresenter::TryRestartedBox() {
     const FoundBox found = FindFirstBox(ports, box_.link, box_.programmer);
     if (BoxAnswered(found.outcome)) {
         restartTriesLeft_ = 0;
-        seen_ = Seen(portsSeen_);
         std::erase_if(boxes_, [this](const KnownBox& b) { return b.device == restartPort_; });
         TakeBox(found, ports);
         ShowDiscovery(found.outcome);
@@ -502,7 +484,6 @@ void MainPresenter::TryRestartedBox() {
     // Not back in time: the window waits for a box as after a start without one.
     std::erase_if(boxes_, [this](const KnownBox& b) { return b.device == restartPort_; });
     inUse_.clear();
-    seen_ = Seen(portsSeen_);
     ShowNoBox(std::string(kNotBackText) + "\n" + kWaitingForBoxText);
     waitingForBox_ = true;
 }

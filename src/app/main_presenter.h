@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/window_model.h"
 #include "firmware/firmware_update.h"
+#include "link/port_snapshot.h"
 #include "operations/box.h"
 #include "operations/erase.h"
 #include "operations/load.h"
@@ -222,7 +223,6 @@ private:
     bool closeWhenStopped_ = false;
     std::function<void()> close_;
     // The ports as the watch saw them last: each name with what stands behind it.
-    std::vector<std::string> Seen(const std::optional<std::vector<std::string>>& ports) const;
 
     PortLister listPorts_;
     std::function<std::string(const std::string&)> identify_;
@@ -230,8 +230,7 @@ private:
     int restartTriesLeft_ = 0;
     std::string restartPort_;                           // the port the box had before its restart
     DiscoveryOutcome found_ = DiscoveryOutcome::NoBox;  // what the last discovery found
-    std::optional<std::vector<std::string>> portsSeen_;
-    std::vector<std::string> seen_;  // Seen(portsSeen_) when it was listed
+    PortSnapshot seen_;  // the ports at the last look
 
     // A box found on the ports: its device and its USB serial number (empty where unknown).
     struct KnownBox {

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/srecord_text.h"
+
 extern char** environ;
 
 namespace {
@@ -31,23 +33,11 @@ namespace {
 constexpr int kPages = 1024;
 constexpr int kCounts[] = {1, 2, 4};
 
-// 1024 pages of S3 records from address 0, within an RL78 target's code flash.
+// 1024 pages of S3 records of 32 bytes from address 0, within an RL78 target's code flash.
 std::string MakeImage() {
     const std::string path = "/tmp/pellox-every-box-bench-" + std::to_string(::getpid()) + ".mot";
-    std::ofstream out(path);
-    char line[96];
-    for (uint32_t address = 0; address < kPages * 256u; address += 32) {
-        unsigned sum = 37;
-        int n = std::snprintf(line, sizeof line, "S325%08X", address);
-        for (int k = 0; k < 4; ++k) sum += (address >> (8 * k)) & 0xFF;
-        for (uint32_t k = 0; k < 32; ++k) {
-            const unsigned b = (address + k * 7) & 0xFF;
-            sum += b;
-            n += std::snprintf(line + n, sizeof line - n, "%02X", b);
-        }
-        std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xFF);
-        out << line;
-    }
+    std::ofstream(path) << pellox::testing::SRecords(0, pellox::testing::Pattern(kPages * 256, 7),
+                                                     32);
     return path;
 }
 

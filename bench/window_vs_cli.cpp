@@ -32,6 +32,7 @@
 #include "session/wizard_runner.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
+#include "support/srecord_text.h"
 #include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
 
@@ -68,24 +69,10 @@ private:
     std::string path_;
 };
 
-// 1024 pages of S3 records from address 0.
+// 1024 pages of S3 records of 32 bytes from address 0.
 std::string MakeImage() {
     const std::string path = "/tmp/pellox-window-bench-" + std::to_string(::getpid()) + ".mot";
-    std::ofstream out(path);
-    char line[96];
-    for (uint32_t address = 0; address < kPages * 256u; address += 32) {
-        unsigned sum = 37;
-        int n = std::snprintf(line, sizeof line, "S325%08X", address);
-        for (int k = 0; k < 4; ++k) sum += (address >> (8 * k)) & 0xFF;
-        for (uint32_t k = 0; k < 32; ++k) {
-            const unsigned byte = (address * 7 + k * 13) & 0xFF;
-            n += std::snprintf(line + n, sizeof line - n, "%02X", byte);
-            sum += byte;
-        }
-        std::snprintf(line + n, sizeof line - n, "%02X\n", ~sum & 0xFF);
-        out << line;
-    }
-    out << "S70500000000FA\n";
+    std::ofstream(path) << testing::SRecords(0, testing::Pattern(kPages * 256, 7), 32);
     return path;
 }
 

@@ -230,7 +230,7 @@ private:
     int restartTriesLeft_ = 0;
     std::string restartPort_;                           // the port the box had before its restart
     DiscoveryOutcome found_ = DiscoveryOutcome::NoBox;  // what the last discovery found
-    PortSnapshot seen_;  // the ports at the last look
+    PortSnapshot seen_;                                 // the ports at the last look
 
     // A box found on the ports: its device and its USB serial number (empty where unknown).
     struct KnownBox {

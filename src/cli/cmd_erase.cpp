@@ -41,14 +41,7 @@ BoxResult EraseOnBox(const EraseOptions& options, const std::set<unsigned long>&
     run.unit = "blocks";
     if (const GroupInfo* g = FindGroup(options.target.choices.group)) run.group = g->cliName;
     const auto failed = [&](int status, Outcome outcome, const std::string& message) {
-        box.Close();
-        run.status = status;
-        run.outcome = OutcomeName(outcome);
-        run.message = message;
-        run.stopped = status == kExitStopped;
-        run.disconnect = box.DisconnectFailure();
-        out.json = Json{{"ok", false}, {"message", message}};
-        return out;
+        return EndBeforeTheJob(box, out, status, outcome, message);
     };
     const int opened = box.Open(options.target.choices);
     if (opened != kExitOk) return failed(opened, box.FailureOutcome(), box.Failure());

@@ -212,6 +212,19 @@ std::optional<std::vector<BoxToRun>> FindBoxesToRun(const CommonOptions& options
     return found;
 }
 
+BoxResult& EndBeforeTheJob(BoxCommand& box, BoxResult& out, int status, Outcome outcome,
+                           const std::string& message) {
+    box.Close();
+    BoxRun& run = out.run;
+    run.status = status;
+    run.outcome = OutcomeName(outcome);
+    run.message = message;
+    run.stopped = status == kExitStopped;
+    run.disconnect = box.DisconnectFailure();
+    out.json = Json{{"ok", false}, {"message", message}};
+    return out;
+}
+
 BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,
                       const std::function<BoxResult(BoxCommand& box)>& runOnBox) {
     BoxCommand box(common, command);

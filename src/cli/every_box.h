@@ -53,6 +53,12 @@ struct BoxResult {
     Json json;
 };
 
+// Ends a box's run that failed before its job began (the box not found, a refusal of the
+// file or the blocks): closes the box, and fills the run's record and the --json object
+// with the failure.
+BoxResult& EndBeforeTheJob(BoxCommand& box, BoxResult& out, int status, Outcome outcome,
+                           const std::string& message);
+
 // Runs `runOnBox` on the command's one box (without --every-box), and appends its line to
 // `log` when open: the port, the box's USB serial number, the target's name, the time.
 BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,

@@ -89,16 +89,7 @@ BoxResult RunOnBox(const FileOperation& operation, const FileCommandOptions& opt
         status = CheckAgainstFlash(box, options.allowOutsideFlash, failure);
         if (status != kExitOk) outcome = Outcome::AddressOutOfRange;
     }
-    if (status != kExitOk) {
-        box.Close();
-        run.status = status;
-        run.outcome = OutcomeName(outcome);
-        run.message = failure;
-        run.stopped = status == kExitStopped;
-        run.disconnect = box.DisconnectFailure();
-        out.json = Json{{"ok", false}, {"message", failure}};
-        return out;
-    }
+    if (status != kExitOk) return EndBeforeTheJob(box, out, status, outcome, failure);
     const std::unique_ptr<Job> job = operation.make(box.TheBox());
     const JobReport report = box.Run(*job, options.common.json);
     status = JobExitStatus(report, box.Close());

@@ -10,8 +10,8 @@
 
 #include "core/outcome.h"
 #include "core/target_groups.h"
-#include "image/progress_sink.h"
 #include "image/program_image.h"
+#include "image/progress_sink.h"
 
 namespace pellox {
 
@@ -58,8 +58,8 @@ public:
 
 private:
     static constexpr uint32_t kPagesPerBlock = 4;
-    static constexpr uint32_t kBlockShift = 10;  // 1 KB blocks
-    static constexpr uint32_t kPageShift = 8;    // 256-byte pages
+    static constexpr uint32_t kBlockShift = 10;      // 1 KB blocks
+    static constexpr uint32_t kPageShift = 8;        // 256-byte pages
     static constexpr uint32_t kNoUnit = 0xFFFFFFFF;  // no block or page appended yet
 
     template <typename Source>

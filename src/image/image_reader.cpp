@@ -57,8 +57,8 @@ uint64_t ProgressTotal(const FileStatus& status) {
 }
 
 RecordFileReader MakeRecordReader(ProgramImage& image, const FileStatus& status,
-                                  uint8_t targetGroup, uint32_t programmerCapacity,
-                                  Result& failure, ProgressSink& progress) {
+                                  uint8_t targetGroup, uint32_t programmerCapacity, Result& failure,
+                                  ProgressSink& progress) {
     return RecordFileReader(image, LayoutForGroup(targetGroup), programmerCapacity,
                             ProgressTotal(status), failure, progress);
 }

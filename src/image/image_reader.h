@@ -10,8 +10,8 @@
 #include "core/outcome.h"
 #include "core/target_groups.h"
 #include "image/file_status.h"
-#include "image/progress_sink.h"
 #include "image/program_image.h"
+#include "image/progress_sink.h"
 
 namespace pellox {
 

@@ -19,8 +19,7 @@ RecordLine ReadIntelHexLine(std::string_view line, ProgramImage& image, ImagePla
     if (type == "00") {
         auto count = static_cast<uint16_t>(FieldValue(line, 1, 2));
         uint32_t start = image.AddressOffset + static_cast<uint32_t>(FieldValue(line, 3, 4));
-        return placer.Put(start, count, HexDigits{line, 9}) ? RecordLine::Next
-                                                            : RecordLine::Failed;
+        return placer.Put(start, count, HexDigits{line, 9}) ? RecordLine::Next : RecordLine::Failed;
     }
     if (type == "01") return RecordLine::EndRecord;
     if (type == "02" || type == "04") {

@@ -9,8 +9,7 @@
 namespace pellox {
 
 RecordFileReader::RecordFileReader(ProgramImage& image, ImageLayout layout, uint32_t capacity,
-                                   uint64_t progressTotal, Result& failure,
-                                   ProgressSink& progress)
+                                   uint64_t progressTotal, Result& failure, ProgressSink& progress)
     : image_(image),
       failure_(failure),
       placer_(image, layout, capacity, progressTotal, failure, progress) {}

@@ -12,8 +12,8 @@ RecordLine ReadSRecordLine(std::string_view line, ProgramImage& image, ImagePlac
         // S1, S2, S3: 4, 6 or 8 address digits; the count covers address and checksum.
         uint32_t addressBytes = static_cast<uint32_t>(mark[1] - '1') + 2;
         std::size_t digits = 2 * addressBytes;
-        auto count = static_cast<uint16_t>(FieldValue(line, 2, 2) -
-                                           static_cast<int64_t>(addressBytes) - 1);
+        auto count =
+            static_cast<uint16_t>(FieldValue(line, 2, 2) - static_cast<int64_t>(addressBytes) - 1);
         auto start = static_cast<uint32_t>(FieldValue(line, 4, digits));
         return placer.Put(start, count, HexDigits{line, 4 + digits}) ? RecordLine::Next
                                                                      : RecordLine::Failed;

@@ -4,8 +4,7 @@
 
 namespace pellox {
 
-PortSnapshot::PortSnapshot(std::optional<std::vector<std::string>> ports,
-                           const Identify& identify)
+PortSnapshot::PortSnapshot(std::optional<std::vector<std::string>> ports, const Identify& identify)
     : ports_(std::move(ports)) {
     for (const std::string& port : Listed())
         keys_.push_back(identify ? port + "\n" + identify(port) : port);

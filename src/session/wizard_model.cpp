@@ -144,8 +144,7 @@ void WizardModel::EnterModePage(bool backward) {
     next.visible = true;
     ok.visible = false;
     if (const FamilyChoices* c = RememberedFor(wizard_page::kMode);
-        !backward && c && c->group == settings_.TargetGroup &&
-        c->interfaceMode <= kInterfaceFine) {
+        !backward && c && c->group == settings_.TargetGroup && c->interfaceMode <= kInterfaceFine) {
         settings_.InterfaceMode = c->interfaceMode;
     }
     settings_.InterfaceMode = ModeForGroup(settings_.TargetGroup, settings_.InterfaceMode);

@@ -76,13 +76,11 @@ const std::vector<LawfulReplyInfo>& LawfulReplyTable() {
     return table;
 }
 
-
 const LawfulReplyInfo* FindLawfulReply(LawfulReply reply) {
     for (const LawfulReplyInfo& info : LawfulReplyTable())
         if (info.reply == reply) return &info;
     return nullptr;
 }
-
 
 const char* LawfulReplyHelp() {
     static const std::string text = [] {
@@ -99,7 +97,6 @@ const char* LawfulReplyHelp() {
     }();
     return text.c_str();
 }
-
 
 void ApplyLawfulReply(LawfulReply reply, TargetConfig& config) {
     constexpr std::size_t kSpareBytes = 4;
@@ -124,7 +121,6 @@ void ApplyLawfulReply(LawfulReply reply, TargetConfig& config) {
             break;
     }
 }
-
 
 bool CheckLawfulReplies(const SimTargetOptions& t, TargetKind kind, std::string& error) {
     for (LawfulReply reply : t.lawfulReplies) {

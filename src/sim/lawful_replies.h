@@ -10,11 +10,16 @@
 namespace pellox::sim {
 
 enum class LawfulReply {
-    DataAreaCount,  // 0x41 with byte 4 = 0 and spare bytes after the area
-    NoUserArea,     // 0x0A listing no user area (K = 0)
-    LongCounts,     // 0x02, 0x0A and 0x0B with counts larger than what they describe
-    StartAboveEnd,  // a code area (and a listed block) whose first address lies above its last
-    PartBlocks,     // areas that are not a whole number of their erase blocks
+    // The data area reply (0x41) with 0 in byte 4 and spare bytes after the area.
+    DataAreaCount,
+    // The user area reply (0x0A) that lists no user area (K = 0).
+    NoUserArea,
+    // Inquiry replies (0x02, 0x0A, 0x0B) whose counts are larger than what they describe.
+    LongCounts,
+    // A code area (and a listed block) whose first address lies above its last.
+    StartAboveEnd,
+    // Areas that are not a whole number of their erase blocks.
+    PartBlocks,
 };
 struct LawfulReplyInfo {
     LawfulReply reply;

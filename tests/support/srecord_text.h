@@ -31,11 +31,13 @@ inline std::string SRecord(char type, uint32_t address, const std::vector<uint8_
     return line + "\n";
 }
 
-// A whole file: `data` from `address` in S3 lines of 16 bytes, then an S7 end record.
-inline std::string SRecords(uint32_t address, const std::vector<uint8_t>& data) {
+// A whole file: `data` from `address` in S3 lines of `lineBytes` bytes (at most 250), then
+// an S7 end record.
+inline std::string SRecords(uint32_t address, const std::vector<uint8_t>& data,
+                            std::size_t lineBytes = 16) {
     std::string out;
-    for (std::size_t at = 0; at < data.size(); at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+    for (std::size_t at = 0; at < data.size(); at += lineBytes) {
+        const std::size_t n = std::min<std::size_t>(lineBytes, data.size() - at);
         out += SRecord('3', address + static_cast<uint32_t>(at),
                        std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
                                             data.begin() + static_cast<std::ptrdiff_t>(at + n)));

@@ -33,12 +33,18 @@ TEST(PortSnapshot, TellsWhichPortsAppeared) {
     };
     const Case cases[] = {
         {"nothing changed", {"/dev/ttyACM0", "/dev/ttyACM1"}, {}, true, {}},
-        {"a new path", {"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2"}, {}, false,
+        {"a new path",
+         {"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2"},
+         {},
+         false,
          {"/dev/ttyACM2"}},
         {"a port gone", {"/dev/ttyACM0"}, {}, false, {}},
         {"the same ports in another order", {"/dev/ttyACM1", "/dev/ttyACM0"}, {}, false, {}},
-        {"another device behind a known path", {"/dev/ttyACM0", "/dev/ttyACM1"},
-         {{"/dev/ttyACM1", "box C"}}, false, {"/dev/ttyACM1"}},
+        {"another device behind a known path",
+         {"/dev/ttyACM0", "/dev/ttyACM1"},
+         {{"/dev/ttyACM1", "box C"}},
+         false,
+         {"/dev/ttyACM1"}},
     };
     for (const Case& c : cases) {
         Devices later = devices;

@@ -1,11 +1,11 @@
 #include "session/wizard_model.h"
-#include "session/wizard_choices.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "session/wizard_choices.h"
 #include "support/recording_messages.h"
 
 namespace pellox {

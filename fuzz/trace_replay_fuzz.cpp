@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::abort();
     }
     pellox::sim::Box box;
-    box.Replay(run, {1.0, 1000});
+    box.Replay(run, {.speed = 1.0, .firstPieceAtOnce = true});
     for (const pellox::sim::TraceFrame& frame : run->frames) {
         std::vector<uint8_t> bytes;
         for (int b : frame.bytes) bytes.push_back(b == pellox::sim::kMaskedByte ? 0 : uint8_t(b));

@@ -11,8 +11,8 @@ namespace pellox {
 Message OutsideFlashQuestion(const std::vector<AddressRange>& outside) {
     // A question that fits the screen: a few ranges in the text, the whole list behind its
     // details.
-    Message question = CarefulQuestion(
-        kOutsideFlashText + ShortRangesText(outside, kRangesInAQuestion) + "\nWrite it anyway?");
+    Message question =
+        CarefulQuestion(OutsideFlashText(outside, kRangesInAQuestion) + "\nWrite it anyway?");
     if (outside.size() > kRangesInAQuestion) question.details = RangeLines(outside);
     return question;
 }

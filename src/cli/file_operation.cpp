@@ -36,7 +36,7 @@ int CheckAgainstFlash(BoxCommand& box, bool allowed, std::string& failure) {
     const Box& b = box.TheBox();
     const std::vector<AddressRange> outside = PagesOutsideFlash(b.settings, b.image);
     if (outside.empty()) return kExitOk;
-    failure = kOutsideFlashText + RangesText(outside);
+    failure = OutsideFlashText(outside);
     std::fprintf(stderr, "%s\n", failure.c_str());
     if (allowed) return kExitOk;
     std::fprintf(stderr, "Nothing was written; --allow-outside-flash writes it anyway.\n");

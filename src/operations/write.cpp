@@ -71,11 +71,12 @@ std::string RangesText(const std::vector<AddressRange>& ranges) {
     return text;
 }
 
-std::string ShortRangesText(const std::vector<AddressRange>& ranges, std::size_t most) {
-    if (ranges.size() <= most) return RangesText(ranges);
+std::string OutsideFlashText(const std::vector<AddressRange>& ranges, std::size_t most) {
+    if (ranges.size() <= most) return kOutsideFlashText + RangesText(ranges);
     const std::vector<AddressRange> first(ranges.begin(),
                                           ranges.begin() + static_cast<std::ptrdiff_t>(most));
-    return RangesText(first) + " and " + std::to_string(ranges.size() - most) + " more";
+    return kOutsideFlashText + RangesText(first) + " and " + std::to_string(ranges.size() - most) +
+           " more";
 }
 
 std::string RangeLines(const std::vector<AddressRange>& ranges) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,14 @@ std::vector<AddressRange> PagesOutsideFlash(const SessionSettings& settings,
                                             const ProgramImage& image);
 // "0x00100000-0x001003FF, 0x20000000-0x200000FF": the ranges as the user is told them.
 std::string RangesText(const std::vector<AddressRange>& ranges);
-// The ranges as a question on screen shows them: the first `most`, then "and N more".
-std::string ShortRangesText(const std::vector<AddressRange>& ranges, std::size_t most = 8);
 // The ranges one a line, for a list a person opens on demand.
 std::string RangeLines(const std::vector<AddressRange>& ranges);
 inline constexpr const char* kOutsideFlashText = "The image has data outside the target's flash: ";
+// What the user is told of an image with data outside the flash (PagesOutsideFlash): the
+// window asks about it, the command line refuses it. The ranges are named up to `most`,
+// then "and N more".
+std::string OutsideFlashText(const std::vector<AddressRange>& ranges,
+                             std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // Write: one frame for each page of `image`, then, where the target's family sends one, its
 // end marker. Before the first page the family's preparation runs (RX: the program and

@@ -31,7 +31,8 @@ public:
         uint8_t power = kPowerOutputOff;  // 50, 33 or 0
         uint8_t mode = kInterfaceSci;
         uint32_t bitRate = 115200;
-        std::optional<uint16_t> clockMhz;  // RX; left as the settings hold it unless given
+        // RX; kept as the settings hold it unless given.
+        std::optional<uint16_t> clockMhz = std::nullopt;
         std::array<uint8_t, kIdCodeSize> idCode{};
         bool forgetIdCode = false;
     };

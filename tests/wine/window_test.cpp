@@ -76,6 +76,32 @@ void KeysTo(const std::string& title, std::vector<std::string> keys) {
     }
 }
 
+// newpellox.exe under wine, on a thread of its own from its start. Whatever fails, the
+// program ends with the test: while it still runs, the end of this object ends wine's
+// processes of the prefix.
+class WindowProgram {
+public:
+    explicit WindowProgram(std::vector<std::string> args)
+        : thread_([this, args] { result_ = WinePrefix::Wine(args, 300000); }) {}
+    WindowProgram(const WindowProgram&) = delete;
+    WindowProgram& operator=(const WindowProgram&) = delete;
+    ~WindowProgram() {
+        if (!thread_.joinable()) return;
+        std::system(("WINEPREFIX='" + WinePrefix::Path() + "' " PELLOX_WINESERVER " -k").c_str());
+        thread_.join();
+    }
+
+    // Waits until the program has ended by itself: its exit status and output.
+    const ProcessResult& Ended() {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    ProcessResult result_;
+    std::thread thread_;  // after result_: the thread writes it
+};
+
 class WineWindowTest : public testing::CliBoxTest {
 protected:
     void SetUp() override {
@@ -111,19 +137,7 @@ protected:
 };
 
 TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
-    ProcessResult window;
-    std::thread run([&] { window = WinePrefix::Wine({kNewPelloxExe}, 300000); });
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            // Whatever failed, the program ends with the test: wine's processes go.
-            if (thread.joinable()) {
-                std::system(
-                    ("WINEPREFIX='" + WinePrefix::Path() + "' " PELLOX_WINESERVER " -k").c_str());
-                thread.join();
-            }
-        }
-    } join{run};
+    WindowProgram program({kNewPelloxExe});
 
     // Found on COM1: the probe and the capacity query, and the message that says so.
     ASSERT_TRUE(WaitForWindow("INFO")) << "no message after the start";
@@ -166,7 +180,7 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
 
     // Closed from the keyboard: the program ends by itself, the target's supply off.
     KeysTo("NewPellox", {"alt+F4"});
-    run.join();
+    const ProcessResult& window = program.Ended();
     EXPECT_EQ(window.exitCode, 0) << window.out << window.err;
     const auto frames = simulator->FramesReceived();
     ASSERT_FALSE(frames.empty());
@@ -183,21 +197,7 @@ TEST_F(WineWindowTest, TheWindowFindsTheBoxConnectsAndWritesTheFlash) {
 TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     const std::string trace = WinePrefix::Path() + "/simulate-trace.txt";
     const std::string kTitle = "NewPellox - simulated";
-    ProcessResult window;
-    std::thread run([&] {
-        window = WinePrefix::Wine(
-            {kNewPelloxExe, "--simulate", "--paced", "--trace", WindowsPath(trace)}, 300000);
-    });
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            if (thread.joinable()) {
-                std::system(
-                    ("WINEPREFIX='" + WinePrefix::Path() + "' " PELLOX_WINESERVER " -k").c_str());
-                thread.join();
-            }
-        }
-    } join{run};
+    WindowProgram program({kNewPelloxExe, "--simulate", "--paced", "--trace", WindowsPath(trace)});
     const auto traced = [&trace](const std::string& text) {
         return WinePrefix::ReadText(trace).find(text) != std::string::npos;
     };
@@ -225,7 +225,7 @@ TEST_F(WineWindowTest, SimulateFindsTheBoxInsideTheProgramAndConnects) {
     Picture(kTitle, "newpellox_exe_simulate_connected.png");
 
     KeysTo(kTitle, {"alt+F4"});
-    run.join();
+    const ProcessResult& window = program.Ended();
     EXPECT_EQ(window.exitCode, 0) << window.out << window.err;
     const std::string text = WinePrefix::ReadText(trace);
     const std::size_t last = text.rfind(" > ");

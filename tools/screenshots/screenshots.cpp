@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/main_presenter.h"
@@ -194,22 +195,44 @@ private:
     QtPauser inner_;
 };
 
+// The window as the program wires it against a simulated box on a pseudo-terminal that
+// answers for a target of `kind` (none: the box alone), its messages recorded, with the
+// seams a caller gives in the place of a user (the wizard, the file-open dialog, the
+// pauses). The box is discovered and the window shown.
+struct WindowOnBox {
+    WindowOnBox(Shooter& shooter, std::optional<sim::TargetKind> kind,
+                MainWindowWiring::Options seams) {
+        if (kind) {
+            sim::SimOptions options;
+            options.target.kind = *kind;
+            sim::ApplyOptions(options, simulator);
+        }
+        started = simulator.Start();
+        seams.messages = &messages;
+        wiring = std::make_unique<MainWindowWiring>(seams);
+        if (!started) return;
+        wiring->Discover(std::vector<std::string>{simulator.DevicePath()});
+        Window().show();
+        shooter.Settle(Window());
+    }
+    MainWindow& Window() { return wiring->Window(); }
+    void Click(int id) { static_cast<QPushButton*>(Window().Control(id))->click(); }
+
+    sim::PtySimulator simulator;
+    bool started = false;
+    testing::RecordingMessages messages;
+    std::unique_ptr<MainWindowWiring> wiring;
+};
+
 // The window through a real Connect to the simulated RL78 target: the wizard's default
 // choices clicked through, the window during the settling pause, the window connected.
 void ShootConnected(Shooter& shooter) {
-    sim::PtySimulator simulator;
-    sim::ApplyOptions(sim::SimOptions{}, simulator);
-    if (!simulator.Start()) return;
-    testing::RecordingMessages messages;
     ShootingPauser pauser(shooter);
-    MainWindowWiring::Options options;
-    options.messages = &messages;
-    options.pauser = &pauser;
-    MainWindowWiring wiring(options);
-    MainWindow& dialog = wiring.Window();
-    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
-    dialog.show();
-    shooter.Settle(dialog);
+    MainWindowWiring::Options seams;
+    seams.pauser = &pauser;
+    WindowOnBox window(shooter, sim::TargetKind::RL78, seams);
+    if (!window.started) return;
+    MainWindow& dialog = window.Window();
 
     QTimer clicker;  // Next> on each page, then OK, as a user would
     QObject::connect(&clicker, &QTimer::timeout, [&shooter] {
@@ -223,16 +246,16 @@ void ShootConnected(Shooter& shooter) {
     clicker.start(100);
     pauser.window = &dialog;
     pauser.name = "connect_settling";
-    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    window.Click(main_id::kConnect);
     clicker.stop();
     shooter.SaveShown(dialog, "main_connected");
     dialog.hide();
 
     // The block dialog of that target, as Erase opens it, with two blocks ticked.
-    BlockSelection selection(wiring.TheBox().settings);
+    BlockSelection selection(window.wiring->TheBox().settings);
     selection.SetChecked(3, true);
     selection.SetChecked(7, true);
-    BlockDialog blockDialog(selection, messages, &dialog);
+    BlockDialog blockDialog(selection, window.messages, &dialog);
     shooter.Save(blockDialog, "block_dialog");
 }
 
@@ -290,9 +313,6 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     if (!folder.isValid()) return;
     const std::string path = folder.filePath(fileName).toStdString();
     std::ofstream(path, std::ios::binary) << fileText;
-    sim::PtySimulator simulator;
-    if (!simulator.Start()) return;
-    testing::RecordingMessages messages;
     // The wizard ends with OK on its defaults (an RL78 session); the file-open dialog
     // answers with the file.
     testing::ScriptedWizard wizard;
@@ -303,19 +323,17 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     };
     testing::PathDialog files;
     files.path = path;
-    MainWindowWiring::Options options;
-    options.messages = &messages;
-    options.wizard = &wizard;
-    options.files = &files;
-    MainWindowWiring wiring(options);
-    MainWindow& dialog = wiring.Window();
-    MainPresenter& presenter = wiring.Presenter();
-    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
-    dialog.show();
-    shooter.Settle(dialog);
+    MainWindowWiring::Options seams;
+    seams.wizard = &wizard;
+    seams.files = &files;
+    WindowOnBox window(shooter, std::nullopt, seams);
+    if (!window.started) return;
+    const std::vector<Message>& shown = window.messages.shown;
+    MainWindow& dialog = window.Window();
+    MainPresenter& presenter = window.wiring->Presenter();
     auto* control = static_cast<QPushButton*>(dialog.Control(button));
     if (!control) return;
-    const auto before = static_cast<std::ptrdiff_t>(messages.shown.size());
+    const auto before = static_cast<std::ptrdiff_t>(shown.size());
     control->click();
     QElapsedTimer clock;
     clock.start();
@@ -330,10 +348,10 @@ void ShootStoreTransfer(Shooter& shooter, int button, const char* fileName,
     runUntil([&] { return !presenter.OperationRunning(); });
     // The job's own message: the first that is no question (after a firmware update the
     // box's "Pellox is OK!" follows it).
-    const auto ended = std::find_if(messages.shown.begin() + before, messages.shown.end(),
+    const auto ended = std::find_if(shown.begin() + before, shown.end(),
                                     [](const Message& m) { return !m.yesNo; });
-    if (ended != messages.shown.end()) SaveMessageOver(shooter, dialog, *ended, completed);
-    if (const Message* asked = question ? FirstQuestion(messages.shown) : nullptr) {
+    if (ended != shown.end()) SaveMessageOver(shooter, dialog, *ended, completed);
+    if (const Message* asked = question ? FirstQuestion(shown) : nullptr) {
         SaveMessageOver(shooter, dialog, *asked, question);
     }
     dialog.hide();
@@ -379,25 +397,15 @@ std::function<void(SessionSettings&)> GroupDefaults(uint8_t group) {
 // The window connected to a simulated target of `kind` (the wizard's defaults for its
 // group): the flash map that the target described by its areas.
 void ShootConnectedTo(Shooter& shooter, sim::TargetKind kind, const QString& name) {
-    sim::PtySimulator simulator;
-    sim::SimOptions options;
-    options.target.kind = kind;
-    sim::ApplyOptions(options, simulator);
-    if (!simulator.Start()) return;
-    testing::RecordingMessages messages;
     testing::ScriptedWizard wizard;
     wizard.choose = GroupDefaults(sim::GroupOf(kind));
     MainWindowWiring::Options seams;
-    seams.messages = &messages;
     seams.wizard = &wizard;
-    MainWindowWiring wiring(seams);
-    MainWindow& dialog = wiring.Window();
-    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
-    dialog.show();
-    shooter.Settle(dialog);
-    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
-    shooter.SaveShown(dialog, name);
-    dialog.hide();
+    WindowOnBox window(shooter, kind, seams);
+    if (!window.started) return;
+    window.Click(main_id::kConnect);
+    shooter.SaveShown(window.Window(), name);
+    window.Window().hide();
 }
 
 // A Write whose file lies outside the flash of a connected RX61x-RX64x target: the question
@@ -408,31 +416,23 @@ void ShootFailedWrite(Shooter& shooter) {
     if (!folder.isValid()) return;
     const std::string path = folder.filePath("blink.mot").toStdString();
     std::ofstream(path) << LoadPictureImage();  // from address 0: outside an RX61x's flash
-    sim::PtySimulator simulator;
-    sim::SimOptions rx;
-    rx.target.kind = sim::TargetKind::RX61x;
-    sim::ApplyOptions(rx, simulator);
-    if (!simulator.Start()) return;
-    testing::RecordingMessages messages;
     testing::ScriptedWizard wizard;
     wizard.choose = GroupDefaults(sim::GroupOf(sim::TargetKind::RX61x));
     testing::PathDialog files;
     files.path = path;
     MainWindowWiring::Options seams;
-    seams.messages = &messages;
     seams.wizard = &wizard;
     seams.files = &files;
-    MainWindowWiring wiring(seams);
-    MainWindow& dialog = wiring.Window();
-    wiring.Discover(std::vector<std::string>{simulator.DevicePath()});
-    dialog.show();
-    shooter.Settle(dialog);
-    static_cast<QPushButton*>(dialog.Control(main_id::kConnect))->click();
+    WindowOnBox window(shooter, sim::TargetKind::RX61x, seams);
+    if (!window.started) return;
+    testing::RecordingMessages& messages = window.messages;
+    MainWindow& dialog = window.Window();
+    window.Click(main_id::kConnect);
     messages.shown.clear();
-    static_cast<QPushButton*>(dialog.Control(main_id::kWrite))->click();
+    window.Click(main_id::kWrite);
     QElapsedTimer clock;
     clock.start();
-    while (wiring.Presenter().OperationRunning() && clock.elapsed() < 30000) {
+    while (window.wiring->Presenter().OperationRunning() && clock.elapsed() < 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     if (const Message* asked = FirstQuestion(messages.shown)) {

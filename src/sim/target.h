@@ -160,10 +160,10 @@ std::vector<SimBlock> UniformBlocks(uint32_t codeEnd, uint32_t s, uint32_t c, ui
 struct TargetState {
     bool connected = false;
     uint8_t interfaceMode = 0;
-    uint32_t bitRate = 0;       // 0x63, 0x73, 0x91: bit/s
+    uint32_t bitRate = 0;       // bit/s, as the bit rate frame set it (0x63, 0x73, 0x91)
     uint32_t inputClockHz = 0;  // RX65x-RX72x frequency frame
     uint32_t peripheralClockHz = 0;
-    bool idCodeAccepted = false;  // RX65x-RX72x 0x76, RA 0x93
+    bool idCodeAccepted = false;  // by the ID code frame (RX65x-RX72x 0x76, RA 0x93)
     unsigned idCodeFrames = 0;
     unsigned areaInquiries = 0;
     bool programState = false;               // RX1xx/RX61x: after 0x0D (and an accepted ID code)

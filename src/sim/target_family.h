@@ -76,7 +76,7 @@ protected:
     void AddAreaFlash();
     void SetBlocks(std::vector<SimBlock> derived);
 
-    // 55 15 00 00 00 00, counted.
+    // The refusal of a frame (55 15 00 00 00 00), counted.
     Bytes Refuse();
     Bytes EraseByNumber(uint32_t number);
     Bytes EraseByAddress(uint32_t address);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include "core/main_window_actions.h"
 #include "operations/tick_loop.h"
 #include "operations/write.h"
+#include "own_settings.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "sim/target.h"
@@ -209,12 +211,7 @@ struct ScriptedWindow {
         : simulator(settings), pauser(simulator) {
         sim::ApplyOptions(sim::SimOptions{}, simulator);
         for (const sim::Fault& fault : faults) simulator.AddFault(fault);
-        wizard.choose = [](SessionSettings& s) {
-            s.TargetFamily = family::kRL78;
-            s.TargetGroup = group::kRL78;
-            s.PowerOutput = kPowerOutputOff;
-            s.BitRate = 115200;
-        };
+        wizard.choices = testing::ScriptedWizard::Choices{};  // RL78, supply off, 115200 bps
         files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";
         MainWindowWiring::Options seams;
         seams.messages = &messages;
@@ -247,7 +244,10 @@ struct ScriptedWindow {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase() {
+        QVERIFY(settings_.Valid());
+        InstallFontSubstitutes();
+    }
 
     void layoutFontsAndFirmwareButton() {
         Window w;
@@ -715,12 +715,7 @@ private slots:
         pauser.Watch(first);
         pauser.Watch(second);
         testing::ScriptedWizard wizard;
-        wizard.choose = [](SessionSettings& s) {
-            s.TargetFamily = family::kRL78;
-            s.TargetGroup = group::kRL78;
-            s.PowerOutput = kPowerOutputOff;
-            s.BitRate = 115200;
-        };
+        wizard.choices = testing::ScriptedWizard::Choices{};  // RL78, supply off, 115200 bps
         MainWindowWiring::Options seams;
         seams.messages = &messages;
         seams.pauser = &pauser;
@@ -920,7 +915,12 @@ private slots:
             answer.stop();
             choice = files->nameFilters().value(3);
             files->selectNameFilter(choice);
-            files->selectFile(QFile::decodeName(elf.c_str()));
+            // The path typed as the file's name, as a user may. (selectFile would leave the
+            // name empty once the name field has the focus, which it gets when the dialog is
+            // activated: on a fast machine that is before this timer.)
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) return;
+            name->setText(QFile::decodeName(elf.c_str()));
             static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, with its checks
         });
         answer.start(10);
@@ -988,6 +988,9 @@ private slots:
         QVERIFY2(width >= CaptionRoom("ERROR"),
                  qPrintable(QString("%1 px wide, %2 wanted").arg(width).arg(CaptionRoom("ERROR"))));
     }
+
+private:
+    testing::OwnSettings settings_;
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -4,18 +4,14 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include "own_settings.h"
 
 class SettingsPlaceTest : public QObject {
     Q_OBJECT
 private slots:
-    // Never the user's own settings, and a place of this process: the runs side by side
-    // (offscreen and under the window manager) keep apart.
-    void initTestCase() {
-        QVERIFY(folder_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
-    }
+    void initTestCase() { QVERIFY(settings_.Valid()); }
 
     void ownNameAndTheEarlierFoldersTakenOverOnce() {
         const QString earlierName = QString::fromUtf8("应用程序向导生成的本地应用程序");
@@ -40,7 +36,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir folder_;
+    pellox::testing::OwnSettings settings_;
 };
 
 QTEST_MAIN(SettingsPlaceTest)

@@ -20,6 +20,7 @@
 #include "caption_room.h"
 #include "core/main_window_actions.h"
 #include "operations/box.h"
+#include "own_settings.h"
 #include "sim/options.h"
 #include "sim/pty_simulator.h"
 #include "support/recording_messages.h"
@@ -164,6 +165,7 @@ class WindowManagerTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        QVERIFY(settings_.Valid());
         if (QGuiApplication::platformName() != "xcb" ||
             Property(0, "_NET_SUPPORTING_WM_CHECK").isEmpty()) {
             QSKIP(
@@ -349,6 +351,9 @@ private slots:
                                               .arg(share * 100, 0, 'f', 1)
                                               .arg(QDir::tempPath())));
     }
+
+private:
+    testing::OwnSettings settings_;
 };
 
 QTEST_MAIN(WindowManagerTest)

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/main_presenter.h"
+#include "gui/own_settings.h"
 #include "operations/block_selection.h"
 #include "session/wizard_choices.h"
 #include "session/wizard_runner.h"
@@ -579,6 +580,10 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    // The pictures start from nothing remembered, and the tool leaves the user's own
+    // settings as they were.
+    const pellox::testing::OwnSettings settings;
+    if (!settings.Valid()) return 1;
     pellox::Application app(argc, argv);
     return pellox::TakeScreenshots(argv[1]);
 }

@@ -193,7 +193,7 @@ TEST_F(EraseTest, APreparationWithoutAnswerStopsBeforeTheTimer) {
     EXPECT_EQ(Window().connectText, "Disconnect");
     EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
 
-    // 0x0D answered, 0x11 not: the state is entered, the erase start fails.
+    // The state is entered (0x0D answered) and the erase start (0x11) goes unanswered, so it fails.
     simulator->WithBox([](sim::Box& box) { box.ClearFaults(); });
     silent.code = 0x11;
     simulator->AddFault(silent);

@@ -1,10 +1,11 @@
 // The main window's path without the widgets: Connect, Erase, Write and Disconnect through
 // the presenter that the window's buttons and timer call.
+#include "app/main_presenter.h"
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
-#include "app/main_presenter.h"
 #include "erase_write_fixture.h"
 #include "link/port_identity.h"
 #include "link/serial_port.h"
@@ -17,7 +18,7 @@
 namespace pellox::testing {
 namespace {
 
-class ControllerTest : public OperationFixture {
+class MainPresenterTest : public OperationFixture {
 protected:
     void SetUp() override {
         // The wizard ends with OK on an RL78 target without supply (no settling pause).
@@ -33,7 +34,7 @@ protected:
     MainPresenter* controller = nullptr;
 };
 
-TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
+TEST_F(MainPresenterTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
 
@@ -76,7 +77,7 @@ TEST_F(ControllerTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
 // The box pulled out in the middle: the step ends with its message within its budget, no
 // tick keeps running, and the window waits for a box (the session forgotten, Connect off)
 // instead of offering a connection that is gone.
-TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
+TEST_F(MainPresenterTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
@@ -107,7 +108,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
 }
 
-TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
+TEST_F(MainPresenterTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     sim::Fault gone;
@@ -133,7 +134,7 @@ TEST_F(ControllerTest, ABoxPulledOutMidConnectEndsWithAMessage) {
 // Stop in the window (the Stop button or Escape): the step in flight ends, the target is
 // disconnected, the window gives its buttons back and says how far the Write got; the next
 // Connect works.
-TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
+TEST_F(MainPresenterTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
@@ -176,7 +177,7 @@ TEST_F(ControllerTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
 // Closing the window: with a target connected it is disconnected first; during an
 // operation the user is asked, No leaves everything running, Yes stops the operation and
 // the window closes once it has ended.
-TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
+TEST_F(MainPresenterTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     int closes = 0;
@@ -224,7 +225,7 @@ TEST_F(ControllerTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
 
 // Data outside the target's flash: the window names the ranges and asks before anything is
 // sent, No being the default; No leaves the connected window as it was.
-TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
+TEST_F(MainPresenterTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     controller->Connect();
@@ -268,7 +269,7 @@ TEST_F(ControllerTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
 
 // A file dropped on the window: refused without a connected target or with more than one
 // file; with a target, asked first, then written as the file dialog's choice would be.
-TEST_F(ControllerTest, ADroppedImageIsWrittenAfterAQuestion) {
+TEST_F(MainPresenterTest, ADroppedImageIsWrittenAfterAQuestion) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     const Bytes data = Pattern(600, 4);
@@ -303,7 +304,7 @@ TEST_F(ControllerTest, ADroppedImageIsWrittenAfterAQuestion) {
 
 // No box at the start: the window waits for one and finds it when its port appears; a box
 // that goes away while the window is idle leaves a window that waits again.
-TEST_F(ControllerTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
+TEST_F(MainPresenterTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
     box->port.Close();
     std::optional<std::vector<std::string>> listed = std::vector<std::string>{};
     controller->SetPortLister([&listed] { return listed; });
@@ -337,7 +338,7 @@ TEST_F(ControllerTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
 // The box behind the --port path: gone, then a new one behind the same path (a box plugged
 // in again under its name; pellox-sim --link PATH started again). The path is listed all
 // along, and the window tries it once another device stands behind it.
-TEST_F(ControllerTest, ABoxBackBehindTheSamePathIsFound) {
+TEST_F(MainPresenterTest, ABoxBackBehindTheSamePathIsFound) {
     const std::string path = ::testing::TempDir() + "pellox_box_" + std::to_string(::getpid());
     ASSERT_TRUE(simulator->LinkDevice(path));
     box->port.Close();
@@ -367,10 +368,10 @@ TEST_F(ControllerTest, ABoxBackBehindTheSamePathIsFound) {
 
 // Several boxes on pseudo-terminals: the first with the target, the system telling the USB
 // serial numbers of the first two (none of the third, as of a pseudo-terminal).
-class SeveralBoxesTest : public ControllerTest {
+class SeveralBoxesTest : public MainPresenterTest {
 protected:
     void SetUp() override {
-        ControllerTest::SetUp();
+        MainPresenterTest::SetUp();
         ASSERT_TRUE(second.Start());
         ASSERT_TRUE(third.Start());
         pauser.Watch(second);

@@ -57,7 +57,8 @@ TEST_P(RXConnectEraseWrite, ConnectEraseTwoBlocksWriteAFile) {
         // RX61x-RX64x: the block number and the block unit 1 that Connect stored.
         for (uint8_t n : {0x02, 0x05, 0xFF}) expected.push_back({0xAA, 0x12, 0x01, 0x00, n, 0x01});
     }
-    // 0x0D only when the state was not entered, and then before 0x11.
+    // The program and erase state (0x0D) is asked for only when it was not entered, and then
+    // before the erase start (0x11).
     const auto preparation = Frames({0x0D, 0x11});
     EXPECT_EQ(preparation, GetParam().stateCleared
                                ? (std::vector<Bytes>{{0xAA, 0x0D}, {0xAA, 0x11}})

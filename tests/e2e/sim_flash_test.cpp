@@ -326,8 +326,8 @@ TEST(SimTargets, RXEraseAndWriteFramesNeedTheirPreparationAndLandOnTheirAddresse
 TEST(SimTargets, RX65xAndRAFramesLandOnTheirAddresses) {
     Rig rx(sim::TargetConfig::Default(TargetKind::RX65x));
     ASSERT_TRUE(rx.Connect());
-    // 0x7A page, 0x7E short frame of the extra area (the 72-byte frame of the documented example),
-    // 0x78 erase.
+    // A page (0x7A), the short frame of the extra area (0x7E, the 72-byte frame of the documented
+    // example) and an erase (0x78).
     EXPECT_EQ(rx.Status(DataFrame(0x7A, 0xFFFF8000, Pattern(256, 5))), 0x06);
     EXPECT_EQ(rx.Status(DataFrame(0x7A, 0xFFFF7F00, Pattern(256, 6))), 0x06);
     Bytes extra = DataFrame(0x7E, 0x00120040, Pattern(64, 7));

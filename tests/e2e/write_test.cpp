@@ -58,8 +58,8 @@ TEST_F(WriteTest, RL78FramesSplitThePageNumber) {
     EXPECT_EQ(Flash(0x3FF00, 2), (Bytes{0x33, 0xFF}));
 }
 
-// Connect entered the program and erase state: each Write sends the write start, never
-// 0xAA 0x0D.
+// Connect entered the program and erase state: each Write sends the write start and never
+// asks for the state again (0xAA 0x0D).
 TEST_F(WriteTest, RX61xWithEndMarkerProgressAndTheWriteStartEachTime) {
     ASSERT_TRUE(Connect(sim::TargetKind::RX61x));
     const Bytes data = Pattern(3 * 256, 1);

@@ -31,12 +31,7 @@ private slots:
 
         testing::RecordingMessages messages;
         testing::ScriptedWizard wizard;
-        wizard.choose = [](SessionSettings& s) {
-            s.TargetFamily = family::kRL78;
-            s.TargetGroup = group::kRL78;
-            s.PowerOutput = kPowerOutputOff;
-            s.BitRate = 115200;
-        };
+        wizard.choices = testing::ScriptedWizard::Choices{};  // RL78, supply off, 115200 bps
         testing::PathDialog files;
         files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s3.mot";  // sample.bin at 0x1FF80
         MainWindowWiring::Options seams;  // the window's own pauses and timers

@@ -163,7 +163,7 @@ void BM_ReadIntelHex(benchmark::State& state) {
     ReadFile(state, TheFiles().hex, static_cast<uint8_t>(state.range(0)));
 }
 
-// 0x20: page layout, 0x10: block layout, 0x11: flat layout.
+// One group of each layout: RX1xx the page layout, RL78 the block layout, RL78G10 the flat one.
 BENCHMARK(BM_ReadS3)
     ->Arg(group::kRX1xx)
     ->Arg(group::kRL78)

@@ -112,9 +112,10 @@ struct TargetConfig {
     // code: malformed replies for tests of their refusal.
     std::map<uint8_t, Bytes> rxReplies;
     // Lawful forms of the replies, which a host must take like the plain ones: byte 4 of the
-    // 0x41 reply (unset: 1, the one data area it lists), a 0x0A reply that lists no user
-    // area, and bytes that the variable replies (0x02, 0x0A, 0x0B, 0x41) carry after what
-    // they describe, counted in their count, by command code.
+    // data area inquiry's reply (0x41; unset: 1, the one data area it lists), a user area
+    // inquiry's reply (0x0A) that lists no user area, and bytes that the replies of variable
+    // length (0x02, 0x0A, 0x0B, 0x41) carry after what they describe, counted in their count,
+    // by command code.
     std::optional<uint8_t> rxDataAreaByte4;
     bool rxNoUserAreas = false;
     std::map<uint8_t, std::size_t> spareReplyBytes;

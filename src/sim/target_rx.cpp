@@ -1,5 +1,5 @@
-// The RX1xx-RX2xx and RX61x-RX64x family. Connect runs the inquiries 0x02 to 0x0C, 0x40 and
-// 0x41 and the program and erase state (0x0D, with an ID code check 0x0E when the target
+// The RX1xx-RX2xx and RX61x-RX64x family. Connect runs the inquiries (0x02 to 0x0C, 0x40 and
+// 0x41) and the program and erase state (0x0D, with an ID code check, 0x0E, when the target
 // asks for one), answered from the device records, the areas and the block table of the
 // description. Erase (0x12, after 0x11) names a block by its number or its address; write
 // (0x10, after 0x0F) carries a big-endian address; both end with a marker of all ones.

@@ -9,7 +9,7 @@
 #include "ui/block_dialog.h"
 #include "ui/loading_dialog.h"
 #include "ui/main_window.h"
-#include "ui/qt_file_dialog.h"
+#include "ui/open_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/qt_ticker.h"
@@ -49,7 +49,7 @@ struct MainWindowWiring::Parts {
     QtTicker ticker;
     TargetWizardRunner wizard;
     BlockDialogRunner blocks;
-    QtFileDialog files;
+    OpenFileDialogRunner files;
     LoadingDialogRunner loading;
     MainPresenter presenter;
     MainWindow window;

@@ -26,7 +26,7 @@
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 #include "ui/dialog_units.h"
-#include "ui/qt_file_dialog.h"
+#include "ui/open_file_dialog.h"
 
 Q_DECLARE_METATYPE(pellox::FilePurpose)
 
@@ -54,7 +54,7 @@ constexpr const char* kFolderFiles =
     "BLINK.S19 blink.abs blink.axf blink.elf blink.hex blink.ihex blink.mot blink.s28 blink.s37 "
     "blink.srec box.bin notes.txt";
 
-// A new QtFileDialog, as a new run of the program makes it, asked for a file of one kind:
+// A new OpenFileDialogRunner, as a new run of the program makes it, asked for a file of one kind:
 // the folder and the filter its dialog opened with, and what it returned. It picks `file`
 // under `filter` (when given), or with an empty `file` it is cancelled.
 struct Opened {
@@ -84,7 +84,7 @@ Opened OpenDialog(FilePurpose purpose, const QString& file, const QString& filte
     QTimer::singleShot(10000, &guard, [] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
     });
-    QtFileDialog fileDialog(nullptr);
+    OpenFileDialogRunner fileDialog(nullptr);
     opened.chosen =
         QFile::decodeName(fileDialog.Open(OpenFileRequest::For(purpose)).value_or("").c_str());
     return opened;
@@ -267,7 +267,7 @@ private slots:
         });
 
         ProgramImage image;
-        QtFileDialog fileDialog(nullptr);
+        OpenFileDialogRunner fileDialog(nullptr);
         LoadingDialogRunner loading;
         const bool chosen =
             ChooseImageFile(image, purpose, group::kRL78, 640, fileDialog, loading).has_value();

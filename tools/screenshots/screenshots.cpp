@@ -33,7 +33,7 @@
 #include "ui/loading_dialog.h"
 #include "ui/main_window.h"
 #include "ui/main_window_wiring.h"
-#include "ui/qt_file_dialog.h"
+#include "ui/open_file_dialog.h"
 #include "ui/qt_message_sink.h"
 #include "ui/qt_pauser.h"
 #include "ui/target_wizard.h"

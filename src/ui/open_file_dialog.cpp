@@ -1,4 +1,4 @@
-#include "ui/qt_file_dialog.h"
+#include "ui/open_file_dialog.h"
 
 #include <QAbstractFileIconProvider>
 #include <QComboBox>
@@ -150,7 +150,7 @@ void OpenFileDialog::WidenForColumns() {
     }
 }
 
-std::optional<std::string> QtFileDialog::Open(const OpenFileRequest& request) {
+std::optional<std::string> OpenFileDialogRunner::Open(const OpenFileRequest& request) {
     OpenFileDialog dialog(request, parent_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

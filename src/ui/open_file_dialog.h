@@ -58,9 +58,10 @@ private:
     bool widened_ = false;
 };
 
-class QtFileDialog final : public FileDialog {
+// Shows the dialog for the presenter and keeps the choice; nullopt when it is cancelled.
+class OpenFileDialogRunner final : public FileDialog {
 public:
-    explicit QtFileDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit OpenFileDialogRunner(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     std::optional<std::string> Open(const OpenFileRequest& request) override;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/program_image.h"
+#include "support/test_files.h"
 
 namespace pellox::cli {
 namespace {
@@ -120,9 +121,7 @@ TEST(ProductionLog, LinesAreAppendedWholeAndAnUnwritableLogIsRefused) {
         run.port = "/dev/pts/5";
         ASSERT_TRUE(log.Append(run));
     }
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = testing::ReadFileLines(path);
     std::remove(path.c_str());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "{\"earlier\":true}");  // appended after what was there

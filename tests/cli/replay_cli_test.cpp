@@ -40,9 +40,9 @@ TEST_F(ReplayCliTest, AnotherImageStopsAtTheFirstPageThatDiffers) {
     const Replayed same = Replay(kWriteTrace);
     ASSERT_EQ(Differences(same), "");
     // The trace's image (300 bytes of sample.bin from 0x1FF80) but for one byte at 0x20010.
-    std::ifstream sample(PELLOX_TEST_DATA_DIR "/image/sample.bin", std::ios::binary);
-    std::vector<uint8_t> bytes(300);
-    sample.read(reinterpret_cast<char*>(bytes.data()), 300);
+    std::vector<uint8_t> bytes = testing::ReadFileBytes(PELLOX_TEST_DATA_DIR "/image/sample.bin");
+    ASSERT_GE(bytes.size(), 300u);
+    bytes.resize(300);
     bytes[0x20010 - 0x1FF80] ^= 0x01;
     const std::string other = File("other.mot", SRecords(0x0001FF80, bytes));
 

@@ -15,6 +15,7 @@
 #include "support/false_success.h"
 #include "support/process.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox::testing {
 namespace {
@@ -67,8 +68,7 @@ protected:
     // The log's lines by port.
     static std::map<std::string, nlohmann::json> ReadLog(const std::string& path) {
         std::map<std::string, nlohmann::json> lines;
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : testing::ReadFileLines(path)) {
             nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
             EXPECT_FALSE(j.is_discarded()) << line;
             if (!j.is_discarded()) lines[j["port"].get<std::string>()] = j;

@@ -27,6 +27,7 @@
 #include "support/in_process_box.h"
 #include "support/job_steps.h"
 #include "support/srecord_text.h"
+#include "support/test_files.h"
 
 namespace pellox {
 namespace {
@@ -303,8 +304,7 @@ protected:
         file.Told(ran.written);
         Disconnect(app);
         file.End(ran.written.Succeeded() ? 0 : 1);
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);)
+        for (const std::string& line : testing::ReadFileLines(trace))
             if (!line.starts_with("#")) ran.lines.push_back(line);
         return ran;
     }

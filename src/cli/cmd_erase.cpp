@@ -71,17 +71,8 @@ BoxResult EraseOnBox(const EraseOptions& options, const std::set<unsigned long>&
     }
     EraseJob erase(app, std::move(blocks));
     const JobReport report = box.Run(erase, options.common.json);
-    const int status = JobExitStatus(report, box.Close());
-    out.json = JobJson(report, status, box);
+    EndAfterTheJob(box, out, report, JobExitStatus(report, box.Close()));
     out.json["blocks"] = erase.Blocks();
-    run.status = status;
-    run.outcome = OutcomeName(report.outcome);
-    run.message = report.message;
-    run.details = report.where;
-    run.stopped = report.stopped;
-    run.done = report.done;
-    run.total = report.total;
-    run.disconnect = box.DisconnectFailure();
     return out;
 }
 

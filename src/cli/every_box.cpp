@@ -225,6 +225,22 @@ BoxResult& EndBeforeTheJob(BoxCommand& box, BoxResult& out, int status, Outcome 
     return out;
 }
 
+BoxResult& EndAfterTheJob(const BoxCommand& box, BoxResult& out, const JobReport& report,
+                          int status) {
+    out.json = JobJson(report, status, box);
+    BoxRun& run = out.run;
+    run.status = status;
+    run.outcome = OutcomeName(report.outcome);
+    run.message = report.message;
+    run.details = report.where;
+    run.stopped = report.stopped;
+    run.done = report.done;
+    run.total = report.total;
+    run.unit = report.unit;
+    run.disconnect = box.DisconnectFailure();
+    return out;
+}
+
 BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,
                       const std::function<BoxResult(BoxCommand& box)>& runOnBox) {
     BoxCommand box(common, command);

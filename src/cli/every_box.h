@@ -59,6 +59,11 @@ struct BoxResult {
 BoxResult& EndBeforeTheJob(BoxCommand& box, BoxResult& out, int status, Outcome outcome,
                            const std::string& message);
 
+// Ends a box's run once its job has ended with `report` and the box was closed with
+// `status`: fills the run's record and the --json object with how the job ended.
+BoxResult& EndAfterTheJob(const BoxCommand& box, BoxResult& out, const JobReport& report,
+                          int status);
+
 // Runs `runOnBox` on the command's one box (without --every-box), and appends its line to
 // `log` when open: the port, the box's USB serial number, the target's name, the time.
 BoxResult RunOnOneBox(const CommonOptions& common, const char* command, ProductionLog& log,

@@ -98,20 +98,10 @@ BoxResult RunOnBox(const FileOperation& operation, const FileCommandOptions& opt
     if (operation.need == SessionNeed::BoxForFirmware && status == kExitOk) {
         status = box.FindAfterRestart(found);
     }
-    out.json = JobJson(report, status, box);
+    EndAfterTheJob(box, out, report, status);
     if (!found.empty()) out.json["box"] = found;
     out.json["pages"] = image.LoadedPageCount;
-
-    run.status = status;
-    run.outcome = OutcomeName(report.outcome);
-    run.message = report.message;
-    run.details = report.where;
-    run.stopped = report.stopped;
-    run.done = report.done;
-    run.total = report.total;
-    run.unit = report.unit;
-    run.disconnect = box.DisconnectFailure();
-    run.boxAfter = found;
+    out.run.boxAfter = found;
     return out;
 }
 

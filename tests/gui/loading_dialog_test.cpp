@@ -16,13 +16,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
 #include "image/file_choice.h"
+#include "own_settings.h"
 #include "session/session_settings.h"
 #include "support/recording_messages.h"
 #include "ui/dialog_units.h"
@@ -96,22 +96,7 @@ class LoadingDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The settings that the file dialogs keep go to Qt's place for tests (~/.qttest), never
-    // to the user's, under a name of this process: the runs side by side (offscreen and
-    // under the window manager) keep apart.
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName("NewPellox tests");
-        QCoreApplication::setApplicationName(
-            QString("loading_dialog_test-%1").arg(QCoreApplication::applicationPid()));
-    }
-    void cleanupTestCase() {
-        QSettings settings;
-        settings.clear();
-        settings.sync();
-        QFile::remove(settings.fileName());
-        QDir().rmdir(QFileInfo(settings.fileName()).absolutePath());  // when left empty
-    }
+    void initTestCase() { QVERIFY(settings_.Valid()); }
 
     void showsItsTextsInTheLayoutOfTheDialog() {
         LoadingDialog dialog([](ProgressSink&) { return true; });
@@ -395,6 +380,9 @@ private slots:
         QVERIFY(types && types->width() >= types->sizeHint().width());
         QVERIFY(dialog.frameGeometry().width() <= dialog.screen()->availableGeometry().width());
     }
+
+private:
+    testing::OwnSettings settings_;
 };
 
 }  // namespace pellox

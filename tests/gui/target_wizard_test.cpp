@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
+#include "own_settings.h"
 #include "support/recording_messages.h"
 #include "ui/dialog_units.h"
 #include "ui/qt_message_sink.h"
@@ -339,11 +339,8 @@ private slots:
     // The runner ends with OK; it remembers each family's choices (never the ID code) for
     // the next run, and a cancelled run leaves the settings as they were.
     void runnerRemembersTheChoicesAndCancelKeepsTheSettings() {
-        // What the runner remembers goes to Qt's place for tests, under a name of this
-        // process, never to the user's settings.
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(
-            QString("NewPelloxWizardTest%1").arg(QCoreApplication::applicationPid()));
+        // What the runner remembers goes to this process's own settings (settings_).
+        QVERIFY(settings_.Valid());
         QSettings().clear();
         testing::RecordingMessages m;
         TargetWizardRunner runner(m);
@@ -410,8 +407,10 @@ private slots:
         }));
         QCOMPARE(third.TargetFamily, family::kRX);
         QCOMPARE(third.TargetGroup, group::kRX65x);
-        QSettings().clear();
     }
+
+private:
+    testing::OwnSettings settings_;
 };
 
 QTEST_MAIN(TargetWizardTest)

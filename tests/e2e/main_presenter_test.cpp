@@ -24,21 +24,21 @@ protected:
         // The wizard ends with OK on an RL78 target without supply (no settling pause).
         wizard.choices = ScriptedWizard::Choices{};
         OperationFixture::SetUp();
-        controller = &Presenter();
+        presenter = &Presenter();
     }
     void RunTicks() {
-        ASSERT_TRUE(loop.Run([this] { controller->Tick(); },
-                             [this] { return controller->Monitor().AnswerWaiting(); },
+        ASSERT_TRUE(loop.Run([this] { presenter->Tick(); },
+                             [this] { return presenter->Monitor().AnswerWaiting(); },
                              std::chrono::seconds(30)));
     }
-    MainPresenter* controller = nullptr;
+    MainPresenter* presenter = nullptr;
 };
 
 TEST_F(MainPresenterTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
 
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     EXPECT_EQ(Window().connectText, "Disconnect");
     EXPECT_EQ(box->settings.BlockCount, 260);
@@ -46,18 +46,18 @@ TEST_F(MainPresenterTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     ASSERT_TRUE(target->Preload(0x0C00, Bytes(0x400, 0x00)));
     ASSERT_TRUE(target->Preload(0x0800, Bytes(0x400, 0x00)));
     blocks.rows = {3};
-    EXPECT_FALSE(controller->OperationRunning());
-    controller->Erase();
+    EXPECT_FALSE(presenter->OperationRunning());
+    presenter->Erase();
     EXPECT_FALSE(Window().connect.visible);
-    EXPECT_TRUE(controller->OperationRunning());  // the window may not end now
+    EXPECT_TRUE(presenter->OperationRunning());  // the window may not end now
     RunTicks();
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     EXPECT_EQ(messages.Last(), "Erase successfully completed.");
     EXPECT_EQ(target->ReadFlash(0x0C00, 0x400), Bytes(0x400, 0xFF));
     EXPECT_EQ(target->ReadFlash(0x0800, 0x400), Bytes(0x400, 0x00));
 
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
-    controller->Write();
+    presenter->Write();
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(files.requests[0].purpose, FilePurpose::Write);
     RunTicks();
@@ -67,7 +67,7 @@ TEST_F(MainPresenterTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
     EXPECT_TRUE(Window().erase.enabled && Window().write.enabled);
     EXPECT_EQ(Window().connect, (ControlState{true, true}));
 
-    controller->Connect();
+    presenter->Connect();
     EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(Window().connectText, "Connect");
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
@@ -80,7 +80,7 @@ TEST_F(MainPresenterTest, ConnectEraseWriteAndDisconnectAsTheButtonsDo) {
 TEST_F(MainPresenterTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
 
     sim::Fault gone;
@@ -89,16 +89,16 @@ TEST_F(MainPresenterTest, ABoxPulledOutMidWriteEndsWithAMessage) {
     gone.after = 4;
     simulator->AddFault(gone);
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
-    controller->Write();
+    presenter->Write();
     RunTicks();
     EXPECT_TRUE(simulator->Unplugged());
     EXPECT_EQ(messages.Last(), "Time out error!");
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     // The page's budget of ticks, and no more: a send and an acknowledgement tick for each of
     // the four pages before it, the fifth page's send tick and the budget.
     EXPECT_GE(loop.Ticks(), kWriteBudgetTicks);
     EXPECT_LE(loop.Ticks(), kWriteBudgetTicks + 2 * 4 + 2);
-    EXPECT_TRUE(controller->WaitingForBox());
+    EXPECT_TRUE(presenter->WaitingForBox());
     EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_FALSE(box->port.IsOpen());
     EXPECT_EQ(Window().connectText, "Connect");
@@ -116,7 +116,7 @@ TEST_F(MainPresenterTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     gone.code = 0x60;
     simulator->AddFault(gone);
     pauser.count = 0;
-    controller->Connect();
+    presenter->Connect();
     EXPECT_TRUE(simulator->Unplugged());
     // The signature's budget of polls, and no more: the steps before it take their
     // acknowledgement at the first poll.
@@ -126,9 +126,9 @@ TEST_F(MainPresenterTest, ABoxPulledOutMidConnectEndsWithAMessage) {
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Target board connect is abnormal!");
     // Disconnect cannot reach the box any more and says so.
-    controller->Connect();
+    presenter->Connect();
     EXPECT_EQ(messages.Last(), "Programmer is broken");
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
 }
 
 // Stop in the window (the Stop button or Escape): the step in flight ends, the target is
@@ -137,12 +137,12 @@ TEST_F(MainPresenterTest, ABoxPulledOutMidConnectEndsWithAMessage) {
 TEST_F(MainPresenterTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     const Bytes data = Pattern(64 * 1024, 9);  // 256 pages
     files.path = WriteTempFile("stop.mot", SRecords(0, data));
-    controller->Write();
-    ASSERT_TRUE(controller->OperationRunning());
+    presenter->Write();
+    ASSERT_TRUE(presenter->OperationRunning());
     EXPECT_TRUE(Window().stop.visible);
     // Seven pages acknowledged, the eighth in flight when Stop is pressed.
     for (int page = 0; page < 7; ++page) {
@@ -150,10 +150,10 @@ TEST_F(MainPresenterTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
         ASSERT_TRUE(AnswerTick());
     }
     SendTick();
-    controller->Stop();
+    presenter->Stop();
     ASSERT_TRUE(AnswerTick());
     SendTick();
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     EXPECT_EQ(messages.Last(),
               "Write stopped after 8 of 256 pages: the target's flash is incomplete.");
     EXPECT_EQ(messages.shown.back().caption, "WARNING");
@@ -170,7 +170,7 @@ TEST_F(MainPresenterTest, StopEndsAWriteAfterThePageInFlightAndDisconnects) {
     EXPECT_TRUE(w.load.enabled);
     EXPECT_FALSE(box->settings.TargetConnected);
 
-    controller->Connect();
+    presenter->Connect();
     EXPECT_TRUE(box->settings.TargetConnected) << messages.Last();
 }
 
@@ -181,43 +181,43 @@ TEST_F(MainPresenterTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
     int closes = 0;
-    controller->SetCloseHandler([&closes] { ++closes; });
-    controller->Connect();
+    presenter->SetCloseHandler([&closes] { ++closes; });
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     files.path = PELLOX_TEST_DATA_DIR "/image/objcopy_s1.mot";
-    controller->Write();
-    ASSERT_TRUE(controller->OperationRunning());
+    presenter->Write();
+    ASSERT_TRUE(presenter->OperationRunning());
     SendTick();
 
     messages.answers = {Answer::No};
-    EXPECT_FALSE(controller->CloseRequested());
+    EXPECT_FALSE(presenter->CloseRequested());
     EXPECT_EQ(messages.shown.back().text, "An operation is running.\nStop it and close NewPellox?");
     EXPECT_TRUE(messages.shown.back().yesNo);
     EXPECT_TRUE(messages.shown.back().defaultNo);
-    EXPECT_TRUE(controller->OperationRunning());
+    EXPECT_TRUE(presenter->OperationRunning());
     ASSERT_TRUE(AnswerTick());
     SendTick();
-    EXPECT_TRUE(controller->OperationRunning());
+    EXPECT_TRUE(presenter->OperationRunning());
 
     messages.answers = {Answer::Yes};
-    EXPECT_FALSE(controller->CloseRequested());  // not yet: the page in flight ends first
+    EXPECT_FALSE(presenter->CloseRequested());  // not yet: the page in flight ends first
     EXPECT_EQ(closes, 0);
     const std::size_t shown = messages.shown.size();
     ASSERT_TRUE(AnswerTick());
     SendTick();
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     EXPECT_EQ(closes, 1);
     // The window closes without a further message to click.
     EXPECT_EQ(messages.shown.size(), shown) << messages.Last();
     EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
-    EXPECT_TRUE(controller->CloseRequested());
+    EXPECT_TRUE(presenter->CloseRequested());
 
     // Connected and idle: the window closes after Disconnect, without a question.
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected);
     const std::size_t asked = messages.shown.size();
-    EXPECT_TRUE(controller->CloseRequested());
+    EXPECT_TRUE(presenter->CloseRequested());
     EXPECT_EQ(messages.shown.size(), asked);
     EXPECT_FALSE(box->settings.TargetConnected);
     EXPECT_EQ(simulator->FramesReceived().back().bytes, (Bytes{0xAA, 0x30, 0x01, 0x00, 0x00}));
@@ -228,25 +228,25 @@ TEST_F(MainPresenterTest, ClosingTheWindowAsksDuringAnOperationAndDisconnects) {
 TEST_F(MainPresenterTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
     target = std::make_shared<sim::FlashTarget>(sim::TargetConfig::Default(sim::TargetKind::RL78));
     simulator->WithBox([this](sim::Box& box) { box.AddTarget(target); });
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     simulator->ClearLog();
     files.path = WriteTempFile(
         "outside.mot", SRecords(0x0100, Pattern(16, 1)) + SRecords(0x50000, Pattern(16, 2)));
     messages.answers = {Answer::No};
-    controller->Write();
+    presenter->Write();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "The image has data outside the target's flash: 0x00050000-0x000503FF\n"
               "Write it anyway?");
     EXPECT_TRUE(messages.shown[0].yesNo && messages.shown[0].defaultNo);
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     EXPECT_TRUE(Frames().empty());
     EXPECT_TRUE(Window().connect.visible && Window().write.enabled);
 
     messages.answers = {Answer::Yes};
-    controller->Write();
-    EXPECT_TRUE(controller->OperationRunning());
+    presenter->Write();
+    EXPECT_TRUE(presenter->OperationRunning());
     RunTicks();
     EXPECT_FALSE(Frames({0x62}).empty());
 
@@ -256,7 +256,7 @@ TEST_F(MainPresenterTest, AnImageOutsideTheFlashIsWrittenOnlyAfterAYes) {
     files.path = WriteTempFile("outside_many.mot", records);
     messages.shown.clear();
     messages.answers = {Answer::No};
-    controller->Write();
+    presenter->Write();
     ASSERT_EQ(messages.shown.size(), 1u);
     const Message& many = messages.shown[0];
     EXPECT_NE(many.text.find("0x00057000-0x000573FF and 4 more\nWrite it anyway?"),
@@ -275,28 +275,28 @@ TEST_F(MainPresenterTest, ADroppedImageIsWrittenAfterAQuestion) {
     const Bytes data = Pattern(600, 4);
     const std::string path = WriteTempFile("dropped.mot", SRecords(0x1000, data));
 
-    controller->DropFiles({path});
+    presenter->DropFiles({path});
     EXPECT_EQ(messages.Last(),
               "Connect a target first: an image file dropped on the window is written to it.");
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     simulator->ClearLog();
-    controller->DropFiles({path, path});
+    presenter->DropFiles({path, path});
     EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
-    controller->DropFiles({""});  // something that is no local file
+    presenter->DropFiles({""});  // something that is no local file
     EXPECT_EQ(messages.Last(), "Drop one image file at a time.");
 
     messages.answers = {Answer::No};
-    controller->DropFiles({path});
+    presenter->DropFiles({path});
     EXPECT_TRUE(messages.shown.back().yesNo);
     EXPECT_NE(messages.Last().find("Write pellox_"), std::string::npos);
     EXPECT_NE(messages.Last().find("dropped.mot to the target?"), std::string::npos);
-    EXPECT_FALSE(controller->OperationRunning());
+    EXPECT_FALSE(presenter->OperationRunning());
     EXPECT_TRUE(Frames().empty());
 
     messages.answers = {Answer::Yes};
-    controller->DropFiles({path});
-    ASSERT_TRUE(controller->OperationRunning()) << messages.Last();
+    presenter->DropFiles({path});
+    ASSERT_TRUE(presenter->OperationRunning()) << messages.Last();
     RunTicks();
     EXPECT_EQ(messages.Last(), "Write successfully completed.");
     EXPECT_EQ(target->ReadFlash(0x1000, data.size()), data);
@@ -307,29 +307,29 @@ TEST_F(MainPresenterTest, ADroppedImageIsWrittenAfterAQuestion) {
 TEST_F(MainPresenterTest, ABoxPluggedInLaterIsFoundAndOneThatGoesAwayIsWaitedFor) {
     box->port.Close();
     std::optional<std::vector<std::string>> listed = std::vector<std::string>{};
-    controller->SetPortLister([&listed] { return listed; });
-    controller->Discover(listed);
-    EXPECT_TRUE(controller->WaitingForBox());
+    presenter->SetPortLister([&listed] { return listed; });
+    presenter->Discover(listed);
+    EXPECT_TRUE(presenter->WaitingForBox());
     EXPECT_EQ(messages.Last(), "Can not find Pellox!");
     EXPECT_EQ(Window().statusText, std::string("Can not find Pellox!\n") + kWaitingForBoxText);
     EXPECT_FALSE(Window().connect.enabled);
 
     messages.shown.clear();
-    controller->WatchPorts();  // nothing new: nothing tried, nothing said
+    presenter->WatchPorts();  // nothing new: nothing tried, nothing said
     EXPECT_TRUE(messages.shown.empty());
     listed = std::vector<std::string>{simulator->DevicePath()};
-    controller->WatchPorts();
-    EXPECT_FALSE(controller->WaitingForBox());
+    presenter->WatchPorts();
+    EXPECT_FALSE(presenter->WaitingForBox());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
     EXPECT_TRUE(Window().connect.enabled);
     EXPECT_TRUE(Window().load.enabled);
     EXPECT_TRUE(box->port.IsOpen());
 
-    controller->WatchPorts();  // idle with the box there: nothing changes
-    EXPECT_FALSE(controller->WaitingForBox());
+    presenter->WatchPorts();  // idle with the box there: nothing changes
+    EXPECT_FALSE(presenter->WaitingForBox());
     simulator->Unplug();
-    controller->WatchPorts();
-    EXPECT_TRUE(controller->WaitingForBox());
+    presenter->WatchPorts();
+    EXPECT_TRUE(presenter->WaitingForBox());
     EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
     EXPECT_FALSE(Window().connect.enabled);
     EXPECT_FALSE(Window().load.enabled);
@@ -343,23 +343,23 @@ TEST_F(MainPresenterTest, ABoxBackBehindTheSamePathIsFound) {
     ASSERT_TRUE(simulator->LinkDevice(path));
     box->port.Close();
     const std::optional<std::vector<std::string>> listed = std::vector<std::string>{path};
-    controller->SetPortLister([&listed] { return listed; });
-    controller->SetPortIdentity(PortIdentity);
-    controller->Discover(listed);
-    ASSERT_FALSE(controller->WaitingForBox()) << messages.Last();
+    presenter->SetPortLister([&listed] { return listed; });
+    presenter->SetPortIdentity(PortIdentity);
+    presenter->Discover(listed);
+    ASSERT_FALSE(presenter->WaitingForBox()) << messages.Last();
 
     simulator->Unplug();
-    controller->WatchPorts();
-    ASSERT_TRUE(controller->WaitingForBox());
-    controller->WatchPorts();  // the same device behind the path: nothing tried
-    EXPECT_TRUE(controller->WaitingForBox());
+    presenter->WatchPorts();
+    ASSERT_TRUE(presenter->WaitingForBox());
+    presenter->WatchPorts();  // the same device behind the path: nothing tried
+    EXPECT_TRUE(presenter->WaitingForBox());
 
     sim::PtySimulator again;
     ASSERT_TRUE(again.Start());
     ASSERT_TRUE(again.LinkDevice(path));
     messages.shown.clear();
-    controller->WatchPorts();
-    EXPECT_FALSE(controller->WaitingForBox());
+    presenter->WatchPorts();
+    EXPECT_FALSE(presenter->WaitingForBox());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
     EXPECT_EQ(box->port.Device(), path);
     box->port.Close();
@@ -383,8 +383,8 @@ protected:
         first = simulator->DevicePath();
         firstLabel = first + " (serial 5A3F01)";
         secondLabel = second.DevicePath() + " (serial 5A3F02)";
-        controller->SetPortLister([this] { return listed; });
-        controller->SetSerialNumbers([this](const std::string& device) {
+        presenter->SetPortLister([this] { return listed; });
+        presenter->SetSerialNumbers([this](const std::string& device) {
             if (device == first) return std::string("5A3F01");
             if (device == second.DevicePath()) return std::string("5A3F02");
             return std::string();
@@ -407,41 +407,41 @@ protected:
 // left the window is as it always was.
 TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
     listed = std::vector<std::string>{first, second.DevicePath()};
-    EXPECT_EQ(controller->Discover(listed), DiscoveryOutcome::Ready);
+    EXPECT_EQ(presenter->Discover(listed), DiscoveryOutcome::Ready);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
     EXPECT_EQ(box->port.Device(), first);
-    EXPECT_EQ(controller->BoxesFound(), *listed);
+    EXPECT_EQ(presenter->BoxesFound(), *listed);
     EXPECT_EQ(Window().boxes, (std::vector<BoxEntry>{{firstLabel, true}, {secondLabel, false}}));
     EXPECT_EQ(Window().title, "NewPellox - " + firstLabel);
     EXPECT_EQ(Window().statusText, "Pellox in use: " + firstLabel);
     EXPECT_FALSE(second.FramesReceived().empty());  // probed, and closed again
     EXPECT_TRUE(Free(second.DevicePath()));
 
-    controller->Connect();
+    presenter->Connect();
     ASSERT_TRUE(box->settings.TargetConnected) << messages.Last();
     EXPECT_EQ(Window().title, "NewPellox - " + firstLabel);
     EXPECT_FALSE(Window().boxChoiceEnabled);
-    EXPECT_EQ(controller->WhyDisabled(WindowControl::BoxChoice), "Disconnect the target first.");
+    EXPECT_EQ(presenter->WhyDisabled(WindowControl::BoxChoice), "Disconnect the target first.");
     second.ClearLog();
     listed->push_back(third.DevicePath());
-    controller->ChooseBox(1);
-    controller->WatchPorts();
+    presenter->ChooseBox(1);
+    presenter->WatchPorts();
     EXPECT_EQ(box->port.Device(), first);
     EXPECT_TRUE(box->settings.TargetConnected);
     EXPECT_TRUE(second.FramesReceived().empty());
     EXPECT_TRUE(third.FramesReceived().empty());
     EXPECT_EQ(Window().boxes.size(), 2u);
 
-    controller->Connect();  // Disconnect: the watch sees the third box now
+    presenter->Connect();  // Disconnect: the watch sees the third box now
     EXPECT_TRUE(Window().boxChoiceEnabled);
-    EXPECT_EQ(controller->WhyDisabled(WindowControl::BoxChoice), "");
-    controller->WatchPorts();
+    EXPECT_EQ(presenter->WhyDisabled(WindowControl::BoxChoice), "");
+    presenter->WatchPorts();
     EXPECT_EQ(Window().boxes,
               (std::vector<BoxEntry>{
                   {firstLabel, true}, {secondLabel, false}, {third.DevicePath(), false}}));
 
     messages.shown.clear();
-    controller->ChooseBox(1);
+    presenter->ChooseBox(1);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
     EXPECT_EQ(box->port.Device(), second.DevicePath());
     EXPECT_TRUE(Free(first));
@@ -452,10 +452,10 @@ TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
     EXPECT_FALSE(Window().boxes[0].current);
 
     listed = std::vector<std::string>{first, second.DevicePath()};
-    controller->WatchPorts();
-    EXPECT_EQ(controller->BoxesFound(), *listed);
+    presenter->WatchPorts();
+    EXPECT_EQ(presenter->BoxesFound(), *listed);
     listed = std::vector<std::string>{second.DevicePath()};
-    controller->WatchPorts();
+    presenter->WatchPorts();
     EXPECT_TRUE(Window().boxes.empty());
     EXPECT_EQ(Window().title, "NewPellox");
     EXPECT_EQ(Window().statusText, "");
@@ -466,19 +466,19 @@ TEST_F(SeveralBoxesTest, TheWindowNamesTheBoxInUseAndTakesAnother) {
 // there; taking it needs no restart of the program.
 TEST_F(SeveralBoxesTest, TheBoxInUseGoneLeavesTheOtherToTake) {
     listed = std::vector<std::string>{first, second.DevicePath()};
-    ASSERT_EQ(controller->Discover(listed), DiscoveryOutcome::Ready);
+    ASSERT_EQ(presenter->Discover(listed), DiscoveryOutcome::Ready);
     simulator->Unplug();
-    controller->WatchPorts();
-    EXPECT_TRUE(controller->WaitingForBox());
+    presenter->WatchPorts();
+    EXPECT_TRUE(presenter->WaitingForBox());
     EXPECT_EQ(Window().statusText, std::string("The Pellox went away.\n") + kWaitingForBoxText);
     EXPECT_EQ(Window().title, "NewPellox");
     EXPECT_EQ(Window().boxes, (std::vector<BoxEntry>{{secondLabel, false}}));
     EXPECT_TRUE(Window().boxChoiceEnabled);
 
     messages.shown.clear();
-    controller->ChooseBox(0);
+    presenter->ChooseBox(0);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Pellox is OK!"});
-    EXPECT_FALSE(controller->WaitingForBox());
+    EXPECT_FALSE(presenter->WaitingForBox());
     EXPECT_EQ(box->port.Device(), second.DevicePath());
     EXPECT_TRUE(Window().boxes.empty());  // one box: nothing to choose
     EXPECT_TRUE(Window().connect.enabled);
